@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that Veltrana needs to build, run and test.
+# Does nothing when everything is there already.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config clang-format
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    unixodbc unixodbc-dev odbcinst
+    libsqliteodbc sqlite3
+    odbc-postgresql postgresql
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    xvfb xauth trayer imagemagick x11-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+    SUDO=""
+else
+    SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

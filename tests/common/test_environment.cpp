@@ -1,0 +1,67 @@
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/profile.h"
+
+namespace testenv {
+
+namespace {
+
+std::string MakeRoot() {
+    QString base = QDir::tempPath() + "/veltrana-test-XXXXXX";
+    QByteArray pattern = base.toLocal8Bit();
+    char* made = mkdtemp(pattern.data());
+    std::string root = made ? made : "/tmp/veltrana-test";
+    QDir().mkpath(QString::fromStdString(root + "/config"));
+    QDir().mkpath(QString::fromStdString(root + "/data"));
+    QDir().mkpath(QString::fromStdString(root + "/odbcsys"));
+    setenv("HOME", root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("ODBCINI", (root + "/odbc.ini").c_str(), 1);
+    setenv("ODBCSYSINI", (root + "/odbcsys").c_str(), 1);
+    // The system's driver list names the installed drivers; data sources start empty.
+    QFile::copy("/etc/odbcinst.ini", QString::fromStdString(root + "/odbcsys/odbcinst.ini"));
+    WriteFile(root + "/odbc.ini", "");
+    WriteFile(root + "/odbcsys/odbc.ini", "");
+    return root;
+}
+
+} // namespace
+
+const std::string& Root() {
+    static const std::string root = MakeRoot();
+    return root;
+}
+
+std::string MakeTempDir(const std::string& name) {
+    static int counter = 0;
+    const std::string path = Root() + "/" + name + "-" + std::to_string(++counter);
+    QDir(QString::fromStdString(path)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(path));
+    return path;
+}
+
+void ResetSettings() { QFile::remove(QString::fromStdString(platform::ProfilePath())); }
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace testenv

@@ -1,0 +1,23 @@
+// Every test program runs in its own temporary HOME with its own settings and ODBC
+// ini files, so no test touches a real user's settings or data sources.
+#pragma once
+
+#include <string>
+
+namespace testenv {
+
+// The temporary folder made for this test program (HOME points here).
+const std::string& Root();
+
+// Makes a fresh, empty folder below Root() and returns its path.
+std::string MakeTempDir(const std::string& name);
+
+// Removes the settings file, so the next read sees the defaults.
+void ResetSettings();
+
+// Writes text to path (bytes as given); returns true on success.
+bool WriteFile(const std::string& path, const std::string& bytes);
+// Reads the whole file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+} // namespace testenv
