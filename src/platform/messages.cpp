@@ -211,6 +211,8 @@ bool CMsgTarget::OnCommand(unsigned) { return false; }
 
 void CMsgTarget::OnSysCommand(WPARAM) {}
 
+bool CMsgTarget::OnUpdateCommandUI(CCmdUI&) { return false; }
+
 std::uintptr_t CMsgTarget::SetTimer(std::uintptr_t timerId, unsigned periodMs) {
     if (!timers) {
         timers = new TimerHost(this);

@@ -36,6 +36,16 @@ constexpr LPARAM MakeLParam(unsigned lo, unsigned hi) {
 
 class TimerHost;
 
+// State of one command's user-interface items (menu item, toolbar button), filled by the
+// update handlers before a menu opens and while the program is idle.
+struct CCmdUI {
+    unsigned id = 0;
+    bool enabled = true;
+    int checked = 0;
+    void Enable(bool on = true) { enabled = on; }
+    void SetCheck(int check = 1) { checked = check; }
+};
+
 class CMsgTarget {
 public:
     CMsgTarget();
@@ -54,6 +64,9 @@ public:
     virtual bool OnCommand(unsigned commandId);
     // System command (SC_MINIMIZE ...). Default: nothing.
     virtual void OnSysCommand(WPARAM command);
+    // Update handler: a target that handles command ui.id fills ui and returns true.
+    // A command that no target claims is shown greyed. Default: not claimed.
+    virtual bool OnUpdateCommandUI(CCmdUI& ui);
 
     // Starts (or restarts) timer timerId with the period in milliseconds; returns timerId,
     // or 0 when it could not be started.
