@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# A throw-away PostgreSQL 15 server for the tests and benchmarks.
+#
+#   scripts/pg_test_server.sh start DIR   creates a cluster in DIR/data, starts it on a free
+#                                         loopback port (127.0.0.1 only, unix socket in DIR),
+#                                         creates the test database and prints the
+#                                         VELTRANA_PG_* variables as export lines
+#                                         (also written to DIR/env)
+#   scripts/pg_test_server.sh stop DIR    stops that server
+#
+# Use: eval "$(scripts/pg_test_server.sh start "$dir")"; ...; scripts/pg_test_server.sh stop "$dir"
+# Run as root, the server runs as the postgres user (DIR is handed to it).
+set -euo pipefail
+
+PG_BIN=${PG_BIN:-/usr/lib/postgresql/15/bin}
+PG_USER_NAME=veltrana
+PG_DATABASE_NAME=veltrana_test
+
+usage() {
+    echo "usage: $0 start|stop DIR" >&2
+    exit 2
+}
+
+[ $# -eq 2 ] || usage
+command=$1
+dir=$2
+
+# Runs a command as the owner of the cluster.
+as_owner() {
+    if [ "$(id -u)" -eq 0 ]; then
+        runuser -u postgres -- "$@"
+    else
+        "$@"
+    fi
+}
+
+# A port that nothing listens on now; the start below retries when it is taken meanwhile.
+pick_port() {
+    local port
+    for _ in $(seq 1 50); do
+        port=$((20000 + RANDOM % 30000))
+        if ! ss -ltnH "sport = :$port" 2>/dev/null | grep -q .; then
+            echo "$port"
+            return 0
+        fi
+    done
+    return 1
+}
+
+start() {
+    mkdir -p "$dir"
+    dir=$(cd "$dir" && pwd)
+    if [ -e "$dir/data/PG_VERSION" ]; then
+        echo "pg_test_server: $dir/data already holds a cluster" >&2
+        exit 1
+    fi
+    if [ "$(id -u)" -eq 0 ]; then
+        chown postgres: "$dir"
+        if ! runuser -u postgres -- test -w "$dir"; then
+            echo "pg_test_server: the postgres user cannot write to $dir" >&2
+            exit 1
+        fi
+    fi
+
+    as_owner "$PG_BIN/initdb" -D "$dir/data" -U "$PG_USER_NAME" --auth=trust -E UTF8 \
+        --locale=C >"$dir/initdb.log" 2>&1 || {
+        cat "$dir/initdb.log" >&2
+        exit 1
+    }
+
+    local port="" started=0
+    for _ in $(seq 1 10); do
+        port=$(pick_port) || break
+        if as_owner "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
+            -o "-p $port -k $dir -c listen_addresses=127.0.0.1" start >/dev/null 2>&1; then
+            started=1
+            break
+        fi
+    done
+    if [ "$started" -ne 1 ]; then
+        echo "pg_test_server: the server did not start" >&2
+        cat "$dir/server.log" >&2 || true
+        exit 1
+    fi
+
+    as_owner "$PG_BIN/createdb" -h "$dir" -p "$port" -U "$PG_USER_NAME" "$PG_DATABASE_NAME"
+
+    cat >"$dir/env" <<EOF
+export VELTRANA_PG_PORT=$port
+export VELTRANA_PG_USER=$PG_USER_NAME
+export VELTRANA_PG_DATABASE=$PG_DATABASE_NAME
+export VELTRANA_PG_SOCKET_DIR=$dir
+EOF
+    cat "$dir/env"
+}
+
+stop() {
+    [ -d "$dir/data" ] || exit 0
+    as_owner "$PG_BIN/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
+}
+
+case "$command" in
+start) start ;;
+stop) stop ;;
+*) usage ;;
+esac
