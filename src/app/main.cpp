@@ -1,1 +1,29 @@
-int main() { return 0; }
+#include <QApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line_info.h"
+#include "app/ostrel_app.h"
+#include "platform/gui/qt_message_box.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (COstrelCommandLineInfo::WantsHelp(args)) {
+        std::fputs(COstrelCommandLineInfo::Usage(), stdout);
+        return 0;
+    }
+
+    QApplication qtApp(argc, argv);
+    platform::InstallQtMessageBox();
+
+    COstrelApp app;
+    if (!app.InitInstance(args)) {
+        app.ExitInstance();
+        return 1;
+    }
+    const int result = QApplication::exec();
+    app.ExitInstance();
+    return result;
+}

@@ -1,0 +1,126 @@
+#include "app/ostrel_app.h"
+
+#include <QApplication>
+
+#include "app/command_line_info.h"
+#include "platform/profile.h"
+#include "res/menus.h"
+#include "res/strings.h"
+#include "ui/main_frame.h"
+#include "ui/ostrel_view.h"
+
+using namespace platform;
+
+namespace {
+COstrelApp* theApp = nullptr;
+}
+
+COstrelApp::COstrelApp() {
+    theApp = this;
+}
+
+COstrelApp::~COstrelApp() {
+    frame.reset();
+    if (theApp == this) {
+        theApp = nullptr;
+    }
+}
+
+COstrelApp* COstrelApp::Instance() {
+    return theApp;
+}
+
+bool COstrelApp::InitInstance(const std::vector<std::string>& args) {
+    QCoreApplication::setOrganizationName(kCompanyKey);
+    QCoreApplication::setApplicationName(kApplicationName);
+    recentFiles.ReadList();
+
+    frame = std::make_unique<CMainFrame>(document, this);
+    SetMainWindow(frame.get());
+    frame->SetCloseHandler([this] { return OnCloseMainWindow(); });
+    frame->SetRecentFiles([this] { return recentFiles.Entries(); });
+    docManager.SetDocumentChangedHandler([this] { OnDocumentChanged(); });
+    docManager.SetTitleHandler([this] { frame->UpdateTitle(); });
+
+    COstrelCommandLineInfo cmdInfo;
+    cmdInfo.ParseCommandLine(args);
+
+    if (cmdInfo.fileName.empty()) {
+        if (!docManager.OnFileNew()) {
+            return false;
+        }
+    } else if (!docManager.OpenDocumentFile(cmdInfo.fileName)) {
+        return false;
+    }
+
+    frame->show();
+
+    if (cmdInfo.fileName.empty()) {
+        PostMessage(frame.get(), WM_COMMAND, res::cmd::FileMru1, 0);
+    }
+    if (cmdInfo.recordSwitch) {
+        PostMessage(frame.get(), WM_COMMAND, res::cmd::RecordStartStop, 0);
+        PostMessage(frame.get(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    }
+    return true;
+}
+
+int COstrelApp::ExitInstance() {
+    recentFiles.WriteList();
+    return 0;
+}
+
+void COstrelApp::OnDocumentChanged() {
+    if (frame) {
+        frame->GetActiveView()->OnInitialUpdate();
+        frame->UpdateTitle();
+    }
+}
+
+bool COstrelApp::OnCloseMainWindow() {
+    return docManager.SaveModified();
+}
+
+bool COstrelApp::OnCommand(unsigned commandId) {
+    using namespace res::cmd;
+    switch (commandId) {
+    case FileNew:
+        docManager.OnFileNew();
+        return true;
+    case FileOpen:
+        docManager.OnFileOpen();
+        return true;
+    case FileSave:
+        docManager.OnFileSave();
+        return true;
+    case FileSaveAs:
+        docManager.OnFileSaveAs();
+        return true;
+    default:
+        break;
+    }
+    if (commandId >= FileMru1 && commandId <= FileMru4) {
+        docManager.OpenRecentFile(commandId - FileMru1);
+        return true;
+    }
+    return false;
+}
+
+bool COstrelApp::OnUpdateCommandUI(CCmdUI& ui) {
+    using namespace res::cmd;
+    switch (ui.id) {
+    case FileNew:
+    case FileOpen:
+    case FileSave:
+    case FileSaveAs:
+        ui.Enable(true);
+        return true;
+    default:
+        break;
+    }
+    if (ui.id >= FileMru1 && ui.id <= FileMru4) {
+        ui.Enable(ui.id - FileMru1 < recentFiles.GetSize());
+        return true;
+    }
+    return false;
+}

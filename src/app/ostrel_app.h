@@ -1,0 +1,51 @@
+// The application object: start-up, the commands of the document framework, and the
+// flag that says whether recording is on.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/ostrel_doc.h"
+#include "platform/gui/doc_manager.h"
+#include "platform/messages.h"
+#include "platform/recent_file_list.h"
+
+class CMainFrame;
+
+class COstrelApp : public platform::CMsgTarget {
+public:
+    COstrelApp();
+    ~COstrelApp() override;
+
+    // Start-up with the command-line arguments (without the program name). False when
+    // the program is to end (the failed open has shown its message).
+    bool InitInstance(const std::vector<std::string>& args);
+    // Shutdown: ends what still runs.
+    int ExitInstance();
+
+    bool OnCommand(unsigned commandId) override;
+    bool OnUpdateCommandUI(platform::CCmdUI& ui) override;
+
+    CMainFrame* MainFrame() { return frame.get(); }
+    COstrelDoc& Document() { return document; }
+    platform::CDocManager& DocManager() { return docManager; }
+
+    // The application object of this process (null before construction).
+    static COstrelApp* Instance();
+
+    int recording = 0;
+    const std::string settingsSection = "Settings";
+    const std::string windowSection = "Window";
+    const std::string filesSection = "Files";
+    const std::string inputSection = "Input";
+
+private:
+    void OnDocumentChanged();
+    bool OnCloseMainWindow();
+
+    COstrelDoc document;
+    platform::CRecentFileList recentFiles{4};
+    platform::CDocManager docManager{document, recentFiles};
+    std::unique_ptr<CMainFrame> frame;
+};

@@ -1,0 +1,101 @@
+#include "config/ostrel_doc.h"
+
+#include <cstring>
+
+#include "platform/message_box.h"
+#include "res/strings.h"
+
+void COstrelDoc::Serialize(platform::CArchive& archive) {
+    if (archive.IsStoring()) {
+        archive.WriteString(std::string(kMagic) + "\r\n");
+        for (auto& server : servers) {
+            archive.WriteString(server->FormatLine() + "\r\n");
+        }
+        return;
+    }
+
+    badFormat = 0;
+    std::string line;
+    if (!archive.ReadString(line) || line.compare(0, 5, kMagic) != 0) {
+        badFormat = 1;
+        return;
+    }
+    auto record = std::make_unique<RfidServer>();
+    while (archive.ReadString(line)) {
+        if (record->ParseLine(line)) {
+            servers.push_back(std::move(record));
+            LinkRecorder(*servers.back());
+            record = std::make_unique<RfidServer>();
+        }
+    }
+}
+
+void COstrelDoc::DeleteContents() {
+    servers.clear();
+    deletedServers.clear();
+    currentGeneration = 0;
+}
+
+bool COstrelDoc::OnNewDocument() {
+    return CDocument::OnNewDocument();
+}
+
+bool COstrelDoc::OnOpenDocument(const std::string& path) {
+    std::string content;
+    std::string error;
+    if (!ReadDocumentFile(path, content, error)) {
+        platform::ShowMessageBox(platform::MB_ICONWARNING | platform::MB_OK,
+                                 "Die Datei \"" + path + "\" kann nicht geöffnet werden.\n" +
+                                     error);
+        return false;
+    }
+
+    // Read into an empty list and keep the previous servers aside until the file has
+    // passed the format check. A file of zero length is an empty configuration.
+    ServerList previous = std::move(servers);
+    servers.clear();
+    badFormat = 0;
+    if (!content.empty()) {
+        platform::CArchive archive = platform::CArchive::ForLoading(std::move(content));
+        Serialize(archive);
+    }
+    if (badFormat) {
+        servers = std::move(previous);
+        platform::ShowMessageBox(platform::MB_ICONWARNING | platform::MB_OK, res::LoadStr(226));
+        return false;
+    }
+    deletedServers.clear();
+    currentGeneration = 0;
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool COstrelDoc::AddServer(std::unique_ptr<RfidServer> server) {
+    servers.push_back(std::move(server));
+    LinkRecorder(*servers.back());
+    return true;
+}
+
+int COstrelDoc::UndoDelete() {
+    if (deletedServers.empty()) {
+        return 0;
+    }
+    --currentGeneration;
+    int restored = 0;
+    for (auto it = deletedServers.begin(); it != deletedServers.end();) {
+        if ((*it)->deleteGeneration == currentGeneration) {
+            std::unique_ptr<RfidServer> server = std::move(*it);
+            it = deletedServers.erase(it);
+            AddServer(std::move(server));
+            ++restored;
+        } else {
+            ++it;
+        }
+    }
+    SetModifiedFlag(true);
+    return restored;
+}
+
+void COstrelDoc::LinkRecorder(RfidServer& server) {
+    server.recorder = nullptr;
+}

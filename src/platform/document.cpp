@@ -1,0 +1,102 @@
+#include "platform/document.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "platform/message_box.h"
+#include "platform/text_codec.h"
+
+namespace platform {
+
+void CDocument::Serialize(CArchive&) {}
+
+bool CDocument::OnNewDocument() {
+    DeleteContents();
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnOpenDocument(const std::string& path) {
+    std::string content;
+    std::string error;
+    if (!ReadDocumentFile(path, content, error)) {
+        ShowMessageBox(MB_ICONWARNING | MB_OK,
+                       "Die Datei \"" + path + "\" kann nicht geöffnet werden.\n" + error);
+        return false;
+    }
+    DeleteContents();
+    SetModifiedFlag(false);
+    CArchive archive = CArchive::ForLoading(std::move(content));
+    Serialize(archive);
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnSaveDocument(const std::string& path) {
+    CArchive archive = CArchive::ForStoring();
+    Serialize(archive);
+    std::string error;
+    if (!WriteDocumentFile(path, archive.Bytes(), error)) {
+        ShowMessageBox(MB_ICONWARNING | MB_OK,
+                       "Die Datei \"" + path + "\" kann nicht gespeichert werden.\n" + error);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+std::string CDocument::GetTitle() const {
+    if (pathName.empty()) {
+        return "Unbenannt";
+    }
+    return QFileInfo(QString::fromStdString(pathName)).fileName().toStdString();
+}
+
+void CDocument::UpdateAllViews() const {
+    if (viewUpdater) {
+        viewUpdater();
+    }
+}
+
+bool CDocument::ReadDocumentFile(const std::string& path, std::string& content,
+                                 std::string& error) {
+    QFile file(QString::fromStdString(path));
+    if (QFileInfo(file).isDir()) {
+        error = "Das ist ein Ordner.";
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString().toStdString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString().toStdString();
+        return false;
+    }
+    content = ExternalToUtf8(bytes.toStdString());
+    return true;
+}
+
+bool CDocument::WriteDocumentFile(const std::string& path, const std::string& bytes,
+                                  std::string& error) {
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString().toStdString();
+        return false;
+    }
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+        static_cast<qint64>(bytes.size())) {
+        error = file.errorString().toStdString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform

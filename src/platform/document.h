@@ -1,0 +1,53 @@
+// The document of the document framework: contents, file name, modified flag, and the
+// file operations new, open and save that the framework's commands end in.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/archive.h"
+
+namespace platform {
+
+class CDocument {
+public:
+    CDocument() = default;
+    virtual ~CDocument() = default;
+    CDocument(const CDocument&) = delete;
+    CDocument& operator=(const CDocument&) = delete;
+
+    virtual void Serialize(CArchive& archive);
+    virtual bool IsModified() { return modified; }
+    virtual void SetModifiedFlag(bool newValue = true) { modified = newValue; }
+    virtual void DeleteContents() {}
+    // Empties the document.
+    virtual bool OnNewDocument();
+    // Reads path into the document; shows a message and returns false when it fails.
+    virtual bool OnOpenDocument(const std::string& path);
+    // Writes the document to path through a temporary file in the same folder, so a
+    // failed save leaves the previous file intact; shows a message on failure.
+    virtual bool OnSaveDocument(const std::string& path);
+
+    const std::string& GetPathName() const { return pathName; }
+    void SetPathName(const std::string& path) { pathName = path; }
+    // The file name shown in the title: the name of the file, or "Unbenannt".
+    std::string GetTitle() const;
+
+    // The views: called after new and open (initial update) and on UpdateAllViews.
+    void SetViewUpdater(std::function<void()> updater) { viewUpdater = std::move(updater); }
+    void UpdateAllViews() const;
+
+    // Reads the whole file at path, decoded to UTF-8. On failure returns false and gives
+    // the reason in error.
+    static bool ReadDocumentFile(const std::string& path, std::string& content, std::string& error);
+    // Replaces the file at path by bytes, through a temporary file and a rename.
+    static bool WriteDocumentFile(const std::string& path, const std::string& bytes,
+                                  std::string& error);
+
+private:
+    std::string pathName;
+    bool modified = false;
+    std::function<void()> viewUpdater;
+};
+
+} // namespace platform
