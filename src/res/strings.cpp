@@ -1,3 +1,8 @@
+// The German string table: every user-visible text of the program under its resource
+// number. "\n" is a real line feed; a command prompt is its status-bar text, "\n", and its
+// toolbar tooltip. Menu labels (with their "\t" shortcut part) belong to the menus, not
+// here. Numbers that are not listed (for instance 287, 291 or 555) are deliberately absent
+// and load as empty text.
 #include "res/strings.h"
 
 #include <map>
@@ -8,7 +13,93 @@ namespace {
 
 const std::map<unsigned, std::string>& Table() {
     static const std::map<unsigned, std::string> table = {
+        // Document template 128: window title, document name, new-document name,
+        // filter name, extension, file type id, file type name.
+        {128, "Veltrana\n\nVeltrana\nKonfigurationsdateien (*.ini)\n.ini\nVeltrana.Document\n"
+              "Konfigurationsdatei"},
+        // Tooltip of the notification-area icon.
+        {129, "Veltrana - Ereigniserfassung läuft."},
+
+        // Device list column titles, split at "|" (column 0 has the empty title).
+        {192, "|Adresse|Port|Passwort?|Ereignisse|Intervall|Beschreibung|Status"},
+        // File dialog filter names of export and import.
+        {193, "Text (Tab-getrennt)"},
+        {194, "Alle Dateien"},
+
+        // Messages.
+        {225, "Fehler beim Initialisieren der Windows-Sockets."},
+        {226, "Die ausgewählte Datei entspricht nicht dem erwarteten Format."},
+        {227, "Die angegebene Datenquelle existiert nicht."},
+        {240, "Datenimport fügt Ereignisse zur Datenbank hinzu. Dieser Vorgang lässt sich nicht "
+              "rückgängig machen. Vermeiden Sie es bitte insbesondere, Daten in dieselbe "
+              "Datenbank zurück zu importieren, aus der sie exportiert wurden, da dies zu "
+              "Duplikaten führt."},
+        // Title of the export file dialog.
+        {272, "Sensordaten exportieren"},
+
+        // Event classes: the name of class c is string 287 + c.
+        {288, "gepufferte"},
+        {289, "direkt gemeldete"},
+        {290, "alle"},
+
+        // Device list cells and status texts.
+        {324, "ja"},
+        {325, "Passwort erforderlich"},
+        {326, "falsches Passwort"},
+        {327, "Namensauflösung..."},
+        {328, "Verbindungsaufbau..."},
+        {330, "%d gepufferte Ereignisse, %d direkt gemeldete, %d ungültig"},
+        {331, "Verbindung getrennt"},
+        {332, "deaktiviert"},
+        {333, "Datenbankzugriff..."},
+        {334, "%d Ereignisse, %d kommend, %d von heute"},
+        {335, "offline, %d Ereignisse bisher, %d ungültig"},
+
+        // Socket error texts (shown as "[code] text").
+        {512, "ungültiger Parameter"},
+        {513, "Verbindung abgewiesen"},
+        {514, "Unbekannter Hostname"},
+        {515, "Kann die gewünschte Adresse nicht zuweisen"},
+        {516, "Zeitüberschreitung beim Verbindungsaufbau"},
+        {517, "Verbindung abgebrochen"},
+
+        // Command prompts of the program's own commands.
+        {32773, "RFID-Server im Netzwerk zur Konfigurationsliste hinzufügen.\nNeuer RFID-Server"},
+        {32774, "Sensoreigenschaften bearbeiten.\nSensoreigenschaften"},
+        {32775, "Schließt einzelne Geräte von der Verwendung aus, ohne sie aus der Liste zu "
+                "entfernen.\nGerät (de-)aktivieren"},
+        {32778, "Fragt beim Verbinden mit der Datenbank nach Anmeldeinformationen."},
+        {32779, "Verhindert versehentliches Auswählen einer anderen Datenquelle.\nAuswahl sperren"},
+        {32780, "Name der zu verwendenden ODBC-Datenquelle.\nODBC-Datenquelle"},
+        {32781, "Einstellungen des ODBC-Treibers bearbeiten (Datei/Datenbank auswählen usw.).\n"
+                "ODBC-Einstellungen"},
+        {32786, "Exportiert die Ereignisse eines Geräts als Textdatei.\nEreignisse exportieren"},
+        {32788, "Beginnt/beendet das Schreiben von Tag-Ereignissen in die Datenbank.\n"
+                "Aufzeichnung Start/Stop"},
+        {32790, "Passt die Breite der Tabellenspalten an ihren Inhalt an."},
+        {32793, "Ermittelt die Anzahl aufgezeichneter Ereignisse in der Datenbank.\n"
+                "Datenbank-Statistik"},
+        {32794, "Baut eine Web-Browser-Verbindung zum Gerät auf.\nWeb-Browser"},
+        {32796, "Die ODBC-Datenquelle unter gleichem Namen, aber mit anderem Treiber neu anlegen."},
+        {32799, "Importiert Ereignisdaten aus einer Textdatei.\nEreignisse importieren"},
+        {32801, "Zeigt die Hilfedatei zum Programm an.\nHilfe"},
+
+        // Program title and idle text of the status bar's message pane.
         {57344, "Veltrana"},
+        {57345, "Bereit"},
+
+        // Prompts of the framework's standard commands.
+        {57600, "Erstellt ein neues Dokument.\nNeu"},
+        {57601, "Öffnet ein bestehendes Dokument.\nÖffnen"},
+        {57603, "Speichert das aktive Dokument.\nSpeichern"},
+        {57632, "Markierte Elemente löschen.\nLöschen"},
+        {57643, "Gelöschte Elemente wiederherstellen.\nRückgängig"},
+        {57665, "Verlässt die Anwendung; fragt, ob Dokumente gespeichert werden sollen.\nBeenden"},
+
+        // Status bar indicators (the framework's standard ids): caps, num and scroll lock.
+        {59137, "UF"},
+        {59138, "NUM"},
+        {59139, "RF"},
     };
     return table;
 }
@@ -21,6 +112,8 @@ const std::string& LoadStr(unsigned id) {
     return it == Table().end() ? empty : it->second;
 }
 
-bool HasStr(unsigned id) { return Table().count(id) != 0; }
+bool HasStr(unsigned id) {
+    return Table().count(id) != 0;
+}
 
 } // namespace res

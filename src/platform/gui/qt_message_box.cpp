@@ -1,0 +1,90 @@
+#include "platform/gui/qt_message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <utility>
+#include <vector>
+
+#include "platform/message_box.h"
+#include "res/strings.h"
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned kTitleStringId = 57344;
+
+QMessageBox::Icon IconFor(unsigned type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+struct ButtonSpec {
+    const char* label;
+    QMessageBox::ButtonRole role;
+    int result;
+};
+
+// The buttons of the MB_ type in the order of the Windows box; other types get OK alone.
+std::vector<ButtonSpec> ButtonsFor(unsigned type) {
+    const ButtonSpec ok{"OK", QMessageBox::AcceptRole, IDOK};
+    const ButtonSpec cancel{"Abbrechen", QMessageBox::RejectRole, IDCANCEL};
+    const ButtonSpec yes{"&Ja", QMessageBox::YesRole, IDYES};
+    const ButtonSpec no{"&Nein", QMessageBox::NoRole, IDNO};
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {ok, cancel};
+    case MB_YESNO:
+        return {yes, no};
+    case MB_YESNOCANCEL:
+        return {yes, no, cancel};
+    default:
+        return {ok};
+    }
+}
+
+} // namespace
+
+int ShowQtMessageBox(unsigned type, const std::string& text) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(QString::fromStdString(res::LoadStr(kTitleStringId)));
+    box.setIcon(IconFor(type));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(text));
+
+    std::vector<std::pair<QAbstractButton*, int>> buttons;
+    for (const ButtonSpec& spec : ButtonsFor(type)) {
+        QPushButton* button = box.addButton(QString::fromUtf8(spec.label), spec.role);
+        if (buttons.empty()) {
+            box.setDefaultButton(button);
+        }
+        buttons.emplace_back(button, spec.result);
+    }
+
+    box.exec();
+    for (const auto& [button, result] : buttons) {
+        if (box.clickedButton() == button) {
+            return result;
+        }
+    }
+    // Closed without a button (for instance when the event loop quits): the Escape choice.
+    return buttons.back().second;
+}
+
+void InstallQtMessageBox() {
+    SetMessageBoxHandler(ShowQtMessageBox);
+}
+
+} // namespace platform
