@@ -10,7 +10,7 @@ packages=(
     libsqliteodbc sqlite3
     odbc-postgresql postgresql
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth trayer imagemagick x11-utils
+    xvfb xauth trayer imagemagick x11-utils iproute2 util-linux
 )
 
 missing=()
