@@ -49,7 +49,9 @@ std::string MakeTempDir(const std::string& name) {
     return path;
 }
 
-void ResetSettings() { QFile::remove(QString::fromStdString(platform::ProfilePath())); }
+void ResetSettings() {
+    QFile::remove(QString::fromStdString(platform::ProfilePath()));
+}
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

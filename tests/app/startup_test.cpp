@@ -1,0 +1,159 @@
+// Start-up of the application object as the program runs it, with message boxes
+// answered by the test.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "app/ostrel_app.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
+#include "res/strings.h"
+#include "test_environment.h"
+#include "ui/main_frame.h"
+
+namespace {
+
+const char* kOneServer = "QZRD1\r\nsaved\t2683\t\t300\t2\t\t0x00\r\n";
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testenv::ResetSettings();
+        dir = testenv::MakeTempDir("startup");
+        previous = platform::SetMessageBoxHandler([this](unsigned, const std::string& text) {
+            messages.push_back(text);
+            return answer;
+        });
+    }
+    void TearDown() override { platform::SetMessageBoxHandler(previous); }
+
+    std::string File(const std::string& name, const std::string& bytes) {
+        testenv::WriteFile(dir + "/" + name, bytes);
+        return dir + "/" + name;
+    }
+
+    std::string dir;
+    std::vector<std::string> messages;
+    int answer = platform::IDOK;
+    platform::MessageBoxHandler previous;
+};
+
+TEST_F(StartupTest, NamedFileOpensWithTitle) {
+    const std::string path = File("halle.ini", kOneServer);
+    COstrelApp app;
+    ASSERT_TRUE(app.InitInstance({path}));
+    platform::DeliverPostedMessages();
+    EXPECT_EQ(app.Document().servers.size(), 1u);
+    EXPECT_EQ(app.MainFrame()->windowTitle().toStdString(), "halle.ini - Veltrana");
+    EXPECT_EQ(app.DocManager().RecentFiles()[0], path);
+}
+
+TEST_F(StartupTest, WrongMagicOnCommandLineEndsTheProgram) {
+    COstrelApp app;
+    EXPECT_FALSE(app.InitInstance({File("bad.ini", "nothing\r\n")}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], res::LoadStr(226));
+}
+
+TEST_F(StartupTest, WithoutFileTheMostRecentOneOpens) {
+    const std::string recent = File("recent.ini", kOneServer);
+    platform::WriteProfileString("Recent File List", "File1", recent);
+    COstrelApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(app.MainFrame()->windowTitle().toStdString(), "Unbenannt - Veltrana");
+    EXPECT_TRUE(app.Document().servers.empty());
+    platform::DeliverPostedMessages();
+    EXPECT_EQ(app.Document().servers.size(), 1u);
+    EXPECT_EQ(app.Document().GetPathName(), recent);
+}
+
+TEST_F(StartupTest, EmptyRecentListStartsEmptyWithoutMessage) {
+    COstrelApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    platform::DeliverPostedMessages();
+    EXPECT_TRUE(app.Document().servers.empty());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StartupTest, RecentFileThatFailsIsDroppedAndTheProgramGoesOn) {
+    const std::string kept = File("kept.ini", kOneServer);
+    platform::WriteProfileString("Recent File List", "File1", dir + "/gone.ini");
+    platform::WriteProfileString("Recent File List", "File2", kept);
+    COstrelApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    platform::DeliverPostedMessages();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(app.Document().servers.empty());
+    ASSERT_EQ(app.DocManager().RecentFiles().GetSize(), 1u);
+    EXPECT_EQ(app.DocManager().RecentFiles()[0], kept);
+    EXPECT_EQ(platform::GetProfileString("Recent File List", "File1", ""), kept);
+}
+
+TEST_F(StartupTest, RecordSwitchWithFileMinimisesAfterOpening) {
+    const std::string path = File("rec.ini", kOneServer);
+    platform::WriteProfileString("Recent File List", "File1", File("other.ini", "QZRD1\r\n"));
+    COstrelApp app;
+    ASSERT_TRUE(app.InitInstance({"-R", path}));
+    platform::DeliverPostedMessages();
+    QApplication::processEvents();
+    EXPECT_EQ(app.Document().GetPathName(), path);
+    EXPECT_TRUE(app.MainFrame()->isMinimized());
+}
+
+TEST_F(StartupTest, RecentListKeepsFourNewestFirst) {
+    COstrelApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5; ++i) {
+        paths.push_back(File("f" + std::to_string(i) + ".ini", kOneServer));
+        ASSERT_TRUE(app.DocManager().OpenDocumentFile(paths.back()));
+    }
+    ASSERT_TRUE(app.DocManager().OpenDocumentFile(paths[2]));
+    const auto& recent = app.DocManager().RecentFiles();
+    ASSERT_EQ(recent.GetSize(), 4u);
+    EXPECT_EQ(recent[0], paths[2]);
+    EXPECT_EQ(recent[1], paths[4]);
+    EXPECT_EQ(recent[2], paths[3]);
+    EXPECT_EQ(recent[3], paths[1]);
+    EXPECT_EQ(app.MainFrame()->QueryCommand(57619).enabled, true);
+}
+
+TEST_F(StartupTest, ModifiedConfigurationAsksBeforeItIsDiscarded) {
+    const std::string path = File("mod.ini", kOneServer);
+    COstrelApp app;
+    ASSERT_TRUE(app.InitInstance({path}));
+    app.Document().servers[0]->host = "changed";
+    app.Document().SetModifiedFlag(true);
+
+    answer = platform::IDCANCEL;
+    EXPECT_FALSE(app.DocManager().OnFileNew());
+    EXPECT_EQ(app.Document().servers.size(), 1u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Änderungen in mod.ini speichern?");
+
+    answer = platform::IDYES;
+    EXPECT_TRUE(app.DocManager().OnFileNew());
+    EXPECT_TRUE(app.Document().servers.empty());
+    EXPECT_EQ(testenv::ReadFile(path), "QZRD1\r\nchanged\t2683\t\t300\t2\t\t0x00\r\n");
+    EXPECT_EQ(app.MainFrame()->windowTitle().toStdString(), "Unbenannt - Veltrana");
+}
+
+TEST_F(StartupTest, SaveAsAsksForANameAndAddsTheExtension) {
+    COstrelApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    auto s = std::make_unique<RfidServer>();
+    s->host = "neu";
+    app.Document().AddServer(std::move(s));
+    std::string offered;
+    app.DocManager().SetFileDialog([&](bool save, const std::string& initial) {
+        EXPECT_TRUE(save);
+        offered = initial;
+        return dir + "/named.ini";
+    });
+    EXPECT_TRUE(app.DocManager().OnFileSave());
+    EXPECT_EQ(offered, "Veltrana.ini");
+    EXPECT_EQ(testenv::ReadFile(dir + "/named.ini"), "QZRD1\r\nneu\t2683\t\t300\t2\t\t0x00\r\n");
+    EXPECT_EQ(app.MainFrame()->windowTitle().toStdString(), "named.ini - Veltrana");
+}
+
+} // namespace
