@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # A throw-away PostgreSQL 15 server for the tests and benchmarks.
 #
-#   scripts/pg_test_server.sh start DIR   creates a cluster in DIR/data, starts it on a free
-#                                         loopback port (127.0.0.1 only, unix socket in DIR),
-#                                         creates the test database and prints the
-#                                         VELTRANA_PG_* variables as export lines
-#                                         (also written to DIR/env)
-#   scripts/pg_test_server.sh stop DIR    stops that server
+#   scripts/pg_test_server.sh start DIR   creates a cluster, starts it on a free loopback
+#                                         port (127.0.0.1 only, unix socket beside the
+#                                         data), creates the test database and prints the
+#                                         VELTRANA_PG_* variables as export lines (also
+#                                         written to DIR/env)
+#   scripts/pg_test_server.sh stop DIR    stops that server and removes its data
 #
 # Use: eval "$(scripts/pg_test_server.sh start "$dir")"; ...; scripts/pg_test_server.sh stop "$dir"
-# Run as root, the server runs as the postgres user (DIR is handed to it).
+# Run as root, the server runs as the postgres user.
 set -euo pipefail
 
 PG_BIN=${PG_BIN:-/usr/lib/postgresql/15/bin}
@@ -34,7 +34,7 @@ as_owner() {
     fi
 }
 
-# A port that nothing listens on now; the start below retries when it is taken meanwhile.
+# A port that nothing listens on now; start retries when it is taken meanwhile.
 pick_port() {
     local port
     for _ in $(seq 1 50); do
@@ -50,19 +50,23 @@ pick_port() {
 start() {
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
-    if [ -e "$dir/data/PG_VERSION" ]; then
-        echo "pg_test_server: $dir/data already holds a cluster" >&2
+    if [ -e "$dir/cluster" ]; then
+        echo "pg_test_server: $dir already holds a server" >&2
         exit 1
     fi
+    # The cluster lives in DIR itself when its owner can reach it there, else in a fresh
+    # folder below /tmp that DIR/cluster names.
+    local root=$dir
     if [ "$(id -u)" -eq 0 ]; then
         chown postgres: "$dir"
         if ! runuser -u postgres -- test -w "$dir"; then
-            echo "pg_test_server: the postgres user cannot write to $dir" >&2
-            exit 1
+            root=$(mktemp -d /tmp/veltrana-pg.XXXXXX)
+            chown postgres: "$root"
         fi
     fi
+    echo "$root" >"$dir/cluster"
 
-    as_owner "$PG_BIN/initdb" -D "$dir/data" -U "$PG_USER_NAME" --auth=trust -E UTF8 \
+    as_owner "$PG_BIN/initdb" -D "$root/data" -U "$PG_USER_NAME" --auth=trust -E UTF8 \
         --locale=C >"$dir/initdb.log" 2>&1 || {
         cat "$dir/initdb.log" >&2
         exit 1
@@ -71,32 +75,40 @@ start() {
     local port="" started=0
     for _ in $(seq 1 10); do
         port=$(pick_port) || break
-        if as_owner "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-            -o "-p $port -k $dir -c listen_addresses=127.0.0.1" start >/dev/null 2>&1; then
+        if as_owner "$PG_BIN/pg_ctl" -D "$root/data" -l "$root/server.log" -w -t 30 \
+            -o "-p $port -k $root -c listen_addresses=127.0.0.1" start >/dev/null 2>&1; then
             started=1
             break
         fi
     done
     if [ "$started" -ne 1 ]; then
         echo "pg_test_server: the server did not start" >&2
-        cat "$dir/server.log" >&2 || true
+        cat "$root/server.log" >&2 || true
         exit 1
     fi
 
-    as_owner "$PG_BIN/createdb" -h "$dir" -p "$port" -U "$PG_USER_NAME" "$PG_DATABASE_NAME"
+    as_owner "$PG_BIN/createdb" -h "$root" -p "$port" -U "$PG_USER_NAME" "$PG_DATABASE_NAME"
 
-    cat >"$dir/env" <<EOF
-export VELTRANA_PG_PORT=$port
-export VELTRANA_PG_USER=$PG_USER_NAME
-export VELTRANA_PG_DATABASE=$PG_DATABASE_NAME
-export VELTRANA_PG_SOCKET_DIR=$dir
-EOF
+    {
+        echo "export VELTRANA_PG_PORT=$port"
+        echo "export VELTRANA_PG_USER=$PG_USER_NAME"
+        echo "export VELTRANA_PG_DATABASE=$PG_DATABASE_NAME"
+        echo "export VELTRANA_PG_SOCKET_DIR=$root"
+    } >"$dir/env"
     cat "$dir/env"
 }
 
 stop() {
-    [ -d "$dir/data" ] || exit 0
-    as_owner "$PG_BIN/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
+    [ -f "$dir/cluster" ] || exit 0
+    local root
+    root=$(cat "$dir/cluster")
+    if [ -d "$root/data" ]; then
+        as_owner "$PG_BIN/pg_ctl" -D "$root/data" -m fast -w stop >/dev/null 2>&1 || true
+    fi
+    if [ "$root" != "$dir" ]; then
+        rm -rf "$root"
+    fi
+    rm -f "$dir/cluster"
 }
 
 case "$command" in
