@@ -3,6 +3,7 @@
 # throw-away PostgreSQL server on loopback for the database tests, runs CTest, stops it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -10,7 +11,7 @@ cmake --build build -j"$(nproc)"
 
 pgdir=$(mktemp -d /tmp/veltrana-pg.XXXXXX)
 cleanup() {
-    bash scripts/pg_test_server.sh stop "$pgdir" || true
+    bash "$root/scripts/pg_test_server.sh" stop "$pgdir" || true
     rm -rf "$pgdir"
 }
 trap cleanup EXIT
