@@ -207,11 +207,15 @@ LRESULT CMsgTarget::WindowProc(unsigned message, WPARAM wParam, LPARAM /*lParam*
 
 void CMsgTarget::OnTimer(std::uintptr_t) {}
 
-bool CMsgTarget::OnCommand(unsigned) { return false; }
+bool CMsgTarget::OnCommand(unsigned) {
+    return false;
+}
 
 void CMsgTarget::OnSysCommand(WPARAM) {}
 
-bool CMsgTarget::OnUpdateCommandUI(CCmdUI&) { return false; }
+bool CMsgTarget::OnUpdateCommandUI(CCmdUI&) {
+    return false;
+}
 
 std::uintptr_t CMsgTarget::SetTimer(std::uintptr_t timerId, unsigned periodMs) {
     if (!timers) {
@@ -220,7 +224,9 @@ std::uintptr_t CMsgTarget::SetTimer(std::uintptr_t timerId, unsigned periodMs) {
     return timers->Set(timerId, periodMs);
 }
 
-bool CMsgTarget::KillTimer(std::uintptr_t timerId) { return timers && timers->Kill(timerId); }
+bool CMsgTarget::KillTimer(std::uintptr_t timerId) {
+    return timers && timers->Kill(timerId);
+}
 
 bool PostMessage(CMsgTarget* target, unsigned message, WPARAM wParam, LPARAM lParam) {
     if (!target) {
@@ -234,12 +240,20 @@ LRESULT SendMessage(CMsgTarget* target, unsigned message, WPARAM wParam, LPARAM 
     return target ? target->WindowProc(message, wParam, lParam) : 0;
 }
 
-void DeliverPostedMessages() { MessageQueue::Instance().Deliver(); }
+void DeliverPostedMessages() {
+    MessageQueue::Instance().Deliver();
+}
 
-std::size_t PostedMessageCount() { return MessageQueue::Instance().Pending(); }
+std::size_t PostedMessageCount() {
+    return MessageQueue::Instance().Pending();
+}
 
-void SetMainWindow(CMsgTarget* window) { mainWindow = window; }
+void SetMainWindow(CMsgTarget* window) {
+    mainWindow = window;
+}
 
-CMsgTarget* GetMainWindow() { return mainWindow; }
+CMsgTarget* GetMainWindow() {
+    return mainWindow;
+}
 
 } // namespace platform

@@ -28,8 +28,12 @@ constexpr unsigned WM_SOCKET_STATUS = 32771;
 constexpr unsigned WM_TRAY_CALLBACK = 32778;
 constexpr unsigned WM_TAG_EVENT = 32779;
 
-constexpr unsigned LoWord(std::uintptr_t v) { return static_cast<unsigned>(v & 0xFFFF); }
-constexpr unsigned HiWord(std::uintptr_t v) { return static_cast<unsigned>((v >> 16) & 0xFFFF); }
+constexpr unsigned LoWord(std::uintptr_t v) {
+    return static_cast<unsigned>(v & 0xFFFF);
+}
+constexpr unsigned HiWord(std::uintptr_t v) {
+    return static_cast<unsigned>((v >> 16) & 0xFFFF);
+}
 constexpr LPARAM MakeLParam(unsigned lo, unsigned hi) {
     return static_cast<LPARAM>((static_cast<std::uint32_t>(hi & 0xFFFF) << 16) | (lo & 0xFFFF));
 }

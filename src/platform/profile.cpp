@@ -43,6 +43,8 @@ bool WriteProfileString(const std::string& section, const std::string& entry,
     return store.status() == QSettings::NoError;
 }
 
-std::string ProfilePath() { return Store().fileName().toStdString(); }
+std::string ProfilePath() {
+    return Store().fileName().toStdString();
+}
 
 } // namespace platform
