@@ -1,0 +1,311 @@
+#include "link/async_tcp_socket.h"
+
+#include <cctype>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/tcp.h>
+
+#include "platform/async_select.h"
+#include "platform/winsock_errors.h"
+
+using namespace platform;
+
+CAsyncTcpSocket* socketList = nullptr;
+
+namespace {
+
+// A refused attempt is repeated after 5 seconds, as is a connection the peer has ended.
+constexpr int kRetryTicksAfterRefusal = 50;
+constexpr int kRetryTicksAfterPeerClose = kRetryTicksAfterRefusal;
+
+bool HasLetter(const std::string& text) {
+    for (char c : text) {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CAsyncTcpSocket::CAsyncTcpSocket(const std::string& host, int port, int reloadTicks, int noDelay)
+    : reloadTicks(reloadTicks), host(host), port(port), noDelay(noDelay) {
+    hostBuffer[0] = '\0';
+    next = socketList;
+    if (socketList) {
+        socketList->previous = this;
+    }
+    socketList = this;
+}
+
+CAsyncTcpSocket::~CAsyncTcpSocket() {
+    if (socketHandle != INVALID_SOCKET) {
+        closesocket(socketHandle);
+        socketHandle = INVALID_SOCKET;
+    }
+    if (lookupHandle) {
+        WSACancelAsyncRequest(lookupHandle);
+        lookupHandle = 0;
+    }
+    if (previous) {
+        previous->next = next;
+    } else if (socketList == this) {
+        socketList = next;
+    }
+    if (next) {
+        next->previous = previous;
+    }
+}
+
+bool CAsyncTcpSocket::IsOnline() {
+    return state >= StateConnected;
+}
+
+void CAsyncTcpSocket::Start(CMsgTarget* notifyWindow, void* notifyOwner) {
+    if (!notifyWindow) {
+        return;
+    }
+    window = notifyWindow;
+    owner = notifyOwner;
+    if (!IsOnline()) {
+        Connect();
+        NotifyStatus();
+    }
+}
+
+void CAsyncTcpSocket::Connect() {
+    if (state > StateClosed) {
+        return;
+    }
+    if (socketHandle == INVALID_SOCKET) {
+        socketHandle = platform::socket(AF_INET, SOCK_STREAM, 0);
+        if (socketHandle == INVALID_SOCKET) {
+            RecordError();
+            state = StateFailed;
+            NotifyStatus();
+            return;
+        }
+    }
+    // Also makes the socket non-blocking. Without a window nothing would report the
+    // connection, so that counts as a failure that is not retried.
+    if (WSAAsyncSelect(socketHandle, window, WM_SOCKET_NOTIFY,
+                       FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE) == SOCKET_ERROR) {
+        RecordError();
+        Disconnect(StateFailed, 0);
+        return;
+    }
+    if (noDelay) {
+        const int one = 1;
+        if (platform::setsockopt(socketHandle, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) ==
+            SOCKET_ERROR) {
+            RecordError();
+        }
+    }
+    if (HasLetter(host)) {
+        state = StateResolving;
+        lookupHandle = WSAAsyncGetHostByName(window, WM_SOCKET_RESOLVED, host.c_str(), hostBuffer,
+                                             sizeof hostBuffer);
+        if (!lookupHandle) {
+            RecordError();
+            Disconnect(StateFailed, 0);
+        }
+        return;
+    }
+    const std::uint32_t address = platform::inet_addr(host.c_str());
+    if (address == INADDR_INVALID) {
+        lastError = WSAEINVAL;
+        Disconnect(StateFailed, 0);
+        return;
+    }
+    state = StateConnecting;
+    ConnectToAddress(address);
+}
+
+void CAsyncTcpSocket::ConnectToAddress(std::uint32_t address) {
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(static_cast<std::uint16_t>(port));
+    target.sin_addr.s_addr = address;
+    if (platform::connect(socketHandle, reinterpret_cast<const sockaddr*>(&target),
+                          sizeof target) == SOCKET_ERROR &&
+        RecordError() != WSAEWOULDBLOCK) {
+        Disconnect(StateFailed, 0);
+    }
+}
+
+void CAsyncTcpSocket::OnHostResolved(LPARAM lParam) {
+    lookupHandle = 0;
+    const int error = static_cast<int>(HiWord(static_cast<std::uintptr_t>(lParam)));
+    if (error != 0) {
+        lastError = error;
+        Disconnect(StateFailed, 0);
+        return;
+    }
+    state = StateConnecting;
+    NotifyStatus();
+    const auto* entry = reinterpret_cast<const hostent*>(hostBuffer);
+    std::uint32_t address = 0;
+    std::memcpy(&address, entry->h_addr_list[0], sizeof address);
+    ConnectToAddress(address);
+}
+
+void CAsyncTcpSocket::HandleNetworkEvent(LPARAM lParam) {
+    const auto value = static_cast<std::uintptr_t>(lParam);
+    const int error = static_cast<int>(HiWord(value));
+    switch (LoWord(value)) {
+    case FD_READ:
+        OnReceive();
+        break;
+    case FD_WRITE:
+        OnSend();
+        break;
+    case FD_CONNECT:
+        OnConnect(error);
+        break;
+    case FD_CLOSE: {
+        const bool established = state >= StateConnected;
+        OnClose(error);
+        // The peer ended an established connection (a server restart, for instance):
+        // connect again after the pause of a refused attempt, in every event class.
+        if (established && state >= StateConnected) {
+            Disconnect(StateWaiting, kRetryTicksAfterPeerClose);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CAsyncTcpSocket::OnConnect(int error) {
+    lastError = error;
+    if (error == 0) {
+        state = StateConnected;
+    } else {
+        Disconnect(StateWaiting, error == WSAECONNREFUSED ? kRetryTicksAfterRefusal : 1);
+    }
+    if (IsOnline()) {
+        NotifyStatus();
+    }
+}
+
+void CAsyncTcpSocket::OnClose(int error) {
+    if (error != 0) {
+        lastError = error;
+    }
+    if (socketHandle != INVALID_SOCKET) {
+        closesocket(socketHandle);
+        socketHandle = INVALID_SOCKET;
+    }
+}
+
+void CAsyncTcpSocket::OnReceive() {}
+
+void CAsyncTcpSocket::OnSend() {}
+
+void CAsyncTcpSocket::OnPeriod() {}
+
+void CAsyncTcpSocket::OnTick() {}
+
+void CAsyncTcpSocket::Disconnect(int newState, int countdown) {
+    if (newState > StateClosed) {
+        newState = StateClosed;
+    }
+    tickCountdown = countdown;
+    if (lookupHandle && WSACancelAsyncRequest(lookupHandle) == 0) {
+        lookupHandle = 0;
+    }
+    if (socketHandle != INVALID_SOCKET) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const bool connected =
+            platform::getpeername(socketHandle, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+        closesocket(socketHandle);
+        socketHandle = INVALID_SOCKET;
+        if (connected) {
+            OnClose(0);
+        }
+    }
+    state = newState;
+    NotifyStatus();
+}
+
+int CAsyncTcpSocket::Send(const void* data, int length, int flags) {
+    const int sent = platform::send(socketHandle, data, length, flags);
+    if (sent == SOCKET_ERROR && RecordError() != WSAEWOULDBLOCK && IsOnline()) {
+        Disconnect(StateWaiting, 1);
+    }
+    return sent;
+}
+
+int CAsyncTcpSocket::Receive(void* buffer, int length, int flags) {
+    const int got = platform::recv(socketHandle, buffer, length, flags);
+    if (got == SOCKET_ERROR && RecordError() != WSAEWOULDBLOCK) {
+        Disconnect(StateWaiting, 1);
+    }
+    return got;
+}
+
+int CAsyncTcpSocket::RecordError() {
+    const int error = WSAGetLastError();
+    if (error != 0 && error != WSAEWOULDBLOCK) {
+        lastError = error;
+    }
+    return error;
+}
+
+void CAsyncTcpSocket::Tick() {
+    OnTick();
+    if (--tickCountdown > 0) {
+        return;
+    }
+    tickCountdown = reloadTicks;
+    if (IsOnline()) {
+        OnPeriod();
+    } else if (state == StateWaiting) {
+        Connect();
+    }
+}
+
+void CAsyncTcpSocket::NotifyStatus(void* param) {
+    if (!param) {
+        param = owner;
+    }
+    if (window) {
+        PostMessage(window, WM_SOCKET_STATUS, 0, reinterpret_cast<LPARAM>(param));
+    }
+}
+
+void DispatchSocketMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_TIMER:
+        for (CAsyncTcpSocket* s = socketList; s;) {
+            CAsyncTcpSocket* following = s->next;
+            s->Tick();
+            s = following;
+        }
+        break;
+    case WM_SOCKET_NOTIFY:
+        for (CAsyncTcpSocket* s = socketList; s;) {
+            CAsyncTcpSocket* following = s->next;
+            if (s->socketHandle != INVALID_SOCKET &&
+                static_cast<WPARAM>(s->socketHandle) == wParam) {
+                s->HandleNetworkEvent(lParam);
+            }
+            s = following;
+        }
+        break;
+    case WM_SOCKET_RESOLVED:
+        for (CAsyncTcpSocket* s = socketList; s;) {
+            CAsyncTcpSocket* following = s->next;
+            if (s->lookupHandle != 0 && s->lookupHandle == wParam) {
+                s->OnHostResolved(lParam);
+            }
+            s = following;
+        }
+        break;
+    default:
+        break;
+    }
+}

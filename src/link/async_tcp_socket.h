@@ -1,0 +1,80 @@
+// CAsyncTcpSocket: an asynchronous TCP client that never blocks. Name lookup, connection
+// set-up, reading and closing reach it as window messages on the user-interface thread;
+// a tick every 100 ms drives its countdown for timeouts, periodic work and reconnection.
+// Every live socket is in socketList; DispatchSocketMessage routes messages and ticks.
+#pragma once
+
+#include <string>
+
+#include "platform/host_lookup.h"
+#include "platform/messages.h"
+#include "platform/socket_calls.h"
+
+class CAsyncTcpSocket {
+public:
+    // The state values are compared as numbers: keep them.
+    enum {
+        StateWaiting = 0,    // not connected; Connect runs when the countdown expires
+        StateFailed = 1,     // not connected after an error that is not retried
+        StateClosed = 2,     // initial; also after the owner stopped the connection
+        StateResolving = 3,  // host lookup running
+        StateConnecting = 4, // connection attempt running
+        StateConnected = 5,  // connection established
+        StateReporting = 6,  // used by the RFID server connection
+    };
+
+    CAsyncTcpSocket(const std::string& host, int port, int reloadTicks, int noDelay);
+    virtual ~CAsyncTcpSocket();
+    CAsyncTcpSocket(const CAsyncTcpSocket&) = delete;
+    CAsyncTcpSocket& operator=(const CAsyncTcpSocket&) = delete;
+
+    virtual bool IsOnline();
+    // Ends the connection; leaves the socket in state 0, 1 or 2 with the given countdown.
+    virtual void Disconnect(int newState, int countdown);
+    virtual void Connect();
+    virtual void OnConnect(int error);
+    virtual void OnClose(int error);
+    virtual void OnReceive();
+    virtual void OnSend();
+    virtual void OnPeriod();
+    virtual void OnTick();
+    // Posts WM_SOCKET_STATUS to the notification window with param, or with owner when
+    // param is null.
+    virtual void NotifyStatus(void* param = nullptr);
+
+    // Begins work with the notification window and the owner; nothing without a window.
+    void Start(platform::CMsgTarget* window, void* owner);
+    int Send(const void* data, int length, int flags);
+    int Receive(void* buffer, int length, int flags);
+    // The current Winsock error; stored in lastError unless 0 or WSAEWOULDBLOCK.
+    int RecordError();
+
+    void Tick();
+    void HandleNetworkEvent(platform::LPARAM lParam);
+    void OnHostResolved(platform::LPARAM lParam);
+
+    int state = StateClosed;
+    int lastError = 0;
+    int reloadTicks;
+    int tickCountdown = 0;
+    platform::SOCKET socketHandle = platform::INVALID_SOCKET;
+    void* owner = nullptr;
+    std::string host;
+    int port;
+    platform::CMsgTarget* window = nullptr;
+    int noDelay;
+    platform::HANDLE lookupHandle = 0;
+    char hostBuffer[platform::MAXGETHOSTSTRUCT];
+    CAsyncTcpSocket* next = nullptr;
+    CAsyncTcpSocket* previous = nullptr;
+
+private:
+    void ConnectToAddress(std::uint32_t address);
+};
+
+// All live sockets, newest first.
+extern CAsyncTcpSocket* socketList;
+
+// Routes WM_TIMER (a tick for every socket), WM_SOCKET_NOTIFY and WM_SOCKET_RESOLVED to
+// the sockets of socketList; other messages are ignored.
+void DispatchSocketMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam);

@@ -1,0 +1,46 @@
+#include "link/device_recorder.h"
+
+CDeviceRecorder* recorderList = nullptr;
+
+CDeviceRecorder::CDeviceRecorder(const RfidServer& server) : configuration(server) {
+    // The copy does not stand for a record of the document.
+    configuration.recorder = nullptr;
+    // Room for every status text, so that building one allocates nothing.
+    statusText.reserve(160);
+    next = recorderList;
+    if (recorderList) {
+        recorderList->previous = this;
+    }
+    recorderList = this;
+}
+
+CDeviceRecorder::~CDeviceRecorder() {
+    if (previous) {
+        previous->next = next;
+    } else if (recorderList == this) {
+        recorderList = next;
+    }
+    if (next) {
+        next->previous = previous;
+    }
+}
+
+void CDeviceRecorder::Start(platform::CMsgTarget*) {}
+
+void CDeviceRecorder::Stop() {}
+
+const std::string& CDeviceRecorder::GetStatusText() {
+    statusText = "Server";
+    return statusText;
+}
+
+bool FindRecorder(RfidServer& record) {
+    record.recorder = nullptr;
+    for (CDeviceRecorder* r = recorderList; r; r = r->next) {
+        if (r->configuration.IsSameServer(record)) {
+            record.recorder = r;
+            return true;
+        }
+    }
+    return false;
+}

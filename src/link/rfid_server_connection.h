@@ -1,0 +1,74 @@
+// CRfidServerConnection: the client side of the TCP connection to one RFID server. It logs
+// in with the password, asks for buffered events, direct reporting or both, reads the
+// event records across any fragmentation, checks their time and sends every valid record
+// as WM_TAG_EVENT to the main window. It counts what it delivered and refused.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/async_tcp_socket.h"
+#include "link/tag_event.h"
+
+// Message types of the RFID server protocol.
+constexpr std::uint16_t MSG_EVENT_DIRECT = 768;
+constexpr std::uint16_t MSG_BUFFERED = 769;
+constexpr std::uint16_t MSG_BUFFER_END = 770;
+constexpr std::uint16_t MSG_DIRECT_ON = 802;
+constexpr std::uint16_t MSG_ERROR_FF00 = 65280;
+constexpr std::uint16_t MSG_ERROR_FF02 = 65282;
+
+// Event classes of a server: which events are recorded.
+constexpr int EventClassBuffered = 1;
+constexpr int EventClassDirect = 2;
+constexpr int EventClassAll = 3;
+
+class CRfidServerConnection : public CAsyncTcpSocket {
+public:
+    static constexpr int kHeaderSize = 8;
+    static constexpr int kRecordEnd = kHeaderSize + static_cast<int>(sizeof(TagEvent)); // 25
+    static constexpr int kSkipChunk = 200;
+
+    CRfidServerConnection(const std::string& host, int port, const std::string& password,
+                          int reloadTicks, int eventClass, int deviceId);
+    ~CRfidServerConnection() override;
+
+    bool IsOnline() override;
+    void Connect() override;
+    void OnConnect(int error) override;
+    void OnReceive() override;
+    void OnPeriod() override;
+
+    // Sends a header of type with length + 8, then data when length > 0; false as soon as
+    // a send fails.
+    bool SendCommand(std::uint16_t type, const void* data, int length);
+
+    // The record in the receive buffer (valid while it is being delivered).
+    const TagEvent& Record() const {
+        return *reinterpret_cast<const TagEvent*>(rxBuffer + kHeaderSize);
+    }
+
+    int passwordRequested = 0;
+    int directCount = 0;
+    int bufferedCount = 0;
+    int invalidCount = 0;
+    int bufferedSeen = 0;
+    int eventClass;
+    int deviceId;
+    std::string password;
+    int skipPasswordOnce = 0;
+    std::uint8_t rxBuffer[kRecordEnd] = {};
+    int rxCount = 0;
+    int skipCount = 0;
+    int readPending = 0;
+
+private:
+    // Counts the connections made; a record whose delivery outlived its connection leaves
+    // the receive state of the next one alone.
+    unsigned connectSerial = 0;
+
+    std::uint16_t MessageType() const;
+    int MessageLength() const;
+    bool IsPasswordPrompt() const;
+    void ReadRecord(std::uint16_t type, int length);
+};
