@@ -1,0 +1,295 @@
+#include "db/odbc_connection.h"
+
+#include <cstring>
+
+#include "db/odbc_error_report.h"
+#include "platform/message_box.h"
+
+namespace {
+
+constexpr SQLSMALLINT kColumnNameBytes = 256;
+constexpr SQLLEN kColumnTextBytes = 8192;
+constexpr SQLSMALLINT kDiagnosticBytes = 512;
+constexpr SQLSMALLINT kCompletedConnectionBytes = 1024;
+
+bool Succeeded(SQLRETURN result) {
+    return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO;
+}
+
+SQLCHAR* Text(std::string& text) {
+    return reinterpret_cast<SQLCHAR*>(text.data());
+}
+
+SQLCHAR* Text(const char* text) {
+    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text));
+}
+
+void TrimTrailingWhiteSpace(std::string& text) {
+    const auto end = text.find_last_not_of(" \t\r\n");
+    text.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+} // namespace
+
+COdbcConnection::COdbcConnection() {
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment))) {
+        environment = SQL_NULL_HENV;
+        return;
+    }
+    if (!Succeeded(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION,
+                                 reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER))) {
+        ReportError(SQL_HANDLE_ENV);
+    }
+}
+
+COdbcConnection::~COdbcConnection() {
+    Close();
+    if (environment != SQL_NULL_HENV) {
+        SQLFreeHandle(SQL_HANDLE_ENV, environment);
+    }
+}
+
+template <typename ConnectCall> int COdbcConnection::ConnectWith(ConnectCall connectCall) {
+    Close();
+    userCancelled = 0;
+    if (environment == SQL_NULL_HENV ||
+        !Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection))) {
+        connection = SQL_NULL_HDBC;
+        ReportError(SQL_HANDLE_ENV);
+        return 0;
+    }
+    SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5),
+                      SQL_IS_UINTEGER);
+    if (!Succeeded(connectCall())) {
+        ReportError(SQL_HANDLE_DBC);
+        SQLFreeHandle(SQL_HANDLE_DBC, connection);
+        connection = SQL_NULL_HDBC;
+        return 0;
+    }
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement))) {
+        statement = SQL_NULL_HSTMT;
+        ReportError(SQL_HANDLE_DBC);
+        SQLDisconnect(connection);
+        SQLFreeHandle(SQL_HANDLE_DBC, connection);
+        connection = SQL_NULL_HDBC;
+        return 0;
+    }
+    return 1;
+}
+
+int COdbcConnection::Connect(const std::string& dataSourceName) {
+    std::string name = dataSourceName;
+    return ConnectWith([&] {
+        if (userName.empty()) {
+            return SQLConnect(connection, Text(name), SQL_NTS, nullptr, 0, nullptr, 0);
+        }
+        return SQLConnect(connection, Text(name), SQL_NTS, Text(userName), SQL_NTS, Text(password),
+                          SQL_NTS);
+    });
+}
+
+int COdbcConnection::DriverConnect(const std::string& connectionString) {
+    std::string input = connectionString;
+    return ConnectWith([&] {
+        SQLCHAR completed[kCompletedConnectionBytes];
+        SQLSMALLINT completedLength = 0;
+        return SQLDriverConnect(connection, nullptr, Text(input), SQL_NTS, completed,
+                                kCompletedConnectionBytes, &completedLength, SQL_DRIVER_NOPROMPT);
+    });
+}
+
+void COdbcConnection::Close() {
+    if (statement != SQL_NULL_HSTMT) {
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+        statement = SQL_NULL_HSTMT;
+    }
+    if (connection != SQL_NULL_HDBC) {
+        SQLDisconnect(connection);
+        SQLFreeHandle(SQL_HANDLE_DBC, connection);
+        connection = SQL_NULL_HDBC;
+    }
+}
+
+// Freeing and reallocating the handle discards any open cursor and bound parameter.
+void COdbcConnection::ResetStatement() {
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    ClearColumnCache();
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement))) {
+        statement = SQL_NULL_HSTMT;
+    }
+}
+
+int COdbcConnection::Execute(const std::string& text) {
+    return Execute(text, {});
+}
+
+int COdbcConnection::Execute(const std::string& text, const std::vector<std::string>& parameters) {
+    statementText = text;
+    if (statement != SQL_NULL_HSTMT) {
+        ResetStatement();
+    }
+    // Without a statement handle (closed, or lost by a failed reset) there is nothing to
+    // run and no diagnostic record to show.
+    if (statement == SQL_NULL_HSTMT) {
+        return 0;
+    }
+    std::vector<SQLLEN> lengths(parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const std::string& value = parameters[i];
+        lengths[i] = static_cast<SQLLEN>(value.size());
+        const SQLULEN columnSize = value.empty() ? 1 : value.size();
+        const SQLRETURN bound = SQLBindParameter(
+            statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+            columnSize, 0, const_cast<char*>(value.data()), lengths[i], &lengths[i]);
+        if (!Succeeded(bound)) {
+            ReportError(SQL_HANDLE_STMT);
+            return 0;
+        }
+    }
+    const SQLRETURN result = SQLExecDirect(statement, Text(statementText),
+                                           static_cast<SQLINTEGER>(statementText.size()));
+    if (Succeeded(result)) {
+        return 1;
+    }
+    ReportError(SQL_HANDLE_STMT);
+    return 0;
+}
+
+int COdbcConnection::ListTables() {
+    if (statement != SQL_NULL_HSTMT) {
+        ResetStatement();
+    }
+    if (statement == SQL_NULL_HSTMT) {
+        return 0;
+    }
+    if (Succeeded(
+            SQLTables(statement, nullptr, 0, nullptr, 0, nullptr, 0, Text("TABLE"), SQL_NTS))) {
+        return 1;
+    }
+    ReportError(SQL_HANDLE_STMT);
+    return 0;
+}
+
+int COdbcConnection::ListTypes() {
+    if (statement != SQL_NULL_HSTMT) {
+        ResetStatement();
+    }
+    if (statement == SQL_NULL_HSTMT) {
+        return 0;
+    }
+    if (Succeeded(SQLGetTypeInfo(statement, SQL_ALL_TYPES))) {
+        return 1;
+    }
+    ReportError(SQL_HANDLE_STMT);
+    return 0;
+}
+
+int COdbcConnection::Fetch() {
+    ClearColumnCache();
+    if (statement == SQL_NULL_HSTMT) {
+        return 0;
+    }
+    const SQLRETURN result = SQLFetch(statement);
+    if (result == SQL_NO_DATA) {
+        return 0;
+    }
+    if (Succeeded(result)) {
+        return 1;
+    }
+    ReportError(SQL_HANDLE_STMT);
+    return 0;
+}
+
+std::string COdbcConnection::GetColumnText(int column) {
+    for (const CachedColumn& entry : columnCache) {
+        if (entry.column == column) {
+            return entry.text;
+        }
+    }
+    std::string text;
+    if (statement != SQL_NULL_HSTMT && column > 0) {
+        SQLCHAR name[kColumnNameBytes];
+        SQLSMALLINT nameLength = 0, dataType = 0, decimals = 0, nullable = 0;
+        SQLULEN size = 0;
+        const SQLUSMALLINT number = static_cast<SQLUSMALLINT>(column);
+        const bool described =
+            Succeeded(SQLDescribeCol(statement, number, name, kColumnNameBytes, &nameLength,
+                                     &dataType, &size, &decimals, &nullable));
+        const bool binary = described && dataType == SQL_LONGVARBINARY;
+        std::vector<char> buffer(kColumnTextBytes, '\0');
+        SQLLEN indicator = 0;
+        const SQLRETURN got = SQLGetData(statement, number, binary ? SQL_C_DEFAULT : SQL_C_CHAR,
+                                         buffer.data(), kColumnTextBytes, &indicator);
+        if (Succeeded(got) && indicator != SQL_NULL_DATA) {
+            std::size_t length = 0;
+            if (!binary) {
+                length = strnlen(buffer.data(), kColumnTextBytes - 1);
+            } else if (indicator >= 0 && indicator < kColumnTextBytes) {
+                length = static_cast<std::size_t>(indicator);
+            } else {
+                length = kColumnTextBytes;
+            }
+            text.assign(buffer.data(), length);
+        }
+        TrimTrailingWhiteSpace(text);
+    }
+    columnCache.push_back({column, text});
+    return text;
+}
+
+SQLHANDLE COdbcConnection::HandleOf(int handleType) const {
+    switch (handleType) {
+    case SQL_HANDLE_ENV:
+        return environment;
+    case SQL_HANDLE_DBC:
+        return connection;
+    default:
+        return statement;
+    }
+}
+
+std::string COdbcConnection::GetDiagnostics(int handleType) {
+    const SQLSMALLINT type = handleType == SQL_HANDLE_ENV || handleType == SQL_HANDLE_DBC
+                                 ? static_cast<SQLSMALLINT>(handleType)
+                                 : SQL_HANDLE_STMT;
+    const SQLHANDLE handle = HandleOf(type);
+    std::string result;
+    if (handle == SQL_NULL_HANDLE) {
+        return result;
+    }
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6];
+        SQLINTEGER nativeError = 0;
+        std::vector<SQLCHAR> message(kDiagnosticBytes);
+        SQLSMALLINT length = 0;
+        SQLRETURN got = SQLGetDiagRec(type, handle, record, state, &nativeError, message.data(),
+                                      kDiagnosticBytes, &length);
+        // A message that did not fit is read again whole rather than dropped, so a long
+        // driver message still reaches the dialog.
+        if (got == SQL_SUCCESS_WITH_INFO && length >= kDiagnosticBytes && length < 32767) {
+            message.assign(static_cast<std::size_t>(length) + 1, 0);
+            got = SQLGetDiagRec(type, handle, record, state, &nativeError, message.data(),
+                                static_cast<SQLSMALLINT>(message.size()), &length);
+        }
+        if (got != SQL_SUCCESS) {
+            break;
+        }
+        result.append(reinterpret_cast<const char*>(message.data()));
+        result.append("\r\n");
+    }
+    TrimTrailingWhiteSpace(result);
+    return result;
+}
+
+void COdbcConnection::ReportError(int handleType) {
+    if (suppressErrors) {
+        return;
+    }
+    const std::string text = GetDiagnostics(handleType);
+    if (text.empty()) {
+        return;
+    }
+    if (db::ShowOdbcError(text) == platform::IDCANCEL) {
+        userCancelled = 1;
+    }
+}

@@ -1,0 +1,77 @@
+// The program's only gateway to a database: one ODBC environment for the object's life,
+// at most one connection with one statement at a time. Every ODBC failure is reported in
+// ReportError, which shows the ODBC error dialog; callers only test the 1/0 results.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+class COdbcConnection {
+public:
+    // One column value of the current row.
+    struct CachedColumn {
+        int column;
+        std::string text;
+    };
+
+    COdbcConnection();
+    virtual ~COdbcConnection();
+    COdbcConnection(const COdbcConnection&) = delete;
+    COdbcConnection& operator=(const COdbcConnection&) = delete;
+
+    void SetUserName(const std::string& name) { userName = name; }
+    void SetPassword(const std::string& text) { password = text; }
+
+    // SQLConnect with the stored user name and password (neither when the name is empty).
+    int Connect(const std::string& dataSourceName);
+    // SQLDriverConnect with the connection string; never prompts.
+    int DriverConnect(const std::string& connectionString);
+    void Close();
+    int IsConnected() const { return connection != SQL_NULL_HDBC ? 1 : 0; }
+
+    // SQLExecDirect of the complete statement text.
+    int Execute(const std::string& text);
+    // The same with the ? markers of text bound, in order, to parameters (character
+    // data): values that come from users or files travel this way, never as SQL text.
+    int Execute(const std::string& text, const std::vector<std::string>& parameters);
+    // Result set of all tables of type "TABLE"; the table name is column 3.
+    int ListTables();
+    // Result set of SQLGetTypeInfo for all types; the type name is column 1.
+    int ListTypes();
+    // 1 = a row is current; 0 = no further row (never reported) or failure.
+    int Fetch();
+    // Text of the column (1-based) in the current row, without trailing white space;
+    // empty for NULL and on failure, which is not reported.
+    std::string GetColumnText(int column);
+    SQLHSTMT GetStatementHandle() const { return statement; }
+    SQLHDBC GetConnectionHandle() const { return connection; }
+
+    // Shows the diagnostics of the handle (SQL_HANDLE_ENV, _DBC or _STMT) in the error
+    // dialog; "Abbrechen" sets userCancelled.
+    void ReportError(int handleType);
+    // All diagnostic messages of the handle, joined with "\r\n".
+    std::string GetDiagnostics(int handleType);
+
+    // Set when the user ended an error dialog with "Abbrechen"; cleared by every connect.
+    int userCancelled = 0;
+    // While non-zero, ReportError does nothing at all.
+    int suppressErrors = 0;
+
+private:
+    // Shared frame of Connect and DriverConnect; connectCall runs the connect itself.
+    template <typename ConnectCall> int ConnectWith(ConnectCall connectCall);
+    void ResetStatement();
+    void ClearColumnCache() { columnCache.clear(); }
+    SQLHANDLE HandleOf(int handleType) const;
+
+    SQLHENV environment = SQL_NULL_HENV;
+    SQLHDBC connection = SQL_NULL_HDBC;
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    std::string statementText;
+    std::vector<CachedColumn> columnCache;
+    std::string password;
+    std::string userName;
+};

@@ -1,0 +1,160 @@
+// Data sources for the database tests: SQLite3 files and databases on the throw-away
+// PostgreSQL server (VELTRANA_PG_PORT, _USER, _DATABASE, set by the test command), written
+// into this test program's temporary ODBCINI. Header-only, shared with tests/dbgui.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/odbc_connection.h"
+#include "db/odbc_error_report.h"
+#include "platform/message_box.h"
+#include "test_environment.h"
+
+namespace dbtest {
+
+constexpr const char* kSqliteDriver = "SQLite3";
+constexpr const char* kPgDriver = "PostgreSQL ANSI";
+
+struct PgServer {
+    std::string port;
+    std::string user;
+    std::string database;
+};
+
+// The server the test command started, if any.
+inline std::optional<PgServer> PgFromEnvironment() {
+    const char* port = std::getenv("VELTRANA_PG_PORT");
+    if (!port || !*port) {
+        return std::nullopt;
+    }
+    const char* user = std::getenv("VELTRANA_PG_USER");
+    const char* database = std::getenv("VELTRANA_PG_DATABASE");
+    return PgServer{port, user ? user : "veltrana", database ? database : "veltrana_test"};
+}
+
+inline std::string UserIniPath() {
+    return std::getenv("ODBCINI");
+}
+inline std::string SystemIniPath() {
+    return std::string(std::getenv("ODBCSYSINI")) + "/odbc.ini";
+}
+
+// Appends a data source section to the user's (or the system's) odbc.ini.
+inline void AppendDataSource(const std::string& name, const std::string& driver,
+                             const std::vector<std::string>& entries, bool systemWide = false) {
+    std::ofstream ini(systemWide ? SystemIniPath() : UserIniPath(), std::ios::app);
+    ini << "\n[" << name << "]\nDriver=" << driver << "\n";
+    for (const std::string& entry : entries) {
+        ini << entry << "\n";
+    }
+}
+
+inline int NextNumber() {
+    static int counter = 0;
+    return ++counter;
+}
+
+// A SQLite3 data source on a new, empty database file.
+inline std::string AddSqliteDataSource(const std::string& prefix = "lite",
+                                       bool systemWide = false) {
+    const std::string name = prefix + std::to_string(NextNumber());
+    const std::string file = testenv::MakeTempDir("sqlite") + "/events.db";
+    AppendDataSource(name, kSqliteDriver, {"Database=" + file}, systemWide);
+    return name;
+}
+
+inline std::vector<std::string> PgEntries(const PgServer& server, const std::string& database) {
+    return {"Servername=127.0.0.1", "Port=" + server.port, "Database=" + database,
+            "Username=" + server.user};
+}
+
+// Runs statements on the server's own database; false when one fails.
+inline bool RunOnPgServer(const PgServer& server, const std::vector<std::string>& statements) {
+    const std::string name = "pgadmin" + std::to_string(NextNumber());
+    AppendDataSource(name, kPgDriver, PgEntries(server, server.database));
+    COdbcConnection admin;
+    if (!admin.DriverConnect("DSN=" + name)) {
+        return false;
+    }
+    for (const std::string& statement : statements) {
+        if (!admin.Execute(statement)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A PostgreSQL data source on a new, empty database of the test server.
+inline std::string AddPgDataSource(const PgServer& server, const std::string& prefix = "pg") {
+    const int number = NextNumber();
+    const std::string database =
+        "veltrana_t" + std::to_string(number) + "_" + std::to_string(static_cast<long>(::getpid()));
+    EXPECT_TRUE(RunOnPgServer(server, {"CREATE DATABASE " + database}));
+    const std::string name = prefix + std::to_string(number);
+    AppendDataSource(name, kPgDriver, PgEntries(server, database));
+    return name;
+}
+
+// Answers every ODBC error dialog with answer and keeps the texts; the previous handler
+// comes back at the end of the scope.
+class ErrorDialogRecorder {
+public:
+    explicit ErrorDialogRecorder(int answer = platform::IDOK) : answer(answer) {
+        previous = db::SetOdbcErrorHandler([this](const std::string& message) {
+            messages.push_back(message);
+            return this->answer;
+        });
+    }
+    ~ErrorDialogRecorder() { db::SetOdbcErrorHandler(previous); }
+    ErrorDialogRecorder(const ErrorDialogRecorder&) = delete;
+    ErrorDialogRecorder& operator=(const ErrorDialogRecorder&) = delete;
+
+    int answer;
+    std::vector<std::string> messages;
+
+private:
+    db::OdbcErrorHandler previous;
+};
+
+} // namespace dbtest
+
+namespace dbtest {
+
+// A fixture run once per database: GetParam() is "SQLite3" or "PostgreSQL"; dataSource
+// names a new, empty database. Without a test server the PostgreSQL runs are skipped.
+class OnEachDatabase : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (IsPostgreSql()) {
+            const auto server = PgFromEnvironment();
+            if (!server) {
+                GTEST_SKIP() << "VELTRANA_PG_PORT is not set (scripts/pg_test_server.sh)";
+            }
+            dataSource = AddPgDataSource(*server);
+        } else {
+            dataSource = AddSqliteDataSource();
+        }
+    }
+    bool IsPostgreSql() const { return GetParam() == "PostgreSQL"; }
+
+    std::string dataSource;
+};
+
+inline std::string DatabaseName(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param;
+}
+
+} // namespace dbtest
+
+#define INSTANTIATE_ON_EACH_DATABASE(Suite)                                                        \
+    INSTANTIATE_TEST_SUITE_P(Databases, Suite, ::testing::Values("SQLite3", "PostgreSQL"),         \
+                             dbtest::DatabaseName)
