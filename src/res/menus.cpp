@@ -51,6 +51,17 @@ const std::vector<MenuPopup>& MainMenu() {
     return menu;
 }
 
+const std::vector<MenuPopup>& TrayMenu() {
+    using namespace cmd;
+    static const std::vector<MenuPopup> menu = {
+        {"Tray",
+         {{"Fenster &wiederherstellen", RestoreWindow},
+          {nullptr, 0},
+          {"Veltrana &beenden", AppExit}}},
+    };
+    return menu;
+}
+
 const std::vector<Accelerator>& MainAccelerators() {
     using namespace cmd;
     static const std::vector<Accelerator> table = {

@@ -1,4 +1,5 @@
-// Menu 128 (the main menu) and the accelerator table 128, as data.
+// Menu 128 (the main menu), menu 129 (the notification icon's menu) and the accelerator
+// table 128, as data.
 #pragma once
 
 #include <vector>
@@ -16,6 +17,9 @@ struct MenuPopup {
 };
 
 const std::vector<MenuPopup>& MainMenu();
+
+// Menu 129: one popup "Tray" whose first item is the default command of the icon.
+const std::vector<MenuPopup>& TrayMenu();
 
 struct Accelerator {
     const char* key; // in QKeySequence's portable text form
