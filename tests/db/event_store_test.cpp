@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/rfid_server.h"
+#include "db/event_store.h"
+#include "link/tag_event.h"
+#include "odbc_test_sources.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
+#include "res/strings.h"
+
+using dbtest::ErrorDialogRecorder;
+
+namespace {
+
+struct CommandRecorder : platform::CMsgTarget {
+    std::vector<unsigned> commands;
+    bool OnCommand(unsigned id) override {
+        commands.push_back(id);
+        return true;
+    }
+};
+
+RfidServer Server(const std::string& host, std::uint16_t port, int eventClass = 2,
+                  const std::string& comment = "") {
+    RfidServer server;
+    server.host = host;
+    server.port = port;
+    server.eventClass = eventClass;
+    server.comment = comment;
+    return server;
+}
+
+// The event of 5 March 2007, 14:07:09 with tag-id bytes 01 ... 08 in record order.
+TagEvent ExampleEvent() {
+    const std::array<std::uint8_t, 17> bytes{1, 1, 2, 3, 4, 5, 6, 7, 8, 7, 3, 5, 0, 14, 7, 9, 200};
+    TagEvent event;
+    std::memcpy(&event, bytes.data(), sizeof event);
+    return event;
+}
+
+class EventStoreTest : public dbtest::OnEachDatabase {
+protected:
+    void SetUp() override {
+        OnEachDatabase::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        store.hooks.readDataSourceName = [this] { return dataSource; };
+        store.hooks.showStatusText = [this](unsigned id, int) { statusTexts.push_back(id); };
+        store.hooks.isRecording = [this] { return recording; };
+        store.hooks.commandTarget = &window;
+    }
+
+    // Runs statements on a second connection to the same data source.
+    void RunDirectly(const std::vector<std::string>& statements) {
+        COdbcConnection direct;
+        ASSERT_EQ(direct.DriverConnect("DSN=" + dataSource), 1);
+        for (const std::string& statement : statements) {
+            ASSERT_EQ(direct.Execute(statement), 1) << statement;
+        }
+    }
+
+    // The rows of query on the store's connection, columns joined with '|'.
+    std::vector<std::string> Rows(const std::string& query, int columns) {
+        std::vector<std::string> rows;
+        if (!store.connection.Execute(query)) {
+            return rows;
+        }
+        while (store.connection.Fetch()) {
+            std::string row;
+            for (int c = 1; c <= columns; ++c) {
+                row += (c > 1 ? "|" : "") + store.connection.GetColumnText(c);
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    std::vector<std::string> TableNames() {
+        std::vector<std::string> names;
+        store.connection.ListTables();
+        while (store.connection.Fetch()) {
+            names.push_back(store.connection.GetColumnText(3));
+        }
+        return names;
+    }
+
+    CEventStore store;
+    CommandRecorder window;
+    std::vector<unsigned> statusTexts;
+    bool recording = true;
+};
+
+} // namespace
+
+TEST_P(EventStoreTest, NewDataSourceGetsBothTablesAndTheFirstServersIdsOneAndTwo) {
+    ErrorDialogRecorder dialogs;
+    ASSERT_EQ(store.OpenDatabase(1), 1);
+    EXPECT_EQ(store.devicesTable, "Devices");
+    EXPECT_EQ(store.eventsTable, "Events");
+    EXPECT_EQ(TableNames().size(), 2u);
+    EXPECT_EQ(store.RegisterDevice(Server("10.0.0.1", 2683)), 1);
+    EXPECT_EQ(store.RegisterDevice(Server("10.0.0.2", 2683)), 2);
+    EXPECT_EQ(store.RegisterDevice(Server("10.0.0.1", 2684)), 3) << "another port, another server";
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+}
+
+// A table whose name differs only in letter case counts as present.
+TEST_P(EventStoreTest, ExistingTablesInAnyLetterCaseAreNotCreatedAgain) {
+    const struct {
+        std::vector<std::string> existing;
+        std::size_t tablesAfter;
+    } cases[] = {
+        {{"CREATE TABLE \"eVeNtS\" (TagID CHAR( 16 ))"}, 2},
+        {{"CREATE TABLE \"DEVICES\" (DeviceID INT)", "CREATE TABLE \"EVENTS\" (TagID CHAR( 16 ))"},
+         2},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        RunDirectly(c.existing);
+        ErrorDialogRecorder dialogs;
+        ASSERT_EQ(store.OpenDatabase(0), 1);
+        EXPECT_EQ(TableNames().size(), c.tablesAfter);
+        EXPECT_TRUE(dialogs.messages.empty());
+        store.connection.Close();
+    }
+}
+
+// The time column takes a type the driver has: PostgreSQL has no DATETIME, and its
+// TIMESTAMP keeps the server's clock reading whatever the session's time zone.
+TEST_P(EventStoreTest, TimeColumnKeepsTheClockReadingOnEveryDatabase) {
+    ErrorDialogRecorder dialogs;
+    ASSERT_EQ(store.OpenDatabase(1), 1);
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+    if (IsPostgreSql()) {
+        EXPECT_EQ(Rows("SELECT data_type FROM information_schema.columns WHERE "
+                       "table_name = 'events' AND column_name = 'recorded'",
+                       1),
+                  std::vector<std::string>{"timestamp without time zone"});
+        ASSERT_EQ(store.connection.Execute("SET TIME ZONE 'Pacific/Kiritimati'"), 1);
+    }
+    const TagEvent event = ExampleEvent();
+    ASSERT_EQ(store.InsertEvent(1, &event), 1);
+    if (IsPostgreSql()) {
+        ASSERT_EQ(store.connection.Execute("SET TIME ZONE 'America/Anchorage'"), 1);
+    }
+    EXPECT_EQ(Rows("SELECT Recorded FROM Events", 1),
+              std::vector<std::string>{"2007-03-05 14:07:09"});
+}
+
+TEST_P(EventStoreTest, RegisteringAgainKeepsTheIdAndRewritesClassAndDescription) {
+    ASSERT_EQ(store.OpenDatabase(1), 1);
+    ASSERT_EQ(store.RegisterDevice(Server("reader-a", 2683, 1, "Tor 1")), 1);
+    ASSERT_EQ(store.RegisterDevice(Server("reader-b", 2683, 2, "Tor 2")), 2);
+    {
+        ErrorDialogRecorder dialogs;
+        EXPECT_EQ(store.RegisterDevice(Server("reader-a", 2683, 3, "Haupteingang")), 1);
+        EXPECT_EQ(store.RegisterDevice(Server("reader-b", 2683, 0, "")), 2);
+        EXPECT_TRUE(dialogs.messages.empty());
+    }
+    EXPECT_EQ(Rows("SELECT DeviceID, Host, Port, EventClass, Description FROM Devices "
+                   "ORDER BY DeviceID",
+                   5),
+              (std::vector<std::string>{"1|reader-a|2683|a|Haupteingang", "2|reader-b|2683||"}));
+}
+
+// Host and comment reach the database as bound values, so quotes and backslashes are
+// stored as typed and the same host is found again.
+TEST_P(EventStoreTest, QuotesAndBackslashesInHostAndCommentAreStoredUnchanged) {
+    ErrorDialogRecorder dialogs;
+    ASSERT_EQ(store.OpenDatabase(1), 1);
+    const std::string host = R"(o'brien\'; DROP TABLE Events; --)";
+    const std::string comment = R"(Halle 'Süd' \\n '' \' Ende)";
+    ASSERT_EQ(store.RegisterDevice(Server(host, 1, 2, comment)), 1);
+    EXPECT_EQ(store.RegisterDevice(Server(host, 1, 2, comment + "!")), 1);
+    EXPECT_EQ(Rows("SELECT Host, Description FROM Devices", 2),
+              std::vector<std::string>{host + "|" + comment + "!"});
+    EXPECT_EQ(TableNames().size(), 2u);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_P(EventStoreTest, EventRowHoldsTagTimeDirectionFilterSetAndDevice) {
+    ASSERT_EQ(store.OpenDatabase(1), 1);
+    const struct {
+        std::uint8_t direction;
+        std::uint8_t filterSet;
+        int deviceId;
+        const char* row;
+    } cases[] = {
+        {1, 200, 1, "0807060504030201|2007-03-05 14:07:09|+|200|1"},
+        {0, 0, 2, "0807060504030201|2007-03-05 14:07:09|-|0|2"},
+        {255, 255, -1, "0807060504030201|2007-03-05 14:07:09|+|255|-1"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        TagEvent event = ExampleEvent();
+        event.direction = c.direction;
+        event.filterSet = c.filterSet;
+        statusTexts.clear();
+        // The main frame's route: wParam carries the device id, lParam the record.
+        EXPECT_EQ(db::OnTagEventMessage(store, static_cast<platform::WPARAM>(c.deviceId),
+                                        reinterpret_cast<platform::LPARAM>(&event)),
+                  1);
+        EXPECT_EQ(statusTexts, (std::vector<unsigned>{333, 57345}));
+        expected.push_back(c.row);
+    }
+    EXPECT_EQ(Rows("SELECT TagID, Recorded, Direction, Filterset, DeviceID FROM Events "
+                   "ORDER BY Filterset DESC, DeviceID",
+                   5),
+              (std::vector<std::string>{cases[2].row, cases[0].row, cases[1].row}));
+}
+
+// "Abbrechen" in an insert's error dialog while recording stops recording; later events
+// are skipped without a statement (so without a further dialog) until the next connect.
+TEST_P(EventStoreTest, InsertsAreSkippedAfterAbbrechenUntilTheNextConnect) {
+    ASSERT_EQ(store.OpenDatabase(1), 1);
+    ASSERT_EQ(store.connection.Execute("DROP TABLE Events"), 1);
+    const TagEvent event = ExampleEvent();
+    ErrorDialogRecorder dialogs(platform::IDCANCEL);
+    EXPECT_EQ(store.InsertEvent(1, &event), 0);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    platform::DeliverPostedMessages();
+    EXPECT_EQ(window.commands, std::vector<unsigned>{32788});
+
+    statusTexts.clear();
+    EXPECT_EQ(store.InsertEvent(1, &event), 0);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(statusTexts.empty());
+    platform::DeliverPostedMessages();
+    EXPECT_EQ(window.commands.size(), 1u);
+
+    ASSERT_EQ(store.OpenDatabase(1), 1) << "connecting again clears the flag";
+    EXPECT_EQ(store.InsertEvent(1, &event), 1);
+}
+
+TEST_P(EventStoreTest, AbbrechenWhileNotRecordingPostsNoStop) {
+    recording = false;
+    ASSERT_EQ(store.OpenDatabase(1), 1);
+    ASSERT_EQ(store.connection.Execute("DROP TABLE Events"), 1);
+    const TagEvent event = ExampleEvent();
+    ErrorDialogRecorder dialogs(platform::IDCANCEL);
+    EXPECT_EQ(store.InsertEvent(1, &event), 0);
+    platform::DeliverPostedMessages();
+    EXPECT_TRUE(window.commands.empty());
+    EXPECT_EQ(store.InsertEvent(1, &event), 0);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_P(EventStoreTest, LoginDialogSuppliesUserAndPasswordOrCancelsTheConnect) {
+    store.settings.quickConnect = 0;
+    store.settings.userName = "stored user";
+    std::vector<std::string> shownUsers;
+    int answer = platform::IDCANCEL;
+    store.hooks.runLoginDialog = [&](std::string& user, std::string& password) {
+        shownUsers.push_back(user);
+        user = IsPostgreSql() ? dbtest::PgFromEnvironment()->user : "typed user";
+        password = "typed password";
+        return answer;
+    };
+    EXPECT_EQ(store.OpenDatabase(1), 0);
+    EXPECT_EQ(store.connection.IsConnected(), 0);
+    EXPECT_EQ(store.settings.userName, "stored user") << "cancelling keeps the old texts";
+    EXPECT_EQ(store.settings.password, "");
+
+    answer = platform::IDOK;
+    EXPECT_EQ(store.OpenDatabase(1), 1);
+    EXPECT_EQ(store.settings.password, "typed password");
+    EXPECT_EQ(shownUsers, (std::vector<std::string>{"stored user", "stored user"}));
+}
+
+INSTANTIATE_ON_EACH_DATABASE(EventStoreTest);
+
+TEST(EventStore, MissingDataSourceIsReportedWhenItMayNotBeCreated) {
+    std::vector<std::pair<unsigned, std::string>> boxes;
+    auto previous = platform::SetMessageBoxHandler([&](unsigned type, const std::string& text) {
+        boxes.emplace_back(type, text);
+        return platform::IDOK;
+    });
+    CEventStore store;
+    store.hooks.readDataSourceName = [] { return std::string("Nirgendwo"); };
+    int setupCalls = 0;
+    store.hooks.setupDataSource = [&](int) {
+        ++setupCalls;
+        return 0;
+    };
+    EXPECT_EQ(store.OpenDatabase(0), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, platform::MB_ICONWARNING);
+    EXPECT_EQ(boxes[0].second, res::LoadStr(227));
+    EXPECT_EQ(setupCalls, 0);
+
+    EXPECT_EQ(store.OpenDatabase(1), 0) << "set-up cancelled";
+    EXPECT_EQ(setupCalls, 1);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(store.connection.IsConnected(), 0);
+    platform::SetMessageBoxHandler(previous);
+}
+
+// A login that may not create tables: the failed CREATE TABLE closes the connection.
+TEST(EventStore, FailedTableCreationClosesTheConnection) {
+    const auto server = dbtest::PgFromEnvironment();
+    if (!server) {
+        GTEST_SKIP() << "VELTRANA_PG_PORT is not set";
+    }
+    const std::string source = dbtest::AddPgDataSource(*server);
+    const std::string role = "reader" + std::to_string(dbtest::NextNumber()) + "_" +
+                             std::to_string(static_cast<long>(::getpid()));
+    ASSERT_TRUE(dbtest::RunOnPgServer(*server, {"CREATE ROLE " + role + " LOGIN"}));
+    CEventStore store;
+    store.hooks.readDataSourceName = [&] { return source; };
+    store.settings.quickConnect = 0;
+    store.hooks.runLoginDialog = [&](std::string& user, std::string&) {
+        user = role;
+        return platform::IDOK;
+    };
+    ErrorDialogRecorder dialogs;
+    EXPECT_EQ(store.OpenDatabase(1), 0);
+    EXPECT_EQ(store.connection.IsConnected(), 0);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find("permission denied"), std::string::npos)
+        << dialogs.messages[0];
+}
+
+TEST(EventStore, SavedSettingsTakeTheBoxTextAndNeverThePassword) {
+    testenv::ResetSettings();
+    CEventStore store;
+    store.LoadDatabaseSettings();
+    EXPECT_EQ(store.settings.dataSourceName, "Q&Z RFID Tag Database");
+    EXPECT_EQ(store.settings.quickConnect, 1);
+    EXPECT_EQ(store.settings.userName, "");
+
+    store.hooks.readDataSourceName = [] { return std::string("Getippte Quelle"); };
+    store.settings.quickConnect = 0;
+    store.settings.userName = "anna";
+    store.settings.password = "geheim-4711";
+    store.SaveDatabaseSettings();
+    EXPECT_EQ(testenv::ReadFile(platform::ProfilePath()).find("geheim-4711"), std::string::npos);
+
+    CEventStore next;
+    next.LoadDatabaseSettings();
+    EXPECT_EQ(next.settings.dataSourceName, "Getippte Quelle");
+    EXPECT_EQ(next.settings.quickConnect, 0);
+    EXPECT_EQ(next.settings.userName, "anna");
+    EXPECT_EQ(next.settings.password, "");
+    EXPECT_EQ(next.settings.selectionLocked, 1) << "every run starts locked";
+    testenv::ResetSettings();
+}
