@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "link/device_recorder.h"
 #include "platform/message_box.h"
 #include "res/strings.h"
 
@@ -97,5 +98,5 @@ int COstrelDoc::UndoDelete() {
 }
 
 void COstrelDoc::LinkRecorder(RfidServer& server) {
-    server.recorder = nullptr;
+    FindRecorder(server);
 }

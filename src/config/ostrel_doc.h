@@ -40,7 +40,8 @@ public:
     int badFormat = 0;
 
 private:
-    // Called for every record that joins servers while recording may be on.
+    // Links every record that joins servers to the running recorder of the same server,
+    // so it shows that recorder's status while recording is on.
     void LinkRecorder(RfidServer& server);
 };
 

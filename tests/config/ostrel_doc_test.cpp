@@ -195,3 +195,29 @@ TEST_F(OstrelDocTest, NothingToUndoAfterSaveAndReopen) {
 }
 
 } // namespace
+
+#include "link/rfid_server_recorder.h"
+
+namespace {
+
+TEST_F(OstrelDocTest, ServersThatJoinLinkToTheRunningRecorderOfTheSameServer) {
+    RfidServer running;
+    running.host = "A";
+    running.port = 1;
+    auto recorder = std::make_unique<CRfidServerRecorder>(running, 1);
+    COstrelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(File("link.ini", "QZRD1\r\na\t1\t\t300\t2\t\t0x00\r\n"
+                                                    "b\t1\t\t300\t2\t\t0x00\r\n")));
+    EXPECT_EQ(doc.servers[0]->recorder, recorder.get());
+    EXPECT_EQ(doc.servers[1]->recorder, nullptr);
+    auto added = std::make_unique<RfidServer>(running);
+    added->recorder = nullptr;
+    doc.AddServer(std::move(added));
+    EXPECT_EQ(doc.servers[2]->recorder, recorder.get());
+    recorder.reset();
+    auto later = std::make_unique<RfidServer>(running);
+    doc.AddServer(std::move(later));
+    EXPECT_EQ(doc.servers[3]->recorder, nullptr);
+}
+
+} // namespace
