@@ -1,0 +1,33 @@
+// Dialog units as the dialog templates give positions and sizes: a horizontal unit is a
+// quarter of the font's average character width, a vertical unit an eighth of its height.
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+class CDialogUnits {
+public:
+    explicit CDialogUnits(const QFont& font);
+
+    QRect Rect(int x, int y, int width, int height) const;
+    // Places widget at the template position (dialog units) inside its parent.
+    void Place(QWidget* widget, int x, int y, int width, int height) const;
+    // Fixes the client size of dialog to width × height dialog units.
+    void SetDialogSize(QWidget* dialog, int width, int height) const;
+
+    // A static text (top-left aligned, wrapping) at the template position.
+    QLabel* AddStatic(QWidget* parent, const QString& text, int x, int y, int width,
+                      int height) const;
+    // A push button named by its control id; isDefault makes it the default button.
+    QPushButton* AddButton(QWidget* parent, const QString& text, int id, int x, int y, int width,
+                           int height, bool isDefault = false) const;
+
+private:
+    int baseX = 6;
+    int baseY = 13;
+};

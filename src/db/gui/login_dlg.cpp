@@ -1,0 +1,76 @@
+#include "db/gui/login_dlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "db/gui/dialog_units.h"
+#include "platform/message_box.h"
+
+CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Anmelden");
+    setModal(true);
+    const CDialogUnits units(font());
+    units.SetDialogSize(this, 240, 119);
+
+    QLabel* userLabel = units.AddStatic(this, "Benutzer&name:", 7, 10, 48, 8);
+    userNameEdit = new QLineEdit(this);
+    userNameEdit->setObjectName("1340");
+    units.Place(userNameEdit, 71, 7, 60, 14);
+    userLabel->setBuddy(userNameEdit);
+    QLabel* passwordLabel = units.AddStatic(this, "Pass&wort:", 7, 27, 32, 8);
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setObjectName("1341");
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    units.Place(passwordEdit, 71, 24, 60, 14);
+    passwordLabel->setBuddy(passwordEdit);
+    units.AddStatic(
+        this,
+        "Ein hier angegebenes Passwort wird nicht dauerhaft gespeichert, sondern nur so "
+        "lange, bis Sie das Programm beenden.",
+        7, 55, 226, 16);
+    units.AddStatic(
+        this,
+        "Falls Ihnen dieser Sicherheitsaspekt egal ist, ist es einfacher, diesen Dialog in "
+        "Zukunft nicht mehr anzeigen zu lassen (Menüoption) und die entsprechenden "
+        "Anmeldeinformationen stattdessen direkt in den Konfigurationsdaten der "
+        "Datenquelle zu hinterlegen.",
+        7, 79, 226, 32);
+    QPushButton* ok = units.AddButton(this, "OK", 1, 183, 7, 50, 14, true);
+    QPushButton* cancel = units.AddButton(this, "Abbrechen", 2, 183, 24, 50, 14);
+    connect(ok, &QPushButton::clicked, this, &CLoginDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CLoginDlg::reject);
+    userNameEdit->setFocus();
+}
+
+int CLoginDlg::DoModal() {
+    userNameEdit->setText(QString::fromStdString(userName));
+    passwordEdit->setText(QString::fromStdString(password));
+    return exec();
+}
+
+void CLoginDlg::accept() {
+    userName = userNameEdit->text().toStdString();
+    password = passwordEdit->text().toStdString();
+    done(platform::IDOK);
+}
+
+void CLoginDlg::reject() {
+    done(platform::IDCANCEL);
+}
+
+namespace db {
+
+int RunLoginDialog(std::string& userName, std::string& password, QWidget* parent) {
+    CLoginDlg dialog(parent);
+    dialog.userName = userName;
+    dialog.password = password;
+    const int result = dialog.DoModal();
+    if (result == platform::IDOK) {
+        userName = dialog.userName;
+        password = dialog.password;
+    }
+    return result;
+}
+
+} // namespace db

@@ -1,0 +1,34 @@
+// The login dialog (dialog 103 "Anmelden"), shown before connecting while a login is
+// required. The password typed here lives only in memory until the program ends.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+class QLineEdit;
+
+class CLoginDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CLoginDlg(QWidget* parent = nullptr);
+
+    // Runs the dialog with userName and password in its edits; IDOK or IDCANCEL.
+    int DoModal();
+    void accept() override;
+    void reject() override;
+
+    std::string userName;
+    std::string password;
+
+    QLineEdit* userNameEdit = nullptr; // 1340
+    QLineEdit* passwordEdit = nullptr; // 1341
+};
+
+namespace db {
+
+// The login of OpenDatabase: the dialog prefilled with both texts, which it writes back
+// only on "OK". IDOK or IDCANCEL.
+int RunLoginDialog(std::string& userName, std::string& password, QWidget* parent);
+
+} // namespace db

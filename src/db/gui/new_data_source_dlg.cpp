@@ -1,0 +1,79 @@
+#include "db/gui/new_data_source_dlg.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+#include "db/data_source_list.h"
+#include "db/gui/dialog_units.h"
+#include "platform/message_box.h"
+
+CNewDataSourceDlg::CNewDataSourceDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Datenquelle anlegen");
+    setModal(true);
+    const CDialogUnits units(font());
+    units.SetDialogSize(this, 275, 145);
+
+    units.AddStatic(this, "Bitte wählen Sie einen ODBC-&Treiber aus:", 7, 7, 132, 8);
+    driverList = new QComboBox(this);
+    driverList->setObjectName("1341");
+    driverList->setEditable(false);
+    units.Place(driverList, 7, 18, 175, 14);
+    units.AddStatic(this,
+                    "Der Treiber bestimmt das Format, in dem Ihre Daten gespeichert werden. Am "
+                    "unproblematischsten ist \"Access\". Für erste Tests ist auch \"Text\" "
+                    "geeignet.",
+                    7, 35, 171, 24);
+    auto* group = new QGroupBox("Datenquelle soll ver&wendbar sein für", this);
+    units.Place(group, 7, 71, 175, 30);
+    currentUser = new QRadioButton("den aktuellen Be&nutzer", this);
+    currentUser->setObjectName("1342");
+    units.Place(currentUser, 20, 83, 89, 10);
+    everyone = new QRadioButton("&jedermann", this);
+    everyone->setObjectName("1343");
+    units.Place(everyone, 115, 83, 49, 10);
+    units.AddStatic(this,
+                    "Im nächsten Schritt können Sie noch weitere Parameter angeben, insbesondere "
+                    "den Ort, an dem die Daten gespeichert werden. Das kann, je nach Treiber, eine "
+                    "Datei sein, ein Verzeichnis, oder eine Datenbank.",
+                    7, 114, 261, 24);
+    QPushButton* ok = units.AddButton(this, "OK", 1, 218, 7, 50, 14, true);
+    QPushButton* cancel = units.AddButton(this, "Abbrechen", 2, 218, 24, 50, 14);
+    connect(ok, &QPushButton::clicked, this, &CNewDataSourceDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CNewDataSourceDlg::reject);
+}
+
+int CNewDataSourceDlg::DoModal() {
+    OnInitDialog();
+    return exec();
+}
+
+void CNewDataSourceDlg::OnInitDialog() {
+    std::vector<std::string> drivers = db::ListInstalledDrivers();
+    std::sort(drivers.begin(), drivers.end(), [](const std::string& a, const std::string& b) {
+        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) <
+               0;
+    });
+    driverList->clear();
+    for (const std::string& name : drivers) {
+        driverList->addItem(QString::fromStdString(name));
+    }
+    driverList->setCurrentIndex(-1);
+    currentUser->setChecked(true);
+}
+
+void CNewDataSourceDlg::accept() {
+    if (driverList->currentIndex() >= 0) {
+        driver = driverList->currentText().toStdString();
+    }
+    systemWide = everyone->isChecked() ? 1 : 0;
+    done(platform::IDOK);
+}
+
+void CNewDataSourceDlg::reject() {
+    driver.clear();
+    done(platform::IDCANCEL);
+}

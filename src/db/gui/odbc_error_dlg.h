@@ -1,0 +1,66 @@
+// The ODBC error dialog (dialog 176 "ODBC-Fehler"): the driver's messages, "OK" to go on
+// and "Abbrechen" to give up. Unless the user unchecks "Fenster automatisch schließen",
+// it closes itself as "OK" at the eleventh tick of its one-second timer, so that
+// unattended recording goes on. Each open dialog counts down on its own.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+#include "platform/messages.h"
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+class COdbcErrorDlg : public QDialog, public platform::CMsgTarget {
+    Q_OBJECT
+public:
+    static constexpr std::uintptr_t kTimerId = 5555;
+    static constexpr unsigned kTimerPeriodMs = 1000;
+    static constexpr int kCountdownSeconds = 10;
+
+    // No parent of its own: the dialog stands above whatever window is open.
+    explicit COdbcErrorDlg(const std::string& message, QWidget* parent = nullptr);
+
+    // Runs the dialog modally; IDOK or IDCANCEL.
+    int DoModal();
+
+    // Opening: icon, text, checked box, timer started, empty label, countdown 10. Runs
+    // when the dialog is first shown.
+    void OnInitDialog();
+    void OnTimer(std::uintptr_t timerId) override;
+    bool OnCommand(unsigned commandId) override;
+    // Any click on the check box stops the countdown for good.
+    void OnAutoCloseClicked();
+
+    void accept() override;
+    void reject() override;
+
+    std::string message;
+    int countdown = kCountdownSeconds;
+    std::uintptr_t timerId = 0;
+
+    QLabel* icon = nullptr;                // 1346
+    QPlainTextEdit* messageEdit = nullptr; // 1350
+    QCheckBox* autoClose = nullptr;        // 1347
+    QLabel* countdownLabel = nullptr;      // 1349
+    QPushButton* okButton = nullptr;       // 1
+    QPushButton* cancelButton = nullptr;   // 2
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    bool initialised = false;
+};
+
+namespace db {
+
+// Makes every ODBC failure show COdbcErrorDlg; call once when the GUI starts.
+void InstallOdbcErrorDialog();
+
+} // namespace db

@@ -1,0 +1,152 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../db/odbc_test_sources.h"
+#include "db/gui/odbc_error_dlg.h"
+#include "db/odbc_connection.h"
+#include "db/odbc_error_report.h"
+#include "modal_dialogs.h"
+#include "platform/message_box.h"
+
+using dbguitest::WhenModal;
+
+namespace {
+
+// One tick of the dialog's timer 5555, as the timer would deliver it.
+void Tick(COdbcErrorDlg* dialog, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+        platform::SendMessage(dialog, platform::WM_TIMER, COdbcErrorDlg::kTimerId, 0);
+    }
+}
+
+QString Label(const COdbcErrorDlg* dialog) {
+    return dialog->countdownLabel->text();
+}
+
+class OdbcErrorDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = db::SetOdbcErrorHandler(nullptr);
+        db::InstallOdbcErrorDialog();
+    }
+    void TearDown() override { db::SetOdbcErrorHandler(previous); }
+    db::OdbcErrorHandler previous;
+};
+
+} // namespace
+
+TEST_F(OdbcErrorDialogTest, OpensWithTheMessageACheckedBoxAndAnEmptyLabel) {
+    WhenModal<COdbcErrorDlg>([](COdbcErrorDlg* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "ODBC-Fehler");
+        EXPECT_EQ(dialog->messageEdit->toPlainText(), "erste Meldung\nzweite Meldung");
+        EXPECT_TRUE(dialog->messageEdit->isReadOnly());
+        EXPECT_EQ(dialog->messageEdit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(dialog->messageEdit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        EXPECT_FALSE(dialog->icon->pixmap().isNull());
+        EXPECT_TRUE(dialog->autoClose->isChecked());
+        EXPECT_EQ(dialog->autoClose->text(), "Fenster auto&matisch schließen");
+        EXPECT_EQ(Label(dialog), "");
+        EXPECT_EQ(dialog->timerId, COdbcErrorDlg::kTimerId);
+        EXPECT_TRUE(dialog->okButton->isDefault());
+        dialog->okButton->click();
+    });
+    EXPECT_EQ(db::ShowOdbcError("erste Meldung\r\nzweite Meldung"), platform::IDOK);
+}
+
+// Left alone: "(10)" at the first tick down to "(0)" at the eleventh, which closes it as OK.
+TEST_F(OdbcErrorDialogTest, CountdownRunsFromTenToZeroAndClosesAsOk) {
+    bool checked = false;
+    WhenModal<COdbcErrorDlg>([&](COdbcErrorDlg* dialog) {
+        for (int shown = 10; shown >= 1; --shown) {
+            Tick(dialog);
+            EXPECT_EQ(Label(dialog), QString("(%1)").arg(shown));
+        }
+        platform::DeliverPostedMessages();
+        EXPECT_TRUE(dialog->isVisible()) << "ten ticks leave it open";
+        Tick(dialog);
+        EXPECT_EQ(Label(dialog), "(0)");
+        checked = true;
+    });
+    EXPECT_EQ(db::ShowOdbcError("Zeitablauf"), platform::IDOK);
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(OdbcErrorDialogTest, UncheckingTheBoxStopsTheCountdownForGood) {
+    const struct {
+        int ticksBefore;
+        const char* label;
+    } cases[] = {{7, "(4)"}, {0, ""}};
+    for (const auto& c : cases) {
+        WhenModal<COdbcErrorDlg>([&](COdbcErrorDlg* dialog) {
+            Tick(dialog, c.ticksBefore);
+            dialog->autoClose->click();
+            EXPECT_FALSE(dialog->autoClose->isChecked());
+            EXPECT_EQ(dialog->timerId, 0u);
+            EXPECT_FALSE(dialog->KillTimer(COdbcErrorDlg::kTimerId)) << "no timer runs";
+            dialog->autoClose->click();
+            EXPECT_TRUE(dialog->autoClose->isChecked());
+            EXPECT_FALSE(dialog->KillTimer(COdbcErrorDlg::kTimerId)) << "checking does not resume";
+            platform::DeliverPostedMessages();
+            EXPECT_EQ(Label(dialog), c.label);
+            EXPECT_TRUE(dialog->isVisible());
+            dialog->cancelButton->click();
+        });
+        EXPECT_EQ(db::ShowOdbcError("angehalten"), platform::IDCANCEL);
+    }
+}
+
+// "Abbrechen" on a failing statement sets userCancelled; the next dialog starts afresh.
+TEST_F(OdbcErrorDialogTest, AbbrechenReachesTheConnectionAndTheNextDialogStartsAfresh) {
+    COdbcConnection connection;
+    ASSERT_EQ(connection.DriverConnect("DSN=" + dbtest::AddSqliteDataSource()), 1);
+    std::string shown;
+    WhenModal<COdbcErrorDlg>([&](COdbcErrorDlg* dialog) {
+        shown = dialog->message;
+        Tick(dialog, 3);
+        dialog->autoClose->click();
+        dialog->cancelButton->click();
+    });
+    EXPECT_EQ(connection.Execute("SELECT * FROM Fehlt"), 0);
+    EXPECT_NE(shown.find("no such table: Fehlt"), std::string::npos) << shown;
+    EXPECT_EQ(connection.userCancelled, 1);
+
+    WhenModal<COdbcErrorDlg>([](COdbcErrorDlg* dialog) {
+        EXPECT_TRUE(dialog->autoClose->isChecked());
+        EXPECT_EQ(Label(dialog), "");
+        EXPECT_EQ(dialog->countdown, 10);
+        Tick(dialog, 11);
+    });
+    EXPECT_EQ(connection.Execute("SELECT * FROM Fehlt"), 0);
+}
+
+// A second failure while the first dialog waits opens a second dialog on top; each counts
+// down on its own, so unanswered dialogs close one after the other.
+TEST_F(OdbcErrorDialogTest, NestedDialogsCountDownEachOnTheirOwn) {
+    int innerResult = 0;
+    COdbcErrorDlg* outer = nullptr;
+    WhenModal<COdbcErrorDlg>([&](COdbcErrorDlg* first) {
+        outer = first;
+        Tick(outer, 4);
+        WhenModal<COdbcErrorDlg>([&](COdbcErrorDlg* inner) {
+            ASSERT_NE(inner, outer);
+            EXPECT_EQ(Label(inner), "");
+            Tick(outer, 7);
+            platform::DeliverPostedMessages();
+            EXPECT_FALSE(outer->isVisible()) << "the first one closed itself";
+            EXPECT_TRUE(inner->isVisible());
+            EXPECT_EQ(Label(inner), "");
+            Tick(inner, 10);
+            EXPECT_EQ(Label(inner), "(1)");
+            Tick(inner);
+        });
+        innerResult = db::ShowOdbcError("zweiter Fehler");
+    });
+    EXPECT_EQ(db::ShowOdbcError("erster Fehler"), platform::IDOK);
+    EXPECT_EQ(innerResult, platform::IDOK);
+}
