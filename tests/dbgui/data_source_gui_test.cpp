@@ -1,0 +1,211 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../db/odbc_test_sources.h"
+#include "config/rfid_server.h"
+#include "db/data_source_choice.h"
+#include "db/event_store.h"
+#include "db/gui/data_source_selection.h"
+#include "db/gui/data_source_settings_dlg.h"
+#include "db/gui/database_gui.h"
+#include "db/gui/login_dlg.h"
+#include "db/gui/new_data_source_dlg.h"
+#include "modal_dialogs.h"
+#include "test_environment.h"
+
+using dbguitest::WhenModal;
+
+namespace {
+
+QStringList Entries(const QComboBox& box) {
+    QStringList entries;
+    for (int i = 0; i < box.count(); ++i) {
+        entries.append(box.itemText(i));
+    }
+    return entries;
+}
+
+// The view's side as the main window gives it: the toolbar's editable box, created
+// disabled, and the event store with the dialogs attached.
+class DataSourceGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db::InstallDatabaseDialogs();
+        box.setEditable(true);
+        box.setEnabled(false);
+        db::AttachDatabaseGui(
+            store, [this] { return &box; }, nullptr);
+    }
+
+    QComboBox box;
+    CEventStore store;
+};
+
+} // namespace
+
+TEST_F(DataSourceGuiTest, BoxListsAllDataSourcesSortedAndShowsTheNameEvenWhenUnlisted) {
+    const std::string user = dbtest::AddSqliteDataSource("zeta");
+    const std::string system = dbtest::AddSqliteDataSource("Alpha", true);
+    db::FillDataSourceList(&box, "Q&Z RFID Tag Database");
+    const QStringList entries = Entries(box);
+    EXPECT_TRUE(entries.contains(QString::fromStdString(user)));
+    EXPECT_TRUE(entries.contains(QString::fromStdString(system)));
+    QStringList sorted = entries;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(entries, sorted);
+    EXPECT_EQ(box.currentText(), "Q&Z RFID Tag Database");
+    EXPECT_EQ(db::ReadDataSourceName(&box), "Q&Z RFID Tag Database");
+    box.setEditText("getippt");
+    EXPECT_EQ(store.hooks.readDataSourceName(), "getippt");
+}
+
+// Every run starts locked; Ctrl+L twice leaves the box disabled again.
+TEST_F(DataSourceGuiTest, LockTogglesTheBoxAndItsCheckMark) {
+    platform::CCmdUI ui;
+    db::OnUpdateLockSelection(store.settings, ui);
+    EXPECT_EQ(ui.checked, 1);
+    db::OnLockSelection(&box, store.settings);
+    EXPECT_TRUE(box.isEnabled());
+    db::OnUpdateLockSelection(store.settings, ui);
+    EXPECT_EQ(ui.checked, 0);
+    db::OnLockSelection(&box, store.settings);
+    EXPECT_FALSE(box.isEnabled());
+    db::OnUpdateLockSelection(store.settings, ui);
+    EXPECT_EQ(ui.checked, 1);
+}
+
+// "Anmeldung er&forderlich?" is checked while a login is required; the dialog then shows
+// the stored user name and, in a new run, an empty password.
+TEST_F(DataSourceGuiTest, RequiredLoginShowsTheStoredUserAndKeepsTextsWhenCancelled) {
+    const std::string source = dbtest::AddSqliteDataSource();
+    db::FillDataSourceList(&box, source);
+    store.settings.userName = "anna";
+    platform::CCmdUI ui;
+    db::OnUpdateLoginRequired(store.settings, ui);
+    EXPECT_EQ(ui.checked, 0);
+    db::OnLoginRequired(store.settings);
+    db::OnUpdateLoginRequired(store.settings, ui);
+    EXPECT_EQ(ui.checked, 1);
+
+    WhenModal<CLoginDlg>([](CLoginDlg* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Anmelden");
+        EXPECT_EQ(dialog->userNameEdit->text(), "anna");
+        EXPECT_EQ(dialog->passwordEdit->text(), "");
+        EXPECT_EQ(dialog->passwordEdit->echoMode(), QLineEdit::Password);
+        dialog->userNameEdit->setText("bert");
+        dialog->reject();
+    });
+    EXPECT_EQ(store.OpenDatabase(0), 0);
+    EXPECT_EQ(store.settings.userName, "anna");
+
+    WhenModal<CLoginDlg>([](CLoginDlg* dialog) {
+        dialog->userNameEdit->setText("bert");
+        dialog->passwordEdit->setText("geheim");
+        dialog->findChild<QPushButton*>("1")->click();
+    });
+    EXPECT_EQ(store.OpenDatabase(0), 1);
+    EXPECT_EQ(store.settings.userName, "bert");
+    EXPECT_EQ(store.settings.password, "geheim");
+
+    WhenModal<CLoginDlg>([](CLoginDlg* dialog) {
+        EXPECT_EQ(dialog->passwordEdit->text(), "geheim") << "kept for the rest of the run";
+        dialog->reject();
+    });
+    store.connection.Close();
+    EXPECT_EQ(store.OpenDatabase(0), 0);
+}
+
+// Recording start with no data source of the configured name: the driver list from
+// odbcinst.ini, then the driver's settings with the database file in the user's data
+// folder; the data source lands in the user's odbc.ini, the tables are created and the
+// box shows it.
+TEST_F(DataSourceGuiTest, MissingDataSourceIsSetUpWhenRecordingStarts) {
+    const std::string name = "Q&Z RFID Tag Database";
+    db::FillDataSourceList(&box, name);
+    WhenModal<CNewDataSourceDlg>([](CNewDataSourceDlg* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Datenquelle anlegen");
+        const QStringList drivers = Entries(*dialog->driverList);
+        EXPECT_TRUE(drivers.contains("SQLite3")) << drivers.join(", ").toStdString();
+        EXPECT_TRUE(drivers.contains("PostgreSQL ANSI"));
+        EXPECT_EQ(dialog->driverList->currentIndex(), -1) << "nothing preselected";
+        EXPECT_TRUE(dialog->currentUser->isChecked());
+        dialog->driverList->setCurrentText("SQLite3");
+        WhenModal<CDataSourceSettingsDlg>([](CDataSourceSettingsDlg* settings) {
+            EXPECT_EQ(settings->nameEdit->text(), "Q&Z RFID Tag Database");
+            EXPECT_EQ(settings->driverLabel->text(), "SQLite3");
+            const QString dataFolder =
+                QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                "/Veltrana/";
+            EXPECT_EQ(settings->attributesEdit->toPlainText(),
+                      "Database=" + dataFolder + "Q_Z RFID Tag Database.db");
+            settings->okButton->click();
+        });
+        dialog->findChild<QPushButton*>("1")->click();
+    });
+    dbtest::ErrorDialogRecorder dialogs;
+    EXPECT_EQ(store.OpenDatabase(1), 1);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_NE(testenv::ReadFile(dbtest::UserIniPath()).find("[" + name + "]"), std::string::npos);
+    EXPECT_TRUE(Entries(box).contains(QString::fromStdString(name)));
+    EXPECT_EQ(box.currentText().toStdString(), name);
+    EXPECT_EQ(store.RegisterDevice(RfidServer()), 1);
+    store.connection.Close();
+    EXPECT_EQ(db::RemoveDataSource(name, 0), 1);
+}
+
+// "Datenquelle bearbeiten" on an existing data source goes straight to its settings; a
+// new name given there is what the box shows afterwards.
+TEST_F(DataSourceGuiTest, RenamingInTheSettingsDialogShowsTheNewName) {
+    const std::string source = dbtest::AddSqliteDataSource("Vorher");
+    db::FillDataSourceList(&box, source);
+    bool driverDialogShown = false;
+    WhenModal<CNewDataSourceDlg>([&](CNewDataSourceDlg* dialog) {
+        driverDialogShown = true;
+        dialog->reject();
+    });
+    WhenModal<CDataSourceSettingsDlg>([&](CDataSourceSettingsDlg* settings) {
+        EXPECT_EQ(settings->nameEdit->text().toStdString(), source);
+        EXPECT_TRUE(settings->attributesEdit->toPlainText().contains("events.db"));
+        settings->nameEdit->setText("");
+        EXPECT_FALSE(settings->okButton->isEnabled()) << "a data source needs a name";
+        settings->nameEdit->setText("Nachher");
+        settings->okButton->click();
+    });
+    db::OnEditDataSource(store, &box, nullptr);
+    EXPECT_FALSE(driverDialogShown);
+    EXPECT_EQ(box.currentText(), "Nachher");
+    EXPECT_TRUE(Entries(box).contains("Nachher"));
+    EXPECT_FALSE(Entries(box).contains(QString::fromStdString(source)));
+    EXPECT_EQ(store.settings.dataSourceName, "Nachher");
+    EXPECT_EQ(db::RemoveDataSource("Nachher", 0), 1);
+}
+
+// "Anderen Treiber wählen": the driver dialog starts with the current user checked, and
+// "jedermann" makes a system data source of the chosen driver.
+TEST_F(DataSourceGuiTest, OtherDriverRecreatesTheDataSourceForEveryone) {
+    const std::string source = dbtest::AddSqliteDataSource("Wechsel");
+    db::FillDataSourceList(&box, source);
+    WhenModal<CNewDataSourceDlg>([](CNewDataSourceDlg* dialog) {
+        EXPECT_TRUE(dialog->currentUser->isChecked());
+        dialog->driverList->setCurrentText("PostgreSQL ANSI");
+        dialog->everyone->setChecked(true);
+        WhenModal<CDataSourceSettingsDlg>(
+            [](CDataSourceSettingsDlg* settings) { settings->okButton->click(); });
+        dialog->accept();
+    });
+    db::OnChooseOtherDriver(store, &box, nullptr);
+    CDataSourceChoice found;
+    ASSERT_EQ(found.FindDataSource(source), 1);
+    EXPECT_EQ(found.driver, "PostgreSQL ANSI");
+    EXPECT_EQ(found.systemWide, 1);
+    EXPECT_EQ(testenv::ReadFile(dbtest::UserIniPath()).find("[" + source + "]"), std::string::npos);
+    EXPECT_EQ(box.currentText().toStdString(), source);
+}
