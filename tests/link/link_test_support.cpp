@@ -27,8 +27,12 @@ TestWindow::~TestWindow() {
 
 LRESULT TestWindow::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_SOCKET_NOTIFY:
     case WM_SOCKET_RESOLVED:
+        ++resolvedCount;
+        DispatchSocketMessage(message, wParam, lParam);
+        return 0;
+    case WM_SOCKET_NOTIFY:
+        ++notifyCount;
         DispatchSocketMessage(message, wParam, lParam);
         return 0;
     case WM_SOCKET_STATUS:
@@ -116,10 +120,10 @@ std::string WriteScript(const std::string& text) {
 }
 
 std::string EventLine(const char* kind, const char* tag, int month, int day, int hour, int minute,
-                      int second, int filter) {
+                      int second, int filter, int length) {
     char line[160];
-    std::snprintf(line, sizeof line, "%s 1 %s 24 %d %d 0 %d %d %d %d\n", kind, tag, month, day,
-                  hour, minute, second, filter);
+    std::snprintf(line, sizeof line, "%s 1 %s 24 %d %d 0 %d %d %d %d len %d\n", kind, tag, month,
+                  day, hour, minute, second, filter, length);
     return line;
 }
 

@@ -31,6 +31,8 @@ public:
 
     std::vector<Delivered> events;
     std::vector<platform::LPARAM> statusPosts;
+    int resolvedCount = 0;
+    int notifyCount = 0;
     // Called for every tag event after it has been kept.
     std::function<void(const TagEvent&)> onTagEvent;
 };
@@ -67,8 +69,8 @@ private:
 // Writes a simulator script into a fresh file and returns its path.
 std::string WriteScript(const std::string& text);
 
-// A record line for a script: "direct 1 TAG 24 5 17 0 HH MI SS F" with the fields given.
-std::string EventLine(const char* kind, const char* tag, int month, int day, int hour, int minute,
-                      int second, int filter = 1);
+// An event line for a script: "KIND 1 TAG 24 MM DD 0 HH MI SS F [len L]".
+std::string EventLine(const char* kind, const char* tag, int month = 5, int day = 17, int hour = 12,
+                      int minute = 30, int second = 45, int filter = 1, int length = 25);
 
 } // namespace linktest

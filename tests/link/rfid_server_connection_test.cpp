@@ -1,0 +1,357 @@
+// CRfidServerConnection against the simulator on loopback: the three event classes, the
+// password paths, the error replies, message framing across pieces, the time check and the
+// guard against nested reading. Ticks are driven by the test.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "link/rfid_server_connection.h"
+#include "link_test_support.h"
+#include "platform/async_select.h"
+#include "rfid_sim_process.h"
+
+using namespace platform;
+using linktest::EventLine;
+using linktest::SpinFor;
+using linktest::SpinUntil;
+using linktest::Tick;
+
+namespace {
+
+constexpr int kDeviceId = 7;
+
+class RfidServerConnectionTest : public ::testing::Test {
+protected:
+    void StartSim(QStringList arguments) {
+        arguments << "--duration"
+                  << "60000";
+        ASSERT_TRUE(sim.Start(arguments));
+    }
+
+    void StartScript(const std::string& script, QStringList more = {}) {
+        StartSim(QStringList{"--script", QString::fromStdString(linktest::WriteScript(script))} +
+                 more);
+    }
+
+    // A started connection to the simulator's first server.
+    std::unique_ptr<CRfidServerConnection> Start(int eventClass, const std::string& password = "",
+                                                 int reloadTicks = 10) {
+        auto c = std::make_unique<CRfidServerConnection>("127.0.0.1", sim.Port(), password,
+                                                         reloadTicks, eventClass, kDeviceId);
+        c->Start(&window, &owner);
+        return c;
+    }
+
+    bool SimSaid(const std::string& line, int times = 1) {
+        return SpinUntil([&] { return sim.Count(line) >= times; });
+    }
+
+    // The sequence number the simulator put into a generated tag id.
+    static int Sequence(const TagEvent& e) { return e.tagId[0] | (e.tagId[1] << 8); }
+
+    linktest::TestWindow window;
+    RfidSimProcess sim;
+    int owner = 0;
+};
+
+const char* const kTagA = "1111111111111111";
+const char* const kTagB = "2222222222222222";
+
+} // namespace
+
+TEST_F(RfidServerConnectionTest, DirectEventsAreDeliveredToTheMainWindowInStateSix) {
+    StartSim({"--direct", "5"});
+    auto c = Start(EventClassDirect);
+    ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 5; }));
+    EXPECT_EQ(c->state, CAsyncTcpSocket::StateReporting);
+    EXPECT_TRUE(c->IsOnline());
+    EXPECT_EQ(c->directCount, 5);
+    EXPECT_EQ(c->bufferedCount, 0);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(window.events[i].deviceId, kDeviceId);
+        EXPECT_EQ(Sequence(window.events[i].event), i + 1);
+        EXPECT_EQ(window.events[i].event.tagId[5], 1) << "server 1";
+    }
+    EXPECT_EQ(window.statusPosts.back(), reinterpret_cast<LPARAM>(&owner));
+    // In class 2 the expiry of the countdown sends nothing.
+    Tick(35);
+    SpinFor(100);
+    EXPECT_EQ(sim.Count("RECV 1 1"), 1);
+    EXPECT_TRUE(SimSaid("RECV 1 1 802 8"));
+}
+
+TEST_F(RfidServerConnectionTest, BufferedClassFetchesThenReconnectsAfterItsInterval) {
+    StartSim({"--buffered", "3", "--refill", "1"});
+    auto c = Start(EventClassBuffered, "", 10);
+    ASSERT_TRUE(SpinUntil([&] { return c->state == CAsyncTcpSocket::StateWaiting; }));
+    EXPECT_EQ(window.events.size(), 3u);
+    EXPECT_EQ(c->bufferedCount, 3);
+    EXPECT_EQ(c->directCount, 0);
+    EXPECT_EQ(c->bufferedSeen, 1);
+    EXPECT_EQ(c->tickCountdown, 10);
+    // The 769 without an event was answered with 770, and the server's 770 ended it.
+    EXPECT_TRUE(SimSaid("RECV 1 1 769 8"));
+    EXPECT_TRUE(SimSaid("RECV 1 1 770 8"));
+    Tick(9);
+    SpinFor(50);
+    EXPECT_EQ(sim.Count("ACCEPT"), 1);
+    Tick(1);
+    ASSERT_TRUE(SimSaid("ACCEPT 1 2"));
+    ASSERT_TRUE(SpinUntil(
+        [&] { return c->bufferedCount == 4 && c->state == CAsyncTcpSocket::StateWaiting; }));
+    EXPECT_TRUE(SimSaid("RECV 1 2 770 8"));
+}
+
+TEST_F(RfidServerConnectionTest, AllEventsClassPollsBufferedEventsWhileReporting) {
+    StartSim({"--direct", "2", "--buffered", "2", "--refill", "1"});
+    auto c = Start(EventClassAll, "", 10);
+    ASSERT_TRUE(SpinUntil([&] { return c->directCount == 2; }));
+    EXPECT_EQ(c->bufferedCount, 0) << "buffered events only when the countdown expires";
+    Tick(1);
+    ASSERT_TRUE(SpinUntil([&] { return c->bufferedCount == 2; }));
+    EXPECT_TRUE(SimSaid("RECV 1 1 770 8"));
+    EXPECT_EQ(c->state, CAsyncTcpSocket::StateReporting) << "the connection stays open";
+    Tick(9);
+    SpinFor(50);
+    EXPECT_EQ(sim.Count("RECV 1 1 769"), 1);
+    Tick(1);
+    ASSERT_TRUE(SpinUntil([&] { return c->bufferedCount == 3; }));
+    EXPECT_EQ(sim.Count("ACCEPT"), 1);
+}
+
+TEST_F(RfidServerConnectionTest, BufferedClassIgnoresDirectEvents) {
+    StartScript("expect 769\n" + EventLine("direct", kTagA) + EventLine("buffered", kTagB) +
+                "end\nexpect 770\nbufend\n");
+    auto c = Start(EventClassBuffered);
+    ASSERT_TRUE(SpinUntil([&] { return c->state == CAsyncTcpSocket::StateWaiting; }));
+    ASSERT_EQ(window.events.size(), 1u);
+    EXPECT_EQ(window.events[0].event.tagId[0], 0x22);
+    EXPECT_EQ(c->directCount, 0);
+    EXPECT_EQ(c->bufferedCount, 1);
+}
+
+TEST_F(RfidServerConnectionTest, PasswordIsSentAndAPromptStopsTheConnectionForGood) {
+    const struct {
+        const char* configured;
+        bool accepted;
+    } cases[] = {{"geheim", true}, {"", false}, {"falsch", false}};
+    for (const auto& k : cases) {
+        RfidSimProcess server;
+        ASSERT_TRUE(server.Start({"--password", "geheim", "--duration", "60000"}));
+        CRfidServerConnection c("127.0.0.1", server.Port(), k.configured, 10, EventClassDirect, 1);
+        c.Start(&window, &owner);
+        if (k.accepted) {
+            ASSERT_TRUE(SpinUntil([&] { return c.state == CAsyncTcpSocket::StateReporting; }));
+            EXPECT_TRUE(SpinUntil([&] { return server.Count("PASSWORD 1 1 geheim") == 1; }));
+            continue;
+        }
+        ASSERT_TRUE(SpinUntil([&] { return c.state == CAsyncTcpSocket::StateFailed; }))
+            << k.configured;
+        EXPECT_EQ(c.passwordRequested, 1);
+        Tick(100);
+        SpinFor(50);
+        EXPECT_EQ(server.Count("ACCEPT"), 1) << "no further attempt";
+        EXPECT_EQ(c.state, CAsyncTcpSocket::StateFailed);
+    }
+}
+
+TEST_F(RfidServerConnectionTest, ErrorReplyFF00OmitsThePasswordOnTheNextConnectionOnly) {
+    StartSim({"--error", "65280"});
+    auto c = Start(EventClassDirect, "pw");
+    ASSERT_TRUE(SimSaid("ERROR 1 1 65280"));
+    ASSERT_TRUE(SpinUntil([&] { return c->state == CAsyncTcpSocket::StateWaiting; }));
+    EXPECT_TRUE(SimSaid("PASSWORD 1 1 pw"));
+    EXPECT_EQ(c->skipPasswordOnce, 1);
+    EXPECT_EQ(c->tickCountdown, 50);
+    Tick(49);
+    SpinFor(50);
+    EXPECT_EQ(sim.Count("ACCEPT"), 1);
+    Tick(1);
+    ASSERT_TRUE(SpinUntil([&] { return c->state == CAsyncTcpSocket::StateReporting; }));
+    EXPECT_TRUE(SimSaid("NOPASSWORD 1 2"));
+    EXPECT_EQ(c->skipPasswordOnce, 0);
+    c->Disconnect(CAsyncTcpSocket::StateWaiting, 1);
+    Tick(1);
+    EXPECT_TRUE(SimSaid("PASSWORD 1 3 pw"));
+}
+
+TEST_F(RfidServerConnectionTest, ErrorReplyFF02ReconnectsAfterFiftyTicksWithThePassword) {
+    StartSim({"--error", "65282"});
+    auto c = Start(EventClassDirect, "pw");
+    ASSERT_TRUE(SpinUntil([&] { return c->state == CAsyncTcpSocket::StateWaiting; }));
+    EXPECT_EQ(c->skipPasswordOnce, 0);
+    EXPECT_EQ(c->tickCountdown, 50);
+    Tick(50);
+    ASSERT_TRUE(SpinUntil([&] { return c->state == CAsyncTcpSocket::StateReporting; }));
+    EXPECT_TRUE(SimSaid("PASSWORD 1 2 pw"));
+}
+
+TEST_F(RfidServerConnectionTest, LongEventMessageDeliversOneEventAndDiscardsTheRest) {
+    const struct {
+        const char* kind;
+        int eventClass;
+        const char* opening;
+        const char* closing;
+    } cases[] = {
+        {"direct", EventClassDirect, "expect 802\nack\n", "wait 60000\n"},
+        {"buffered", EventClassBuffered, "expect 769\n", "end\nexpect 770\nbufend\n"},
+    };
+    for (const auto& k : cases) {
+        RfidSimProcess server;
+        const std::string script = std::string(k.opening) +
+                                   EventLine(k.kind, kTagA, 5, 17, 12, 30, 45, 1, 40) +
+                                   EventLine(k.kind, kTagB, 6, 18, 13, 31, 46, 2) + k.closing;
+        ASSERT_TRUE(server.Start({"--script", QString::fromStdString(linktest::WriteScript(script)),
+                                  "--duration", "60000"}));
+        window.events.clear();
+        CRfidServerConnection c("127.0.0.1", server.Port(), "", 10, k.eventClass, 1);
+        c.Start(&window, &owner);
+        ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 2; })) << k.kind;
+        EXPECT_EQ(window.events[0].event.tagId[0], 0x11);
+        EXPECT_EQ(window.events[0].event.month, 5);
+        EXPECT_EQ(window.events[1].event.tagId[0], 0x22);
+        EXPECT_EQ(window.events[1].event.filterSet, 2);
+        EXPECT_EQ(c.invalidCount, 0);
+    }
+}
+
+TEST_F(RfidServerConnectionTest, MessagesArrivingInPiecesAreAssembled) {
+    for (const int piece : {1, 2, 3, 5, 7, 24}) {
+        RfidSimProcess server;
+        ASSERT_TRUE(server.Start({"--direct", "3", "--fragment", QString::number(piece),
+                                  "--fragment-gap", "2", "--duration", "60000"}));
+        window.events.clear();
+        window.notifyCount = 0;
+        CRfidServerConnection c("127.0.0.1", server.Port(), "", 10, EventClassDirect, 1);
+        c.Start(&window, &owner);
+        ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 3; })) << "pieces of " << piece;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Sequence(window.events[i].event), i + 1) << "pieces of " << piece;
+        }
+        EXPECT_EQ(c.invalidCount, 0);
+        EXPECT_EQ(c.rxCount, 0);
+        if (piece < 8) {
+            EXPECT_GT(window.notifyCount, 8) << "the pieces arrived one by one";
+        }
+    }
+}
+
+TEST_F(RfidServerConnectionTest, RecordsWithImpossibleTimesAreCountedNotDelivered) {
+    StartScript("expect 802\nack\n" + EventLine("direct", "00000000000000A1", 13, 1, 0, 0, 0) +
+                EventLine("direct", "00000000000000A2", 1, 32, 0, 0, 0) +
+                EventLine("direct", "00000000000000A3", 1, 1, 24, 0, 0) +
+                EventLine("direct", "00000000000000A4", 1, 1, 0, 60, 0) +
+                EventLine("direct", "00000000000000A5", 1, 1, 0, 0, 60) +
+                EventLine("direct", "00000000000000B1", 0, 0, 0, 0, 0) +
+                EventLine("direct", "00000000000000B2", 12, 31, 23, 59, 59) + "wait 60000\n");
+    auto c = Start(EventClassDirect);
+    ASSERT_TRUE(SpinUntil([&] { return c->invalidCount + c->directCount == 7; }));
+    EXPECT_EQ(c->invalidCount, 5);
+    EXPECT_EQ(c->directCount, 2);
+    ASSERT_EQ(window.events.size(), 2u);
+    EXPECT_EQ(window.events[0].event.tagId[0], 0xB1);
+    EXPECT_EQ(window.events[1].event.tagId[0], 0xB2);
+}
+
+TEST_F(RfidServerConnectionTest, UnknownMessageTypesAreSkippedByTheirLength) {
+    StartScript("expect 802\nack\n"
+                "msg 4660 30 255\n" // payload of 0xFF bytes
+                "msg 1234 8\n"      // no payload
+                "msg 999 1000 90\n" // longer than the skip area
+                "msg 5555 4\n"      // length below the header: nothing to skip
+                "msg 770 8\n"       // no meaning in class 2
+                "msg 769 12 3\n" +  // 769 without event: answered with 770
+                EventLine("direct", kTagA) +
+                "wait 60000\n");
+    auto c = Start(EventClassDirect);
+    ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 1; }));
+    EXPECT_EQ(window.events[0].event.tagId[7], 0x11);
+    EXPECT_EQ(window.events[0].event.month, 5);
+    EXPECT_EQ(c->invalidCount, 0);
+    EXPECT_EQ(c->state, CAsyncTcpSocket::StateReporting);
+    EXPECT_TRUE(SimSaid("RECV 1 1 770 8"));
+}
+
+TEST_F(RfidServerConnectionTest, NotificationDuringADeliveryIsReadAfterIt) {
+    StartScript("expect 802\nack\n" + EventLine("direct", kTagA) + EventLine("direct", kTagB) +
+                "wait 60000\n");
+    auto c = Start(EventClassDirect);
+    bool sawPending = false;
+    std::size_t deliveredMeanwhile = 0;
+    window.onTagEvent = [&](const TagEvent&) {
+        if (window.events.size() != 1) {
+            return;
+        }
+        // The receiver shows a modal dialog: its message loop delivers the notification of
+        // the next record to the same connection, which only notes it.
+        sawPending = SpinUntil([&] { return c->readPending == 1; }, 3000);
+        SpinFor(30);
+        deliveredMeanwhile = window.events.size() - 1;
+    };
+    ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 2; }));
+    EXPECT_TRUE(sawPending);
+    EXPECT_EQ(deliveredMeanwhile, 0u) << "no record delivered inside the delivery of another";
+    EXPECT_EQ(window.events[0].event.tagId[0], 0x11);
+    EXPECT_EQ(window.events[1].event.tagId[0], 0x22);
+    EXPECT_EQ(c->readPending, 0);
+    EXPECT_EQ(c->directCount, 2);
+}
+
+TEST_F(RfidServerConnectionTest, RecordIsPassedAsTheServerSentIt) {
+    StartScript("expect 802\nack\ndirect 1 8877665544332211 24 2 29 7 8 9 10 200\nwait 60000\n");
+    auto c = Start(EventClassDirect);
+    ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 1; }));
+    const TagEvent& e = window.events[0].event;
+    const std::uint8_t id[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    EXPECT_EQ(std::memcmp(e.tagId, id, sizeof id), 0);
+    char text[17];
+    FormatTagId(e, text);
+    EXPECT_STREQ(text, "8877665544332211");
+    EXPECT_EQ(e.direction, 1);
+    EXPECT_EQ(e.year, 24);
+    EXPECT_EQ(e.month, 2);
+    EXPECT_EQ(e.day, 29);
+    EXPECT_EQ(e.reserved, 7);
+    EXPECT_EQ(e.hour, 8);
+    EXPECT_EQ(e.minute, 9);
+    EXPECT_EQ(e.second, 10);
+    EXPECT_EQ(e.filterSet, 200);
+}
+
+TEST_F(RfidServerConnectionTest, ServerClosingTheConnectionIsReconnectedInEveryClass) {
+    const struct {
+        int eventClass;
+        const char* events;
+    } cases[] = {{EventClassBuffered, "--buffered"},
+                 {EventClassDirect, "--direct"},
+                 {EventClassAll, "--direct"}};
+    for (const auto& k : cases) {
+        RfidSimProcess server;
+        ASSERT_TRUE(
+            server.Start({k.events, "3", "--close-after-events", "1", "--duration", "60000"}));
+        CRfidServerConnection c("127.0.0.1", server.Port(), "", 600, k.eventClass, 1);
+        c.Start(&window, &owner);
+        ASSERT_TRUE(SpinUntil([&] { return c.state == CAsyncTcpSocket::StateWaiting; }))
+            << "class " << k.eventClass;
+        EXPECT_EQ(c.bufferedCount + c.directCount, 1) << "what came before the close is kept";
+        EXPECT_EQ(c.socketHandle, INVALID_SOCKET);
+        EXPECT_EQ(c.tickCountdown, 50);
+        Tick(49);
+        SpinFor(30);
+        EXPECT_EQ(server.Count("ACCEPT"), 1);
+        Tick(1);
+        EXPECT_TRUE(SpinUntil([&] { return server.Count("ACCEPT 1 2") == 1; }))
+            << "class " << k.eventClass;
+    }
+}
+
+TEST_F(RfidServerConnectionTest, RestartedServerIsRecordedAgain) {
+    StartSim({"--direct", "1", "--restart-at", "400", "--restart-gap", "100"});
+    auto c = Start(EventClassDirect);
+    ASSERT_TRUE(SpinUntil([&] { return c->directCount == 1; }));
+    ASSERT_TRUE(SimSaid("OPEN 1"));
+    ASSERT_TRUE(SpinUntil([&] { return c->state == CAsyncTcpSocket::StateWaiting; }));
+    Tick(50);
+    ASSERT_TRUE(SpinUntil([&] { return c->directCount == 2; }));
+    EXPECT_EQ(c->state, CAsyncTcpSocket::StateReporting);
+}
