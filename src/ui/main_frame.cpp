@@ -2,20 +2,70 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
 
 #include "config/ostrel_doc.h"
+#include "platform/profile.h"
 #include "res/menus.h"
 #include "res/strings.h"
 #include "ui/ostrel_view.h"
+#include "ui/toolbar_icons.h"
 
 using namespace platform;
 
+namespace {
+
+constexpr const char* kWindowSection = "Window";
+// How often the menu and toolbar states and the lock-key indicators are refreshed.
+constexpr int kIdleIntervalMs = 250;
+// Stored sizes below this are not taken (a damaged settings file must not leave a window
+// too small to find).
+constexpr int kMinimumStoredSize = 100;
+// Idle ticks to wait for the window manager's frame sizes before taking the stored outer
+// size as the inner one.
+constexpr int kOuterSizeTries = 8;
+
+// The size a window gets from the window system when it asks for none: three quarters of
+// the screen's free area.
+QSize DefaultWindowSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize available = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    return {available.width() * 3 / 4, available.height() * 3 / 4};
+}
+
+} // namespace
+
 CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next) : document(document), next(next) {
+    setWindowIcon(ProgramIcon());
+    RestoreWindowSize();
     view = new COstrelView(document, this);
     setCentralWidget(view);
     CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    view->setFocus();
+
+    idleTimer = new QTimer(this);
+    idleTimer->setInterval(kIdleIntervalMs);
+    connect(idleTimer, &QTimer::timeout, this, [this] {
+        ApplyStoredOuterSize();
+        if (!isHidden() && !isMinimized()) {
+            UpdateCommandStates();
+            UpdateIndicators();
+        }
+    });
+    idleTimer->start();
+
     UpdateTitle();
+    UpdateCommandStates();
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -32,6 +82,8 @@ void CMainFrame::CreateMenus() {
             // from the accelerator table.
             QAction* action = menu->addAction(QString::fromUtf8(item.text));
             const unsigned id = item.command;
+            action->setData(id);
+            SetPrompt(action, id);
             connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });
             actions[id] = action;
             if (id == res::cmd::FileMru1) {
@@ -43,10 +95,29 @@ void CMainFrame::CreateMenus() {
     CreateAccelerators();
 }
 
+void CMainFrame::SetPrompt(QAction* action, unsigned commandId) {
+    // A command prompt is the status-bar text, "\n" and the toolbar tooltip.
+    const QString prompt = QString::fromStdString(res::LoadStr(commandId));
+    const qsizetype split = prompt.indexOf(QLatin1Char('\n'));
+    action->setStatusTip(split < 0 ? prompt : prompt.left(split));
+    QString tip = split < 0 ? QString() : prompt.mid(split + 1);
+    if (tip.isEmpty()) {
+        tip = action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+    }
+    action->setToolTip(tip);
+}
+
 void CMainFrame::CreateAccelerators() {
     std::map<unsigned, QList<QKeySequence>> keys;
     for (const res::Accelerator& accelerator : res::MainAccelerators()) {
-        keys[accelerator.command].append(QKeySequence(QString::fromLatin1(accelerator.key)));
+        const QKeySequence sequence(QString::fromLatin1(accelerator.key));
+        keys[accelerator.command].append(sequence);
+        acceleratorKeys.push_back(sequence);
+        if (sequence == QKeySequence(Qt::Key_Return)) {
+            // The Enter key of the keypad counts as Return.
+            keys[accelerator.command].append(QKeySequence(Qt::Key_Enter));
+            acceleratorKeys.emplace_back(Qt::Key_Enter);
+        }
     }
     for (const auto& [id, sequences] : keys) {
         auto* action = new QAction(this);
@@ -78,20 +149,39 @@ void CMainFrame::FillRecentFiles(QMenu* menu) {
     }
 }
 
+void CMainFrame::UpdateAction(QAction* action, unsigned commandId) {
+    const CCmdUI ui = QueryCommand(commandId);
+    action->setEnabled(ui.enabled);
+    if (ui.checked != 0) {
+        action->setCheckable(true);
+    }
+    if (action->isCheckable()) {
+        action->setChecked(ui.checked != 0);
+    }
+}
+
 void CMainFrame::UpdateMenu(QMenu* menu) {
     for (QAction* action : menu->actions()) {
-        for (const auto& [id, known] : actions) {
-            if (known == action && action != recentPlaceholder) {
-                const CCmdUI ui = QueryCommand(id);
-                action->setEnabled(ui.enabled);
-                action->setCheckable(ui.checked != 0 || action->isCheckable());
-                action->setChecked(ui.checked != 0);
-            }
+        if (action != recentPlaceholder && action->data().isValid()) {
+            UpdateAction(action, action->data().toUInt());
         }
     }
     if (recentPlaceholder && menu->actions().contains(recentPlaceholder)) {
         FillRecentFiles(menu);
     }
+}
+
+void CMainFrame::UpdateCommandStates() {
+    for (const auto& [id, action] : actions) {
+        if (action != recentPlaceholder) {
+            UpdateAction(action, id);
+        }
+    }
+}
+
+QAction* CMainFrame::CommandAction(unsigned commandId) const {
+    auto it = actions.find(commandId);
+    return it == actions.end() ? nullptr : it->second;
 }
 
 CCmdUI CMainFrame::QueryCommand(unsigned commandId) {
@@ -109,8 +199,10 @@ bool CMainFrame::RouteCommand(unsigned commandId) {
     if (!QueryCommand(commandId).enabled) {
         return false;
     }
-    return (view && view->OnCommand(commandId)) || OnCommand(commandId) ||
-           (next && next->OnCommand(commandId));
+    const bool handled = (view && view->OnCommand(commandId)) || OnCommand(commandId) ||
+                         (next && next->OnCommand(commandId));
+    UpdateCommandStates();
+    return handled;
 }
 
 LRESULT CMainFrame::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
@@ -121,15 +213,39 @@ LRESULT CMainFrame::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CMainFrame::OnCommand(unsigned commandId) {
-    if (commandId == res::cmd::AppExit) {
+    switch (commandId) {
+    case res::cmd::AppExit:
         close();
         return true;
+    case res::cmd::SwitchFocus:
+        OnSwitchFocus();
+        return true;
+    case res::cmd::ViewToolbar:
+        toolBar->setVisible(toolBar->isHidden());
+        return true;
+    case res::cmd::ViewStatusBar:
+        statusBar()->setVisible(statusBar()->isHidden());
+        return true;
+    default:
+        return false;
     }
-    return false;
 }
 
 bool CMainFrame::OnUpdateCommandUI(CCmdUI& ui) {
-    return ui.id == res::cmd::AppExit;
+    switch (ui.id) {
+    case res::cmd::AppExit:
+    case res::cmd::SwitchFocus:
+        ui.Enable(true);
+        return true;
+    case res::cmd::ViewToolbar:
+        ui.SetCheck(toolBar->isHidden() ? 0 : 1);
+        return true;
+    case res::cmd::ViewStatusBar:
+        ui.SetCheck(statusBar()->isHidden() ? 0 : 1);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CMainFrame::OnSysCommand(WPARAM command) {
@@ -140,11 +256,75 @@ void CMainFrame::OnSysCommand(WPARAM command) {
     }
 }
 
+void CMainFrame::OnSwitchFocus() {
+    if (!view) {
+        return;
+    }
+    if (view->hasFocus()) {
+        dataSourceBox->setFocus(Qt::TabFocusReason);
+    } else {
+        view->setFocus(Qt::TabFocusReason);
+    }
+}
+
+void CMainFrame::OnDataSourceBoxKillFocus() {
+    if (view && !dataSourceBox->hasFocus()) {
+        view->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void CMainFrame::UpdateTitle() {
     setWindowTitle(QString::fromStdString(document.GetTitle() + " - " + res::LoadStr(57344)));
 }
 
+void CMainFrame::RestoreWindowSize() {
+    const QSize fallback = DefaultWindowSize();
+    QSize size(GetProfileInt(kWindowSection, "SizeX", fallback.width()),
+               GetProfileInt(kWindowSection, "SizeY", fallback.height()));
+    if (size.width() < kMinimumStoredSize || size.height() < kMinimumStoredSize) {
+        size = fallback;
+    }
+    // The stored size is the outer one; until the window manager tells its frame sizes,
+    // it stands for the inner size.
+    resize(size);
+    storedOuterSize = size;
+}
+
+void CMainFrame::ApplyStoredOuterSize() {
+    if (storedOuterSize.isEmpty() || isHidden()) {
+        return;
+    }
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        if (++outerSizeTries >= kOuterSizeTries) {
+            storedOuterSize = QSize();
+        }
+        return;
+    }
+    if (windowState() == Qt::WindowNoState) {
+        resize(storedOuterSize.width() - frame.left() - frame.right(),
+               storedOuterSize.height() - frame.top() - frame.bottom());
+    }
+    storedOuterSize = QSize();
+}
+
+void CMainFrame::SaveWindowSize() {
+    if (isMinimized() || isHidden()) {
+        return;
+    }
+    const QSize outer = frameGeometry().size();
+    WriteProfileInt(kWindowSection, "SizeX", outer.width());
+    WriteProfileInt(kWindowSection, "SizeY", outer.height());
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    ApplyStoredOuterSize();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The size stays written even when the question about saving cancels the closing.
+    SaveWindowSize();
     if (closeHandler && !closeHandler()) {
         event->ignore();
         return;

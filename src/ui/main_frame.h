@@ -1,15 +1,23 @@
-// The main window: menu bar, view, and the routing of commands to the view, the frame
-// and the application.
+// The main window: menu bar, toolbar with the data-source box, status bar, the device
+// list as its view, and the routing of commands to the view, the frame and the
+// application.
 #pragma once
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/messages.h"
 
 class QAction;
+class QComboBox;
+class QLabel;
 class QMenu;
+class QTimer;
+class QToolBar;
 class COstrelDoc;
 class COstrelView;
 
@@ -23,6 +31,15 @@ public:
 
     COstrelView* GetActiveView() { return view; }
 
+    // The data-source combo box (control 32780 on the toolbar): editable, sorted entries,
+    // disabled at creation.
+    QComboBox* DataSourceBox() { return dataSourceBox; }
+    QToolBar* ToolBar() { return toolBar; }
+
+    // Text of the message pane (pane 0) of the status bar.
+    void SetMessageText(const std::string& text);
+    std::string GetMessageText() const;
+
     platform::LRESULT WindowProc(unsigned message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
     bool OnCommand(unsigned commandId) override;
@@ -35,6 +52,19 @@ public:
     // Routes a command as menus and accelerators do: a command that is disabled now
     // does nothing.
     bool RouteCommand(unsigned commandId);
+    // Brings the enabled and checked states of every menu item and toolbar button up to
+    // date (the frame does it by itself while idle and after every command).
+    void UpdateCommandStates();
+    // The action of a command's menu item and toolbar button (null when it has none).
+    QAction* CommandAction(unsigned commandId) const;
+
+    // Command 32791: the keyboard focus to the data-source box when the list has it, to
+    // the list otherwise.
+    void OnSwitchFocus();
+
+    // Writes the outer size as "SizeX", "SizeY" of section "Window", unless the window
+    // is minimised or hidden.
+    void SaveWindowSize();
 
     // Sets the title from the document: "<file> - Veltrana".
     void UpdateTitle();
@@ -48,20 +78,41 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    QMenu* createPopupMenu() override;
 
 private:
     void CreateMenus();
     void CreateAccelerators();
+    void CreateToolBar();
+    void CreateDataSourceBox();
+    void CreateStatusBar();
+    void SetPrompt(QAction* action, unsigned commandId);
     void UpdateMenu(QMenu* menu);
+    void UpdateAction(QAction* action, unsigned commandId);
     void FillRecentFiles(QMenu* menu);
+    void UpdateIndicators();
+    void RestoreWindowSize();
+    void ApplyStoredOuterSize();
+    // The data-source box lost the keyboard focus.
+    void OnDataSourceBoxKillFocus();
 
     COstrelDoc& document;
     platform::CMsgTarget* next;
     COstrelView* view = nullptr;
+    QToolBar* toolBar = nullptr;
+    QComboBox* dataSourceBox = nullptr;
+    QLabel* messagePane = nullptr;
+    std::vector<QLabel*> indicators;
+    QTimer* idleTimer = nullptr;
     std::map<unsigned, QAction*> actions;
     std::map<unsigned, QAction*> accelerators;
+    std::vector<QKeySequence> acceleratorKeys;
     QAction* recentPlaceholder = nullptr;
     std::vector<QAction*> recentActions;
     std::function<bool()> closeHandler;
     std::function<std::vector<std::string>()> recentFiles;
+    // The stored outer size, applied once the window manager has told the frame sizes.
+    QSize storedOuterSize;
+    int outerSizeTries = 0;
 };

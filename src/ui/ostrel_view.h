@@ -1,25 +1,115 @@
-// The device list: one row per configured RFID server.
+// The device list: one row per configured RFID server of the document, in the order of
+// the document's servers, with the server's settings and its live status text. A click
+// on a column title sorts the rows and puts the document's list into the order shown.
+// The view is also the window that receives the socket messages while recording runs.
 #pragma once
 
-#include <QTreeWidget>
+#include <QPixmap>
+#include <QStringList>
+#include <QTreeView>
+
+#include <string>
+#include <vector>
 
 #include "platform/messages.h"
 
 class COstrelDoc;
+class CServerListModel;
+class RfidServer;
 
-class COstrelView : public QTreeWidget, public platform::CMsgTarget {
+class COstrelView : public QTreeView, public platform::CMsgTarget {
     Q_OBJECT
 public:
-    COstrelView(COstrelDoc& document, QWidget* parent = nullptr);
+    // The list background while recording is off and while it is on (COLORREF 0x00BBGGRR).
+    static constexpr unsigned kIdleColour = 0xFFFFFF;
+    static constexpr unsigned kRecordingColour = 0xC0FFFF;
+
+    explicit COstrelView(COstrelDoc& document, QWidget* parent = nullptr);
+    ~COstrelView() override;
 
     COstrelDoc& GetDocument() { return document; }
+    CServerListModel& Rows() { return *rows; }
 
     // Rebuilds the rows from the document (after new and open).
     virtual void OnInitialUpdate();
 
+    platform::LRESULT WindowProc(unsigned message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) override;
     bool OnCommand(unsigned commandId) override;
     bool OnUpdateCommandUI(platform::CCmdUI& ui) override;
 
+    // Appends a row for server (owned by the document, or about to be) and returns its
+    // index, -1 for a null server. selectMode 0 leaves the selection alone, 1 also
+    // selects the row, 2 selects it, gives it the focus and scrolls it into view. The
+    // first row of an empty list posts the fitting of the columns (command 32790).
+    int AddServerRow(RfidServer* server, int selectMode);
+    // Rewrites every cell and the image of row from its server; the rows then count as
+    // unsorted.
+    void UpdateServerRow(int row);
+    void DeselectAll();
+    // Empties statusText and the status cell of every row.
+    void ClearStatusColumn();
+    // Refills every status cell from the row's recorder; returns the number of rows.
+    int RefreshStatusColumn();
+    // Sets the server's statusText of row to text and shows it in the status cell.
+    void SetStatusCell(int row, const std::string& text);
+    // String stringId, formatted with value, in the message pane of the frame's status bar.
+    void ShowStatusText(unsigned stringId, int value);
+    // Command 32790: column 0 20 pixels, every other column as wide as its title or its
+    // widest cell, the last one at least up to the right edge.
+    void FitColumnWidths();
+    // Command 57642.
+    void SelectAll();
+
+    // The background of the list and its texts.
+    void SetListColour(unsigned colour);
+
+    // A click on the title of column c.
+    void OnColumnClick(int c);
+    // Negative puts first before second. key is column + 1, negated for the reverse order.
+    static int CompareServers(const RfidServer& first, const RfidServer& second, int key);
+
+    int GetItemCount() const;
+    RfidServer* GetServer(int row) const;
+    // First row from start on whose server is server; -1 when none.
+    int FindServerRow(const RfidServer* server, int start = 0) const;
+    bool IsRowSelected(int row) const;
+    std::vector<int> SelectedRows() const;
+    void SelectRow(int row, bool select);
+    void DeleteRow(int row);
+    void DeleteAllRows();
+
+    // Set by the first initial update.
+    int firstUpdate = 1;
+    // Set by the main frame while the main window is minimised: status updates from the
+    // recorders are then ignored.
+    int minimized = 0;
+    // The row images by index (bitmap 121).
+    std::vector<QPixmap> imageList;
+    QStringList columnTitles;
+    int columnCount = 0;
+    // Column of the last sort, -1 when the rows are in no sorted order.
+    int sortColumn = -1;
+    int sortDescending = 0;
+    int selectedCount = 0;
+    // 1 when the server of the row that last reported a change of state is enabled.
+    int lastChangedEnabled = 0;
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+
 private:
+    void CreateColumns();
+    void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    // A row's state changed (selection, focus or image).
+    void OnItemChanged(int row);
+    void ShowSortIndicator();
+    // The document's servers in the order of the rows; the modified flag stays as it is.
+    void WriteOrderToDocument();
+    // The last column up to the right edge when it is narrower.
+    void FitLastColumn();
+    int ContentWidth(int column) const;
+
     COstrelDoc& document;
+    CServerListModel* rows = nullptr;
 };

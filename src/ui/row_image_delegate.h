@@ -1,0 +1,15 @@
+// Paints column 0 of the device list: the row image alone, at its own pixel size, in a
+// column only a little wider than the image.
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class CRowImageDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

@@ -1,0 +1,74 @@
+// The rows of the device list: one non-owning RfidServer reference per row, in display
+// order, and the cell texts and images made from each record's fields.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPixmap>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+class RfidServer;
+
+// Columns of the device list.
+namespace column {
+constexpr int Image = 0;
+constexpr int Address = 1;
+constexpr int Port = 2;
+constexpr int Password = 3;
+constexpr int Events = 4;
+constexpr int Interval = 5;
+constexpr int Comment = 6;
+constexpr int Status = 7;
+} // namespace column
+
+// The text of cell column of server's row (UTF-8); column 0 has none.
+std::string ServerCellText(const RfidServer& server, int column);
+
+class CServerListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit CServerListModel(QObject* parent = nullptr);
+
+    void SetColumnTitles(const QStringList& titles);
+    // The row images by image index (bitmap 121).
+    void SetImages(std::vector<QPixmap> images);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Appends a row for server and returns its index.
+    int AppendRow(RfidServer* server);
+    // Removes row (nothing for an index out of range).
+    void RemoveRow(int row);
+    // Removes every row.
+    void Clear();
+    // Rebuilding from scratch: the rows added between the two calls reach the views as
+    // one reset instead of one insertion each.
+    void BeginRebuild();
+    void EndRebuild();
+
+    RfidServer* ServerAt(int row) const;
+    // First row from start on that refers to server; -1 when there is none.
+    int FindRow(const RfidServer* server, int start = 0) const;
+    const std::vector<RfidServer*>& Rows() const { return rows; }
+
+    // The record behind row (or every row) has changed: repaint its cells.
+    void RowChanged(int row);
+    void ColumnChanged(int column);
+
+    // Puts the rows into the order given: order[i] is the old index of the new row i.
+    // Selection and focus follow their rows.
+    void Reorder(const std::vector<int>& order);
+
+private:
+    std::vector<RfidServer*> rows;
+    QStringList titles;
+    std::vector<QPixmap> images;
+    bool rebuilding = false;
+};
