@@ -271,8 +271,11 @@ void Session::Advance(long now) {
     if (scripted) {
         RunScript(now);
     }
-    GenerateDirect(now);
-    Flush(now);
+    // Keep a fast stream going until the socket takes no more.
+    do {
+        GenerateDirect(now);
+        Flush(now);
+    } while (fd >= 0 && Pending() == 0 && directLeft > 0 && server.options.rate <= 0);
 }
 
 void Session::OnWritable(long now) {
