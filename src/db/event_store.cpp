@@ -190,7 +190,7 @@ int CEventStore::RegisterDevice(const RfidServer& server) {
 }
 
 int CEventStore::InsertEvent(int deviceId, const TagEvent* event) {
-    if (connection.userCancelled) {
+    if (connection.userCancelled || !event) {
         return 0;
     }
     ShowStatusText(kStringDatabaseAccess);

@@ -123,8 +123,8 @@ int COdbcConnection::Execute(const std::string& text) {
     return Execute(text, {});
 }
 
-int COdbcConnection::Execute(const std::string& text, const std::vector<std::string>& parameters) {
-    statementText = text;
+// Runs call on a fresh statement handle; its failure is reported from the statement.
+template <typename StatementCall> int COdbcConnection::RunStatement(StatementCall call) {
     if (statement != SQL_NULL_HSTMT) {
         ResetStatement();
     }
@@ -133,55 +133,42 @@ int COdbcConnection::Execute(const std::string& text, const std::vector<std::str
     if (statement == SQL_NULL_HSTMT) {
         return 0;
     }
-    std::vector<SQLLEN> lengths(parameters.size());
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const std::string& value = parameters[i];
-        lengths[i] = static_cast<SQLLEN>(value.size());
-        const SQLULEN columnSize = value.empty() ? 1 : value.size();
-        const SQLRETURN bound = SQLBindParameter(
-            statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-            columnSize, 0, const_cast<char*>(value.data()), lengths[i], &lengths[i]);
-        if (!Succeeded(bound)) {
-            ReportError(SQL_HANDLE_STMT);
-            return 0;
-        }
-    }
-    const SQLRETURN result = SQLExecDirect(statement, Text(statementText),
-                                           static_cast<SQLINTEGER>(statementText.size()));
-    if (Succeeded(result)) {
+    if (Succeeded(call())) {
         return 1;
     }
     ReportError(SQL_HANDLE_STMT);
     return 0;
+}
+
+int COdbcConnection::Execute(const std::string& text, const std::vector<std::string>& parameters) {
+    statementText = text;
+    std::vector<SQLLEN> lengths(parameters.size());
+    return RunStatement([&] {
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+            const std::string& value = parameters[i];
+            lengths[i] = static_cast<SQLLEN>(value.size());
+            const SQLULEN columnSize = value.empty() ? 1 : value.size();
+            const SQLRETURN bound =
+                SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                                 SQL_C_CHAR, SQL_VARCHAR, columnSize, 0,
+                                 const_cast<char*>(value.data()), lengths[i], &lengths[i]);
+            if (!Succeeded(bound)) {
+                return bound;
+            }
+        }
+        return SQLExecDirect(statement, Text(statementText),
+                             static_cast<SQLINTEGER>(statementText.size()));
+    });
 }
 
 int COdbcConnection::ListTables() {
-    if (statement != SQL_NULL_HSTMT) {
-        ResetStatement();
-    }
-    if (statement == SQL_NULL_HSTMT) {
-        return 0;
-    }
-    if (Succeeded(
-            SQLTables(statement, nullptr, 0, nullptr, 0, nullptr, 0, Text("TABLE"), SQL_NTS))) {
-        return 1;
-    }
-    ReportError(SQL_HANDLE_STMT);
-    return 0;
+    return RunStatement([this] {
+        return SQLTables(statement, nullptr, 0, nullptr, 0, nullptr, 0, Text("TABLE"), SQL_NTS);
+    });
 }
 
 int COdbcConnection::ListTypes() {
-    if (statement != SQL_NULL_HSTMT) {
-        ResetStatement();
-    }
-    if (statement == SQL_NULL_HSTMT) {
-        return 0;
-    }
-    if (Succeeded(SQLGetTypeInfo(statement, SQL_ALL_TYPES))) {
-        return 1;
-    }
-    ReportError(SQL_HANDLE_STMT);
-    return 0;
+    return RunStatement([this] { return SQLGetTypeInfo(statement, SQL_ALL_TYPES); });
 }
 
 int COdbcConnection::Fetch() {

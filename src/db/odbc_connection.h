@@ -63,6 +63,7 @@ public:
 private:
     // Shared frame of Connect and DriverConnect; connectCall runs the connect itself.
     template <typename ConnectCall> int ConnectWith(ConnectCall connectCall);
+    template <typename StatementCall> int RunStatement(StatementCall call);
     void ResetStatement();
     void ClearColumnCache() { columnCache.clear(); }
     SQLHANDLE HandleOf(int handleType) const;

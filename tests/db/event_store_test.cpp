@@ -328,6 +328,15 @@ TEST(EventStore, FailedTableCreationClosesTheConnection) {
         << dialogs.messages[0];
 }
 
+TEST(EventStore, ClosedStoreFailsWithoutADialog) {
+    ErrorDialogRecorder dialogs;
+    CEventStore store;
+    const TagEvent event = ExampleEvent();
+    EXPECT_EQ(store.RegisterDevice(Server("10.0.0.1", 2683)), -1);
+    EXPECT_EQ(store.InsertEvent(1, &event), 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST(EventStore, SavedSettingsTakeTheBoxTextAndNeverThePassword) {
     testenv::ResetSettings();
     CEventStore store;

@@ -1,5 +1,6 @@
 #include "db/gui/dialog_units.h"
 
+#include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -45,4 +46,12 @@ QPushButton* CDialogUnits::AddButton(QWidget* parent, const QString& text, int i
     button->setAutoDefault(isDefault);
     Place(button, x, y, width, height);
     return button;
+}
+
+QPushButton* CDialogUnits::AddOkCancel(QDialog* dialog, int x, int okY, int cancelY) const {
+    QPushButton* ok = AddButton(dialog, "OK", 1, x, okY, 50, 14, true);
+    QPushButton* cancel = AddButton(dialog, "Abbrechen", 2, x, cancelY, 50, 14);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return ok;
 }

@@ -5,10 +5,13 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
+#include <utility>
+
+class QDialog;
 class QLabel;
 class QPushButton;
-class QWidget;
 
 class CDialogUnits {
 public:
@@ -26,6 +29,19 @@ public:
     // A push button named by its control id; isDefault makes it the default button.
     QPushButton* AddButton(QWidget* parent, const QString& text, int id, int x, int y, int width,
                            int height, bool isDefault = false) const;
+    // "OK" (id 1, default, accepts) at x, okY and "Abbrechen" (id 2, rejects) at x, cancelY,
+    // both 50 × 14; returns "OK".
+    QPushButton* AddOkCancel(QDialog* dialog, int x, int okY, int cancelY) const;
+
+    // A control of type Control, made with the arguments and the parent, named by its id.
+    template <typename Control, typename... Args>
+    Control* AddControl(QWidget* parent, int id, int x, int y, int width, int height,
+                        Args&&... args) const {
+        auto* control = new Control(std::forward<Args>(args)..., parent);
+        control->setObjectName(QString::number(id));
+        Place(control, x, y, width, height);
+        return control;
+    }
 
 private:
     int baseX = 6;

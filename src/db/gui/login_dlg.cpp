@@ -14,15 +14,11 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent) {
     units.SetDialogSize(this, 240, 119);
 
     QLabel* userLabel = units.AddStatic(this, "Benutzer&name:", 7, 10, 48, 8);
-    userNameEdit = new QLineEdit(this);
-    userNameEdit->setObjectName("1340");
-    units.Place(userNameEdit, 71, 7, 60, 14);
+    userNameEdit = units.AddControl<QLineEdit>(this, 1340, 71, 7, 60, 14);
     userLabel->setBuddy(userNameEdit);
     QLabel* passwordLabel = units.AddStatic(this, "Pass&wort:", 7, 27, 32, 8);
-    passwordEdit = new QLineEdit(this);
-    passwordEdit->setObjectName("1341");
+    passwordEdit = units.AddControl<QLineEdit>(this, 1341, 71, 24, 60, 14);
     passwordEdit->setEchoMode(QLineEdit::Password);
-    units.Place(passwordEdit, 71, 24, 60, 14);
     passwordLabel->setBuddy(passwordEdit);
     units.AddStatic(
         this,
@@ -36,10 +32,7 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent) {
         "Anmeldeinformationen stattdessen direkt in den Konfigurationsdaten der "
         "Datenquelle zu hinterlegen.",
         7, 79, 226, 32);
-    QPushButton* ok = units.AddButton(this, "OK", 1, 183, 7, 50, 14, true);
-    QPushButton* cancel = units.AddButton(this, "Abbrechen", 2, 183, 24, 50, 14);
-    connect(ok, &QPushButton::clicked, this, &CLoginDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CLoginDlg::reject);
+    units.AddOkCancel(this, 183, 7, 24);
     userNameEdit->setFocus();
 }
 

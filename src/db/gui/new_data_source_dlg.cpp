@@ -18,10 +18,8 @@ CNewDataSourceDlg::CNewDataSourceDlg(QWidget* parent) : QDialog(parent) {
     units.SetDialogSize(this, 275, 145);
 
     units.AddStatic(this, "Bitte wählen Sie einen ODBC-&Treiber aus:", 7, 7, 132, 8);
-    driverList = new QComboBox(this);
-    driverList->setObjectName("1341");
+    driverList = units.AddControl<QComboBox>(this, 1341, 7, 18, 175, 14);
     driverList->setEditable(false);
-    units.Place(driverList, 7, 18, 175, 14);
     units.AddStatic(this,
                     "Der Treiber bestimmt das Format, in dem Ihre Daten gespeichert werden. Am "
                     "unproblematischsten ist \"Access\". Für erste Tests ist auch \"Text\" "
@@ -29,21 +27,15 @@ CNewDataSourceDlg::CNewDataSourceDlg(QWidget* parent) : QDialog(parent) {
                     7, 35, 171, 24);
     auto* group = new QGroupBox("Datenquelle soll ver&wendbar sein für", this);
     units.Place(group, 7, 71, 175, 30);
-    currentUser = new QRadioButton("den aktuellen Be&nutzer", this);
-    currentUser->setObjectName("1342");
-    units.Place(currentUser, 20, 83, 89, 10);
-    everyone = new QRadioButton("&jedermann", this);
-    everyone->setObjectName("1343");
-    units.Place(everyone, 115, 83, 49, 10);
+    currentUser =
+        units.AddControl<QRadioButton>(this, 1342, 20, 83, 89, 10, "den aktuellen Be&nutzer");
+    everyone = units.AddControl<QRadioButton>(this, 1343, 115, 83, 49, 10, "&jedermann");
     units.AddStatic(this,
                     "Im nächsten Schritt können Sie noch weitere Parameter angeben, insbesondere "
                     "den Ort, an dem die Daten gespeichert werden. Das kann, je nach Treiber, eine "
                     "Datei sein, ein Verzeichnis, oder eine Datenbank.",
                     7, 114, 261, 24);
-    QPushButton* ok = units.AddButton(this, "OK", 1, 218, 7, 50, 14, true);
-    QPushButton* cancel = units.AddButton(this, "Abbrechen", 2, 218, 24, 50, 14);
-    connect(ok, &QPushButton::clicked, this, &CNewDataSourceDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CNewDataSourceDlg::reject);
+    units.AddOkCancel(this, 218, 7, 24);
 }
 
 int CNewDataSourceDlg::DoModal() {

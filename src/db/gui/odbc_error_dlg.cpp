@@ -17,29 +17,19 @@ COdbcErrorDlg::COdbcErrorDlg(const std::string& message, QWidget* parent)
     const CDialogUnits units(font());
     units.SetDialogSize(this, 245, 125);
 
-    okButton = units.AddButton(this, "OK", 1, 188, 87, 50, 14, true);
-    cancelButton = units.AddButton(this, "Abbrechen", 2, 188, 104, 50, 14);
-    autoClose = new QCheckBox("Fenster auto&matisch schließen", this);
-    autoClose->setObjectName("1347");
-    units.Place(autoClose, 7, 108, 111, 10);
-    countdownLabel = new QLabel("(10)", this);
-    countdownLabel->setObjectName("1349");
-    units.Place(countdownLabel, 123, 109, 13, 8);
-    icon = new QLabel(this);
-    icon->setObjectName("1346");
-    units.Place(icon, 7, 7, 20, 20);
-    messageEdit = new QPlainTextEdit(this);
-    messageEdit->setObjectName("1350");
+    okButton = units.AddOkCancel(this, 188, 87, 104);
+    cancelButton = findChild<QPushButton*>("2");
+    autoClose =
+        units.AddControl<QCheckBox>(this, 1347, 7, 108, 111, 10, "Fenster auto&matisch schließen");
+    countdownLabel = units.AddControl<QLabel>(this, 1349, 123, 109, 13, 8, "(10)");
+    icon = units.AddControl<QLabel>(this, 1346, 7, 7, 20, 20);
+    messageEdit = units.AddControl<QPlainTextEdit>(this, 1350, 43, 7, 195, 72);
     messageEdit->setReadOnly(true);
     messageEdit->setFrameShape(QFrame::NoFrame);
     messageEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     messageEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     messageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     messageEdit->setFocusPolicy(Qt::StrongFocus);
-    units.Place(messageEdit, 43, 7, 195, 72);
-
-    connect(okButton, &QPushButton::clicked, this, &COdbcErrorDlg::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &COdbcErrorDlg::reject);
     connect(autoClose, &QCheckBox::clicked, this, &COdbcErrorDlg::OnAutoCloseClicked);
 }
 
