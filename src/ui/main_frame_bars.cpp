@@ -61,6 +61,8 @@ void CMainFrame::CreateToolBar() {
             connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });
         }
         action->setIcon(ToolbarIcon(button.command, button.themeIcon));
+        // The menus keep their plain text look; the images belong to the buttons.
+        action->setIconVisibleInMenu(false);
         toolBar->addAction(action);
     }
     if (!dataSourceBox) {

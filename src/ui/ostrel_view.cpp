@@ -163,8 +163,8 @@ void COstrelView::UpdateServerRow(int row) {
     server->statusText = RecorderStatus(*server);
     server->imageIndex = server->disabled ? kDisabledImage : kEnabledImage;
     rows->RowChanged(row);
-    // Rewriting the image reports the row as changed.
-    OnItemChanged(row);
+    // Rewriting the image reports the row as changed; the selection is as it was.
+    lastChangedEnabled = server->disabled == 0 ? 1 : 0;
 }
 
 void COstrelView::DeselectAll() {

@@ -1,9 +1,7 @@
 // Column widths of the device list.
 #include <QEvent>
 #include <QFontMetrics>
-#include <QHash>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
@@ -12,7 +10,44 @@
 #include "ui/server_list_model.h"
 
 namespace {
+
 constexpr int kImageColumnWidth = 20;
+// Texts whose estimate comes this close to the widest estimate are measured exactly.
+constexpr int kEstimateSlack = 8;
+// At most this many of them: texts of equal estimate (numbers of as many digits) are
+// common, and their exact widths hardly differ.
+constexpr std::size_t kMaxExactMeasures = 64;
+
+// Widths of cell texts for the column fitting. Shaping every text of a large list is
+// slow, so a text is first estimated from the advances of its characters; only the texts
+// that may be the widest are shaped and measured exactly.
+class TextWidths {
+public:
+    explicit TextWidths(const QFontMetrics& metrics) : metrics(metrics) {
+        for (int c = 0; c < 256; ++c) {
+            advance[c] = metrics.horizontalAdvance(QChar(c));
+        }
+    }
+
+    // Estimate of text's width, or its exact width when a character is beyond Latin-1.
+    int Estimate(const QString& text) const {
+        int width = 0;
+        for (QChar c : text) {
+            if (c.unicode() > 255) {
+                return Exact(text);
+            }
+            width += advance[c.unicode()];
+        }
+        return width;
+    }
+
+    int Exact(const QString& text) const { return metrics.horizontalAdvance(text); }
+
+private:
+    const QFontMetrics& metrics;
+    int advance[256];
+};
+
 } // namespace
 
 int COstrelView::ContentWidth(int c) const {
@@ -20,20 +55,30 @@ int COstrelView::ContentWidth(int c) const {
     const int margin =
         2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
     const QFontMetrics metrics(font());
-    int widest = header()->sectionSizeHint(c);
-    QHash<QString, int> measured;
-    for (const RfidServer* server : rows->Rows()) {
-        const QString text = QString::fromStdString(ServerCellText(*server, c));
-        if (text.isEmpty()) {
-            continue;
-        }
-        auto it = measured.constFind(text);
-        if (it == measured.constEnd()) {
-            it = measured.insert(text, metrics.horizontalAdvance(text) + margin);
-        }
-        widest = std::max(widest, it.value());
+    const TextWidths widths(metrics);
+    const std::vector<RfidServer*>& servers = rows->Rows();
+    std::vector<int> estimates(servers.size());
+    int widestEstimate = 0;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        estimates[i] = widths.Estimate(QString::fromStdString(ServerCellText(*servers[i], c)));
+        widestEstimate = std::max(widestEstimate, estimates[i]);
     }
-    return widest;
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        if (estimates[i] > 0 && estimates[i] >= widestEstimate - kEstimateSlack) {
+            candidates.push_back(i);
+        }
+    }
+    const std::size_t measured = std::min(candidates.size(), kMaxExactMeasures);
+    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<long>(measured),
+                      candidates.end(),
+                      [&](std::size_t a, std::size_t b) { return estimates[a] > estimates[b]; });
+    int widest = 0;
+    for (std::size_t k = 0; k < measured; ++k) {
+        const RfidServer& server = *servers[candidates[k]];
+        widest = std::max(widest, widths.Exact(QString::fromStdString(ServerCellText(server, c))));
+    }
+    return std::max(header()->sectionSizeHint(c), widest > 0 ? widest + margin : 0);
 }
 
 void COstrelView::FitColumnWidths() {

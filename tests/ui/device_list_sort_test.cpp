@@ -1,0 +1,182 @@
+// Sorting the device list by a click on a column title, and the order it leaves in the
+// document and in the saved file.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "config/ostrel_doc.h"
+#include "test_environment.h"
+#include "ui/ostrel_view.h"
+#include "ui/server_list_model.h"
+#include "ui_test_support.h"
+
+using namespace uitest;
+
+namespace {
+
+class DeviceListSortTest : public ::testing::Test {
+protected:
+    DeviceListSortTest() {
+        view.resize(900, 300);
+        view.show();
+    }
+    ~DeviceListSortTest() override { platform::DeliverPostedMessages(); }
+
+    void Load(const std::vector<ServerSpec>& specs) {
+        document.DeleteContents();
+        for (const ServerSpec& spec : specs) {
+            document.AddServer(MakeServer(spec));
+        }
+        document.SetModifiedFlag(false);
+        view.OnInitialUpdate();
+    }
+
+    // The text of column c, row by row.
+    std::vector<std::string> Column(int c) {
+        std::vector<std::string> texts;
+        for (int row = 0; row < view.GetItemCount(); ++row) {
+            texts.push_back(view.Rows().index(row, c).data().toString().toStdString());
+        }
+        return texts;
+    }
+
+    std::vector<std::string> Hosts() { return Column(column::Address); }
+
+    COstrelDoc document;
+    COstrelView view{document};
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(DeviceListSortTest, PortUpDownThenAddressAToZ) {
+    Load({{"b", 3000}, {"C", 80}, {"a", 65535}, {"d", 2683}});
+    view.OnColumnClick(column::Port);
+    EXPECT_EQ(Column(column::Port), (Texts{"80", "2683", "3000", "65535"}));
+    view.OnColumnClick(column::Port);
+    EXPECT_EQ(Column(column::Port), (Texts{"65535", "3000", "2683", "80"}));
+    EXPECT_EQ(view.sortDescending, 1);
+    view.OnColumnClick(column::Address);
+    EXPECT_EQ(Hosts(), (Texts{"a", "b", "C", "d"}));
+    EXPECT_EQ(view.sortColumn, column::Address);
+    EXPECT_EQ(view.sortDescending, 0);
+}
+
+TEST_F(DeviceListSortTest, CommentRunsZToAOnTheFirstClick) {
+    Load({{"1", 1, "", 300, 1, "alpha"}, {"2", 1, "", 300, 1, ""}, {"3", 1, "", 300, 1, "Zeta"}});
+    view.OnColumnClick(column::Comment);
+    EXPECT_EQ(Column(column::Comment), (Texts{"Zeta", "alpha", ""}));
+    view.OnColumnClick(column::Comment);
+    EXPECT_EQ(Column(column::Comment), (Texts{"", "alpha", "Zeta"}));
+}
+
+struct ColumnCase {
+    const char* what;
+    int column;
+    std::vector<ServerSpec> servers;
+    Texts firstClick; // hosts in the order of the first click
+};
+
+TEST_F(DeviceListSortTest, BaseOrderOfEveryColumnAndItsReverse) {
+    const ColumnCase cases[] = {
+        {"image: enabled first",
+         column::Image,
+         {{"off", 1, "", 300, 1, "", 1}, {"on", 1, "", 300, 1, "", 0}},
+         {"on", "off"}},
+        {"password: servers with one first",
+         column::Password,
+         {{"none"}, {"some", 1, "pw"}},
+         {"some", "none"}},
+        {"events: classes 1, 2, 3",
+         column::Events,
+         {{"all", 1, "", 300, 3}, {"buffered", 1, "", 300, 1}, {"direct", 1, "", 300, 2}},
+         {"buffered", "direct", "all"}},
+        {"interval: class 2 by its stored interval",
+         column::Interval,
+         {{"long", 1, "", 900, 1}, {"direct", 1, "", 60, 2}, {"short", 1, "", 120, 3}},
+         {"direct", "short", "long"}},
+        {"address: letter case ignored",
+         column::Address,
+         {{"beta"}, {"ALPHA"}, {"Gamma"}},
+         {"ALPHA", "beta", "Gamma"}},
+    };
+    for (const ColumnCase& c : cases) {
+        Load(c.servers);
+        view.OnColumnClick(c.column);
+        EXPECT_EQ(Hosts(), c.firstClick) << c.what;
+        view.OnColumnClick(c.column);
+        EXPECT_EQ(Hosts(), Texts(c.firstClick.rbegin(), c.firstClick.rend())) << c.what;
+    }
+}
+
+TEST_F(DeviceListSortTest, StatusRunsZToAOnTheFirstClick) {
+    Load({{"a"}, {"b"}, {"c"}});
+    view.SetStatusCell(0, "offline");
+    view.SetStatusCell(1, "Verbindungsaufbau...");
+    view.SetStatusCell(2, "");
+    view.OnColumnClick(column::Status);
+    EXPECT_EQ(Column(column::Status), (Texts{"Verbindungsaufbau...", "offline", ""}));
+}
+
+TEST_F(DeviceListSortTest, RewritingARowStartsTheNextSortInTheBaseOrder) {
+    Load({{"b", 2}, {"a", 1}, {"c", 3}});
+    view.OnColumnClick(column::Port);
+    EXPECT_EQ(Hosts(), (Texts{"a", "b", "c"}));
+    view.GetServer(0)->port = 9;
+    view.UpdateServerRow(0);
+    EXPECT_EQ(view.sortColumn, -1);
+    // Not the reverse of the last sort: the base order again.
+    view.OnColumnClick(column::Port);
+    EXPECT_EQ(Hosts(), (Texts{"b", "c", "a"}));
+    EXPECT_EQ(view.sortDescending, 0);
+}
+
+TEST_F(DeviceListSortTest, OrderGoesIntoTheDocumentAndTheSavedFile) {
+    Load({{"b", 2}, {"a", 1}, {"c", 3}});
+    view.OnColumnClick(column::Address);
+    ASSERT_EQ(document.servers.size(), 3u);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(document.servers[static_cast<std::size_t>(row)].get(), view.GetServer(row));
+    }
+    EXPECT_FALSE(document.IsModified());
+
+    const std::string path = testenv::MakeTempDir("sorted") + "/sorted.ini";
+    ASSERT_TRUE(document.OnSaveDocument(path));
+    EXPECT_EQ(testenv::ReadFile(path), "QZRD1\r\n"
+                                       "a\t1\t\t300\t1\t\t0x00\r\n"
+                                       "b\t2\t\t300\t1\t\t0x00\r\n"
+                                       "c\t3\t\t300\t1\t\t0x00\r\n");
+}
+
+TEST_F(DeviceListSortTest, SelectionAndFocusFollowTheirRows) {
+    Load({{"b"}, {"a"}, {"c"}});
+    view.SelectRow(0, true);
+    view.setCurrentIndex(view.Rows().index(0, 0));
+    view.OnColumnClick(column::Address);
+    EXPECT_EQ(view.SelectedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(view.GetServer(view.currentIndex().row())->host, "b");
+    EXPECT_EQ(view.selectedCount, 1);
+}
+
+TEST(CompareServers, NumbersWithoutOverflowAndBytesBeyondAscii) {
+    RfidServer low;
+    RfidServer high;
+    low.interval = INT_MIN;
+    high.interval = INT_MAX;
+    EXPECT_LT(COstrelView::CompareServers(low, high, 6), 0);
+    EXPECT_GT(COstrelView::CompareServers(low, high, -6), 0);
+    low.port = 1;
+    high.port = 65535;
+    EXPECT_LT(COstrelView::CompareServers(low, high, 3), 0);
+    // Only A to Z are folded: "É" (0xC3 0x89) sorts after every ASCII letter.
+    low.host = "z";
+    high.host = "\xC3\x89";
+    EXPECT_LT(COstrelView::CompareServers(low, high, 2), 0);
+    low.host = "ABC";
+    high.host = "abc";
+    EXPECT_EQ(COstrelView::CompareServers(low, high, 2), 0);
+    EXPECT_EQ(COstrelView::CompareServers(low, high, 99), 0);
+}
+
+} // namespace

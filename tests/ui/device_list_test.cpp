@@ -1,0 +1,278 @@
+// The device list: columns and cell formats, adding and rewriting rows, the fitting of
+// the columns, the selection bookkeeping and the status column.
+#include <QApplication>
+#include <QHeaderView>
+#include <gtest/gtest.h>
+
+#include "config/ostrel_doc.h"
+#include "link/device_recorder.h"
+#include "res/menus.h"
+#include "ui/format_with_int.h"
+#include "ui/main_frame.h"
+#include "ui/ostrel_view.h"
+#include "ui/server_list_model.h"
+#include "ui_test_support.h"
+
+using namespace uitest;
+
+namespace {
+
+class DeviceListTest : public ::testing::Test {
+protected:
+    DeviceListTest() {
+        view.resize(900, 300);
+        view.show();
+    }
+    ~DeviceListTest() override { platform::DeliverPostedMessages(); }
+
+    // Adds a server to the document and a row for it.
+    int Add(const ServerSpec& spec, int selectMode = 0) {
+        document.AddServer(MakeServer(spec));
+        return view.AddServerRow(document.servers.back().get(), selectMode);
+    }
+
+    std::string Cell(int row, int column) {
+        return view.Rows().index(row, column).data().toString().toStdString();
+    }
+
+    COstrelDoc document;
+    COstrelView view{document};
+};
+
+TEST_F(DeviceListTest, EightColumnsTitledFromString192) {
+    ASSERT_EQ(view.columnCount, 8);
+    const char* titles[] = {"",           "Adresse",   "Port",         "Passwort?",
+                            "Ereignisse", "Intervall", "Beschreibung", "Status"};
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(view.Rows().headerData(c, Qt::Horizontal).toString().toStdString(), titles[c]);
+        const auto align =
+            view.Rows().headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+        EXPECT_EQ((align & Qt::AlignRight) != 0, c == column::Port || c == column::Interval) << c;
+    }
+}
+
+struct CellCase {
+    const char* what;
+    ServerSpec spec;
+    const char* port;
+    const char* password;
+    const char* events;
+    const char* interval;
+};
+
+TEST_F(DeviceListTest, CellFormats) {
+    const CellCase cases[] = {
+        {"buffered, 600 s", {"a", 2683, "", 600, 1, "x"}, "2683", "", "gepufferte", "10:00 min"},
+        {"direct: no interval", {"b", 80, "pw", 300, 2}, "80", "ja", "direkt gemeldete", ""},
+        {"all, 45 s", {"c", 65535, "", 45, 3}, "65535", "", "alle", "0:45 min"},
+        {"class 0", {"d", 1, "", 90, 0}, "1", "", "", "1:30 min"},
+        {"class 4", {"e", 2, "", 30, 4}, "2", "", "", "0:30 min"},
+        // 287 + 37 would be the "ja" of the password column.
+        {"class far out", {"f", 3, "", 300, 37}, "3", "", "", "5:00 min"},
+    };
+    for (const CellCase& c : cases) {
+        const int row = Add(c.spec);
+        EXPECT_EQ(Cell(row, column::Image), "") << c.what;
+        EXPECT_EQ(Cell(row, column::Address), c.spec.host) << c.what;
+        EXPECT_EQ(Cell(row, column::Port), c.port) << c.what;
+        EXPECT_EQ(Cell(row, column::Password), c.password) << c.what;
+        EXPECT_EQ(Cell(row, column::Events), c.events) << c.what;
+        EXPECT_EQ(Cell(row, column::Interval), c.interval) << c.what;
+        EXPECT_EQ(Cell(row, column::Comment), c.spec.comment) << c.what;
+    }
+}
+
+TEST_F(DeviceListTest, RowImageShowsEnabledOrDisabled) {
+    ASSERT_EQ(view.imageList.size(), 7u);
+    for (const QPixmap& image : view.imageList) {
+        EXPECT_EQ(image.size(), QSize(16, 16));
+    }
+    const int enabled = Add({"a"});
+    const int disabled = Add({"b", 2683, "", 300, 1, "", 1});
+    EXPECT_EQ(view.GetServer(enabled)->imageIndex, 1);
+    EXPECT_EQ(view.GetServer(disabled)->imageIndex, 2);
+    const QImage shown =
+        view.Rows().index(disabled, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+    EXPECT_EQ(shown, view.imageList[2].toImage());
+    // Magenta is the transparent colour of the strip.
+    EXPECT_EQ(qAlpha(view.imageList[1].toImage().pixel(0, 0)), 0);
+
+    view.GetServer(enabled)->disabled = 1;
+    view.UpdateServerRow(enabled);
+    EXPECT_EQ(view.GetServer(enabled)->imageIndex, 2);
+}
+
+TEST_F(DeviceListTest, AddServerRowSelectionModes) {
+    EXPECT_EQ(view.AddServerRow(nullptr, 2), -1);
+    EXPECT_EQ(view.GetItemCount(), 0);
+
+    const int quiet = Add({"a"}, 0);
+    EXPECT_FALSE(view.IsRowSelected(quiet));
+    const int selected = Add({"b"}, 1);
+    EXPECT_TRUE(view.IsRowSelected(selected));
+    EXPECT_NE(view.currentIndex().row(), selected);
+    const int focused = Add({"c"}, 2);
+    EXPECT_TRUE(view.IsRowSelected(focused));
+    EXPECT_EQ(view.currentIndex().row(), focused);
+    EXPECT_EQ(view.selectedCount, 2);
+    EXPECT_EQ(view.GetServer(focused), document.servers.back().get());
+}
+
+TEST_F(DeviceListTest, ColumnsAreFittedOnceAfterTheFirstRow) {
+    platform::DeliverPostedMessages();
+    const std::size_t before = platform::PostedMessageCount();
+    Add({"a-rather-long-host-name.example.invalid"});
+    EXPECT_EQ(platform::PostedMessageCount(), before + 1);
+    Add({"b"});
+    Add({"c"});
+    EXPECT_EQ(platform::PostedMessageCount(), before + 1);
+
+    QHeaderView* header = view.header();
+    const int unfitted = header->sectionSize(column::Address);
+    platform::DeliverPostedMessages();
+    EXPECT_EQ(header->sectionSize(column::Image), 20);
+    EXPECT_GT(header->sectionSize(column::Address), unfitted);
+    EXPECT_GE(header->sectionSize(column::Address),
+              view.fontMetrics().horizontalAdvance("a-rather-long-host-name.example.invalid"));
+
+    // The next row of a list with rows posts nothing.
+    Add({"d"});
+    EXPECT_EQ(platform::PostedMessageCount(), before);
+}
+
+TEST_F(DeviceListTest, EmptyDocumentFitsAtOnceToTheTitles) {
+    view.OnInitialUpdate();
+    QHeaderView* header = view.header();
+    EXPECT_EQ(view.GetItemCount(), 0);
+    EXPECT_EQ(header->sectionSize(column::Image), 20);
+    for (int c = 1; c < 8; ++c) {
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+    }
+    int total = 0;
+    for (int c = 0; c < 8; ++c) {
+        total += header->sectionSize(c);
+    }
+    // The status column reaches the right edge.
+    EXPECT_EQ(total, view.viewport()->width());
+    EXPECT_EQ(view.firstUpdate, 0);
+}
+
+TEST_F(DeviceListTest, InitialUpdateRebuildsTheRowsFromTheDocument) {
+    Add({"old"}, 1);
+    document.DeleteContents();
+    document.AddServer(MakeServer({"x"}));
+    document.AddServer(MakeServer({"y"}));
+    view.OnInitialUpdate();
+    ASSERT_EQ(view.GetItemCount(), 2);
+    EXPECT_EQ(view.GetServer(0), document.servers[0].get());
+    EXPECT_EQ(view.GetServer(1), document.servers[1].get());
+    EXPECT_EQ(view.selectedCount, 0);
+}
+
+TEST_F(DeviceListTest, SelectionCountAndLastChangedRow) {
+    const int enabled = Add({"a"});
+    const int disabled = Add({"b", 2683, "", 300, 1, "", 1});
+    Add({"c"});
+    ClickRow(view, enabled);
+    EXPECT_EQ(view.selectedCount, 1);
+    EXPECT_EQ(view.lastChangedEnabled, 1);
+    ClickRow(view, disabled, Qt::ControlModifier);
+    EXPECT_EQ(view.selectedCount, 2);
+    EXPECT_EQ(view.lastChangedEnabled, 0);
+    // Ctrl+click takes the enabled row out again: it is the row touched last.
+    ClickRow(view, enabled, Qt::ControlModifier);
+    EXPECT_EQ(view.selectedCount, 1);
+    EXPECT_EQ(view.lastChangedEnabled, 1);
+
+    // Rewriting a row reports it, as the enable/disable command relies on.
+    view.GetServer(enabled)->disabled = 1;
+    view.UpdateServerRow(enabled);
+    EXPECT_EQ(view.lastChangedEnabled, 0);
+
+    view.SelectAll();
+    EXPECT_EQ(view.selectedCount, 3);
+    view.DeselectAll();
+    EXPECT_EQ(view.selectedCount, 0);
+    EXPECT_TRUE(view.SelectedRows().empty());
+}
+
+TEST_F(DeviceListTest, StatusColumnFromTheRecorders) {
+    const int linked = Add({"a"});
+    const int alone = Add({"b"});
+    RfidServer copy;
+    CDeviceRecorder recorder(copy);
+    view.GetServer(linked)->recorder = &recorder;
+
+    EXPECT_EQ(view.RefreshStatusColumn(), 2);
+    EXPECT_EQ(Cell(linked, column::Status), recorder.GetStatusText());
+    EXPECT_FALSE(recorder.GetStatusText().empty());
+    EXPECT_EQ(Cell(alone, column::Status), "");
+
+    // Statistics put a text there; rewriting the row puts the recorder's back.
+    view.SetStatusCell(linked, "7 Ereignisse, 3 kommend, 1 von heute");
+    EXPECT_EQ(Cell(linked, column::Status), "7 Ereignisse, 3 kommend, 1 von heute");
+    view.UpdateServerRow(linked);
+    EXPECT_EQ(Cell(linked, column::Status), recorder.GetStatusText());
+
+    view.ClearStatusColumn();
+    EXPECT_EQ(Cell(linked, column::Status), "");
+    EXPECT_EQ(view.GetServer(linked)->statusText, "");
+    view.GetServer(linked)->recorder = nullptr;
+}
+
+TEST_F(DeviceListTest, CommandsOfTheList) {
+    Add({"a"});
+    Add({"b"});
+    platform::CCmdUI ui;
+    ui.id = res::cmd::EditSelectAll;
+    ui.enabled = false;
+    EXPECT_TRUE(view.OnUpdateCommandUI(ui));
+    EXPECT_TRUE(ui.enabled);
+    EXPECT_TRUE(view.OnCommand(res::cmd::EditSelectAll));
+    EXPECT_EQ(view.selectedCount, 2);
+    EXPECT_EQ(platform::SendMessage(&view, platform::WM_COMMAND, res::cmd::FitColumns, 0), 1);
+    EXPECT_EQ(view.header()->sectionSize(column::Image), 20);
+    // Messages the list does not know go on to the default handling.
+    EXPECT_EQ(platform::SendMessage(&view, platform::WM_SOCKET_STATUS + 100, 0, 0), 0);
+}
+
+TEST_F(DeviceListTest, BackgroundColours) {
+    EXPECT_EQ(view.palette().color(QPalette::Base), QColor(255, 255, 255));
+    view.SetListColour(COstrelView::kRecordingColour);
+    EXPECT_EQ(view.palette().color(QPalette::Base), QColor(255, 255, 192));
+    view.SetListColour(COstrelView::kIdleColour);
+    EXPECT_EQ(view.palette().color(QPalette::Base), QColor(255, 255, 255));
+}
+
+TEST(ShowStatusText, FillsTheMessagePane) {
+    COstrelDoc document;
+    CMainFrame frame(document, nullptr);
+    EXPECT_EQ(frame.GetMessageText(), "Bereit");
+    frame.GetActiveView()->ShowStatusText(333, 0);
+    EXPECT_EQ(frame.GetMessageText(), "Datenbankzugriff...");
+    frame.GetActiveView()->ShowStatusText(334, 12);
+    EXPECT_EQ(frame.GetMessageText(), "12 Ereignisse, 0 kommend, 0 von heute");
+    frame.GetActiveView()->ShowStatusText(57345, 0);
+    EXPECT_EQ(frame.GetMessageText(), "Bereit");
+}
+
+TEST(FormatWithInt, OneIntegerAtMost) {
+    const struct {
+        const char* format;
+        int value;
+        const char* expected;
+    } cases[] = {
+        {"Bereit", 5, "Bereit"},
+        {"%d", -3, "-3"},
+        {"[%5d] %%", 42, "[   42] %"},
+        {"%d von %d", 7, "7 von 0"},
+        {"%s bleibt", 1, "%s bleibt"},
+        {"Ende %", 1, "Ende %"},
+        {"%x", 255, "ff"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatWithInt(c.format, c.value), c.expected) << c.format;
+    }
+}
+
+} // namespace

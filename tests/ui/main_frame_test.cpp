@@ -1,0 +1,280 @@
+// The main window: toolbar, data-source box, status bar, command states and prompts, the
+// stored window size, and the keyboard rules of the list and the data-source box.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "config/ostrel_doc.h"
+#include "platform/profile.h"
+#include "res/menus.h"
+#include "test_environment.h"
+#include "ui/main_frame.h"
+#include "ui/ostrel_view.h"
+#include "ui_test_support.h"
+
+using namespace uitest;
+using namespace res::cmd;
+
+namespace {
+
+TEST(MainFrame, ToolbarButtonsInOrderWithTheBoxInPlaceOf32780) {
+    COstrelDoc document;
+    CMainFrame frame(document, nullptr);
+    // 0 = separator, 1 = the data-source box.
+    const std::vector<unsigned> expected = {FileNew,
+                                            FileOpen,
+                                            FileSave,
+                                            0,
+                                            EditClear,
+                                            EditUndo,
+                                            0,
+                                            NewDevice,
+                                            EnableDisable,
+                                            Browser,
+                                            0,
+                                            AppAbout,
+                                            0,
+                                            1,
+                                            LockSelection,
+                                            EditDataSource,
+                                            Statistics,
+                                            Export,
+                                            0,
+                                            RecordStartStop};
+    std::vector<unsigned> shown;
+    for (QAction* action : frame.ToolBar()->actions()) {
+        if (action->isSeparator()) {
+            shown.push_back(0);
+        } else if (frame.ToolBar()->widgetForAction(action) == frame.DataSourceBox()) {
+            shown.push_back(1);
+        } else {
+            shown.push_back(action->data().toUInt());
+            EXPECT_FALSE(action->icon().isNull()) << action->data().toUInt();
+        }
+    }
+    EXPECT_EQ(shown, expected);
+    auto* button =
+        qobject_cast<QToolButton*>(frame.ToolBar()->widgetForAction(frame.CommandAction(FileNew)));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->autoRaise());
+}
+
+TEST(MainFrame, DataSourceBoxIsEditableSortedAndDisabled) {
+    COstrelDoc document;
+    CMainFrame frame(document, nullptr);
+    QComboBox* box = frame.DataSourceBox();
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_TRUE(box->isEditable());
+    EXPECT_EQ(box->width(), 160);
+    box->addItem("Zeiterfassung");
+    box->addItem("alpha");
+    box->addItem("Q&Z RFID Tag Database");
+    box->insertItem(0, "beta");
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) {
+        items << box->itemText(i);
+    }
+    EXPECT_EQ(items, (QStringList{"alpha", "beta", "Q&Z RFID Tag Database", "Zeiterfassung"}));
+    EXPECT_EQ(box->toolTip(), "ODBC-Datenquelle");
+    EXPECT_EQ(box->statusTip(), "Name der zu verwendenden ODBC-Datenquelle.");
+}
+
+TEST(MainFrame, StatusBarPanes) {
+    COstrelDoc document;
+    CMainFrame frame(document, nullptr);
+    auto* message = frame.statusBar()->findChild<QLabel*>("messagePane");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), "Bereit");
+    const char* names[] = {"indicator59137", "indicator59138", "indicator59139"};
+    const char* texts[] = {"UF", "NUM", "RF"};
+    for (int i = 0; i < 3; ++i) {
+        auto* pane = frame.statusBar()->findChild<QLabel*>(names[i]);
+        ASSERT_NE(pane, nullptr) << names[i];
+        EXPECT_EQ(pane->property("indicatorText").toString(), texts[i]);
+        EXPECT_GE(pane->minimumWidth(), pane->fontMetrics().horizontalAdvance(texts[i]));
+    }
+}
+
+TEST(MainFrame, PromptsInTheStatusBarAndAsTooltips) {
+    COstrelDoc document;
+    CMainFrame frame(document, nullptr);
+    QAction* record = frame.CommandAction(RecordStartStop);
+    EXPECT_EQ(record->statusTip(),
+              "Beginnt/beendet das Schreiben von Tag-Ereignissen in die Datenbank.");
+    EXPECT_EQ(record->toolTip(), "Aufzeichnung Start/Stop");
+    // A prompt without a tooltip part gives only the status-bar text.
+    EXPECT_EQ(frame.CommandAction(FitColumns)->statusTip(),
+              "Passt die Breite der Tabellenspalten an ihren Inhalt an.");
+}
+
+TEST(MainFrame, CommandsWithoutHandlerAreGreyed) {
+    COstrelDoc document;
+    CommandRecorder app({FileNew, FileOpen, FileSave, FileSaveAs});
+    CMainFrame frame(document, &app);
+    frame.UpdateCommandStates();
+    for (unsigned id : {NewDevice, Properties, EditCut, EditCopy, EditPaste, EditClear, EditUndo,
+                        RecordStartStop, Statistics, Export, Import, Browser, EditDataSource,
+                        OtherDriver, LockSelection, LoginRequired, AppAbout, Help}) {
+        EXPECT_FALSE(frame.CommandAction(id)->isEnabled()) << id;
+        EXPECT_FALSE(frame.RouteCommand(id)) << id;
+    }
+    for (unsigned id : {FileNew, FileSave, EditSelectAll, FitColumns, ViewToolbar, AppExit}) {
+        EXPECT_TRUE(frame.CommandAction(id)->isEnabled()) << id;
+    }
+}
+
+TEST(MainFrame, ToolbarAndStatusBarSwitches) {
+    COstrelDoc document;
+    CMainFrame frame(document, nullptr);
+    frame.show();
+    EXPECT_TRUE(frame.QueryCommand(ViewToolbar).checked);
+    EXPECT_TRUE(frame.RouteCommand(ViewToolbar));
+    EXPECT_TRUE(frame.ToolBar()->isHidden());
+    EXPECT_FALSE(frame.CommandAction(ViewToolbar)->isChecked());
+    EXPECT_TRUE(frame.RouteCommand(ViewStatusBar));
+    EXPECT_TRUE(frame.statusBar()->isHidden());
+    EXPECT_EQ(frame.QueryCommand(ViewStatusBar).checked, 0);
+    frame.RouteCommand(ViewToolbar);
+    frame.RouteCommand(ViewStatusBar);
+    EXPECT_FALSE(frame.ToolBar()->isHidden());
+    EXPECT_FALSE(frame.statusBar()->isHidden());
+}
+
+class WindowSizeTest : public ::testing::Test {
+protected:
+    WindowSizeTest() { testenv::ResetSettings(); }
+    ~WindowSizeTest() override { testenv::ResetSettings(); }
+};
+
+TEST_F(WindowSizeTest, StoredWhenClosedFromTheNormalStateAndUsedNextTime) {
+    QSize outer;
+    {
+        COstrelDoc document;
+        CMainFrame frame(document, nullptr);
+        frame.show();
+        EXPECT_GT(frame.width(), 100);
+        frame.resize(700, 450);
+        QApplication::processEvents();
+        outer = frame.frameGeometry().size();
+        frame.close();
+    }
+    // The outer size, frame included.
+    EXPECT_EQ(platform::GetProfileInt("Window", "SizeX", 0), outer.width());
+    EXPECT_EQ(platform::GetProfileInt("Window", "SizeY", 0), outer.height());
+    COstrelDoc document;
+    CMainFrame frame(document, nullptr);
+    frame.show();
+    QApplication::processEvents();
+    EXPECT_EQ(frame.frameGeometry().size(), outer);
+    EXPECT_EQ(frame.size(), QSize(700, 450));
+}
+
+TEST_F(WindowSizeTest, ClosingWhileMinimisedKeepsTheStoredSize) {
+    platform::WriteProfileInt("Window", "SizeX", 640);
+    platform::WriteProfileInt("Window", "SizeY", 480);
+    COstrelDoc document;
+    CMainFrame frame(document, nullptr);
+    frame.show();
+    frame.resize(900, 700);
+    frame.showMinimized();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame.isMinimized());
+    frame.close();
+    EXPECT_EQ(platform::GetProfileInt("Window", "SizeX", 0), 640);
+    EXPECT_EQ(platform::GetProfileInt("Window", "SizeY", 0), 480);
+}
+
+TEST_F(WindowSizeTest, SizeIsWrittenEvenWhenClosingIsCancelled) {
+    COstrelDoc document;
+    CMainFrame frame(document, nullptr);
+    frame.SetCloseHandler([] { return false; });
+    frame.show();
+    frame.resize(610, 410);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.close());
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(platform::GetProfileInt("Window", "SizeX", 0), frame.frameGeometry().width());
+    EXPECT_GE(platform::GetProfileInt("Window", "SizeX", 0), 610);
+}
+
+// The keyboard: Tab switches between list and box; keys typed in the box stay there.
+class FrameKeysTest : public ::testing::Test {
+protected:
+    FrameKeysTest() : app({EditClear, EditCopy, Properties, RecordStartStop}) {
+        frame.DataSourceBox()->setEnabled(true);
+        frame.DataSourceBox()->setEditText("Daten");
+        ShowActive(frame);
+        view = frame.GetActiveView();
+        view->setFocus();
+        QApplication::processEvents();
+    }
+
+    QWidget* Focus() const { return QApplication::focusWidget(); }
+
+    COstrelDoc document;
+    CommandRecorder app;
+    CMainFrame frame{document, &app};
+    COstrelView* view = nullptr;
+};
+
+TEST_F(FrameKeysTest, TabMovesTheFocusBetweenListAndBox) {
+    ASSERT_EQ(Focus(), view);
+    TypeKey(Focus(), Qt::Key_Tab);
+    EXPECT_EQ(Focus(), frame.DataSourceBox());
+    // Inside the box Tab is an ordinary key of the edit field.
+    TypeKey(Focus(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(Focus(), frame.DataSourceBox());
+    EXPECT_EQ(frame.DataSourceBox()->currentText(), "Daten");
+    frame.OnSwitchFocus();
+    EXPECT_EQ(Focus(), view);
+}
+
+TEST_F(FrameKeysTest, AcceleratorsWorkInTheListButNotInTheBox) {
+    TypeKey(Focus(), Qt::Key_Delete);
+    TypeKey(Focus(), Qt::Key_C, Qt::ControlModifier);
+    TypeKey(Focus(), Qt::Key_Return);
+    TypeKey(Focus(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(app.received,
+              (std::vector<unsigned>{EditClear, EditCopy, Properties, RecordStartStop}));
+    app.received.clear();
+
+    frame.DataSourceBox()->setFocus();
+    QLineEdit* edit = frame.DataSourceBox()->lineEdit();
+    edit->setCursorPosition(0);
+    TypeKey(Focus(), Qt::Key_Delete);
+    EXPECT_EQ(edit->text(), "aten");
+    edit->selectAll();
+    TypeKey(Focus(), Qt::Key_C, Qt::ControlModifier);
+    TypeKey(Focus(), Qt::Key_Return);
+    TypeKey(Focus(), Qt::Key_R, Qt::ControlModifier);
+    TypeKey(Focus(), Qt::Key_F1);
+    EXPECT_TRUE(app.received.empty());
+    EXPECT_EQ(frame.DataSourceBox()->count(), 0) << "typed text is not added as an entry";
+    EXPECT_EQ(Focus(), frame.DataSourceBox());
+}
+
+TEST_F(FrameKeysTest, LeavingTheBoxPutsTheFocusOnTheList) {
+    frame.DataSourceBox()->setFocus();
+    ASSERT_EQ(Focus(), frame.DataSourceBox());
+    auto* other = new QLineEdit(&frame);
+    frame.statusBar()->addWidget(other);
+    other->show();
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(Focus(), view);
+
+    // Disabling the box while it has the focus (the selection gets locked) too.
+    frame.DataSourceBox()->setFocus();
+    frame.DataSourceBox()->setEnabled(false);
+    QApplication::processEvents();
+    EXPECT_EQ(Focus(), view);
+}
+
+} // namespace
