@@ -142,9 +142,15 @@ void CAsyncTcpSocket::OnHostResolved(LPARAM lParam) {
         Disconnect(StateFailed, 0);
         return;
     }
+    const auto* entry = reinterpret_cast<const hostent*>(hostBuffer);
+    if (!entry->h_addr_list || !entry->h_addr_list[0]) {
+        // A resolver that found the name without an address.
+        lastError = WSANO_DATA;
+        Disconnect(StateFailed, 0);
+        return;
+    }
     state = StateConnecting;
     NotifyStatus();
-    const auto* entry = reinterpret_cast<const hostent*>(hostBuffer);
     std::uint32_t address = 0;
     std::memcpy(&address, entry->h_addr_list[0], sizeof address);
     ConnectToAddress(address);

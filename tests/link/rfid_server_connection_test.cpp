@@ -297,6 +297,26 @@ TEST_F(RfidServerConnectionTest, NotificationDuringADeliveryIsReadAfterIt) {
     EXPECT_EQ(c->directCount, 2);
 }
 
+TEST_F(RfidServerConnectionTest, ReconnectionDuringADeliveryKeepsTheNewConnectionsReceiveState) {
+    StartScript("expect 802\nack\n" + EventLine("direct", kTagA, 5, 17, 12, 30, 45, 1, 40) +
+                EventLine("direct", kTagB) + "wait 60000\n");
+    auto c = Start(EventClassDirect);
+    window.onTagEvent = [&](const TagEvent&) {
+        if (window.events.size() == 1) {
+            // Work done inside the delivery ends the connection and the next tick makes
+            // a new one before the delivery returns.
+            c->Disconnect(CAsyncTcpSocket::StateWaiting, 1);
+            Tick(1);
+            ASSERT_EQ(c->state, CAsyncTcpSocket::StateConnecting);
+        }
+    };
+    ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 3; }));
+    EXPECT_EQ(window.events[1].event.tagId[0], 0x11);
+    EXPECT_EQ(window.events[2].event.tagId[0], 0x22);
+    EXPECT_EQ(c->invalidCount, 0);
+    EXPECT_EQ(c->lastError, 0);
+}
+
 TEST_F(RfidServerConnectionTest, RecordIsPassedAsTheServerSentIt) {
     StartScript("expect 802\nack\ndirect 1 8877665544332211 24 2 29 7 8 9 10 200\nwait 60000\n");
     auto c = Start(EventClassDirect);
@@ -343,6 +363,21 @@ TEST_F(RfidServerConnectionTest, ServerClosingTheConnectionIsReconnectedInEveryC
         EXPECT_TRUE(SpinUntil([&] { return server.Count("ACCEPT 1 2") == 1; }))
             << "class " << k.eventClass;
     }
+}
+
+TEST_F(RfidServerConnectionTest, ConnectionEndingInsideAMessageLeavesNothingForTheNextOne) {
+    // The first connection ends after the header and 4 bytes of a record.
+    StartScript("expect 802\nack\n" + EventLine("direct", kTagA) +
+                "wait 60000\n"
+                "connection 1\nexpect 802\nack\nraw 000000000003190001020304\nclose\n");
+    auto c = Start(EventClassDirect);
+    ASSERT_TRUE(SpinUntil([&] { return c->state == CAsyncTcpSocket::StateWaiting; }));
+    EXPECT_EQ(c->rxCount, 12) << "the piece that arrived";
+    Tick(50);
+    ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 1; }));
+    EXPECT_EQ(window.events[0].event.tagId[0], 0x11);
+    EXPECT_EQ(window.events[0].event.month, 5);
+    EXPECT_EQ(c->directCount, 1);
 }
 
 TEST_F(RfidServerConnectionTest, RestartedServerIsRecordedAgain) {
