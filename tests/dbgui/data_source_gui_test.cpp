@@ -44,6 +44,7 @@ protected:
         db::AttachDatabaseGui(
             store, [this] { return &box; }, nullptr);
     }
+    void TearDown() override { dbguitest::StopAllWatches(); }
 
     QComboBox box;
     CEventStore store;

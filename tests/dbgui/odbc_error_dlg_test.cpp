@@ -35,7 +35,10 @@ protected:
         previous = db::SetOdbcErrorHandler(nullptr);
         db::InstallOdbcErrorDialog();
     }
-    void TearDown() override { db::SetOdbcErrorHandler(previous); }
+    void TearDown() override {
+        dbguitest::StopAllWatches();
+        db::SetOdbcErrorHandler(previous);
+    }
     db::OdbcErrorHandler previous;
 };
 
