@@ -153,6 +153,38 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.quiet = true;
             continue;
         }
+        static const char* const valued[] = {"--servers",
+                                             "--port",
+                                             "--refused",
+                                             "--password",
+                                             "--error",
+                                             "--error-count",
+                                             "--buffered",
+                                             "--refill",
+                                             "--direct",
+                                             "--rate",
+                                             "--length",
+                                             "--invalid-every",
+                                             "--fragment",
+                                             "--fragment-gap",
+                                             "--close-after-bytes",
+                                             "--close-after-events",
+                                             "--script",
+                                             "--restart-at",
+                                             "--restart-gap",
+                                             "--discovery",
+                                             "--discovery-address",
+                                             "--discovery-reply",
+                                             "--duration",
+                                             "--max-connections"};
+        bool known = false;
+        for (const char* v : valued) {
+            known = known || name == v;
+        }
+        if (!known) {
+            error = "unknown option " + name;
+            return false;
+        }
         if (i + 1 >= argc) {
             error = "missing value for " + name;
             return false;
