@@ -29,7 +29,8 @@ struct Selection {
     std::uint32_t generation = 0; // tells a reused descriptor from the one an event was for
     std::uint32_t watched = 0;    // epoll interest currently registered
     bool connecting = false;
-    bool connected = false;
+    bool connected = false; // a datagram socket counts as connected: it can always read
+    bool datagram = false;
     bool readEnabled = true;
     bool writeArmed = false;
     bool closeReported = false;
@@ -102,9 +103,14 @@ public:
         sel.message = message;
         sel.mask = static_cast<std::uint32_t>(mask);
         if (fresh) {
+            int type = 0;
+            socklen_t typeLength = sizeof type;
+            sel.datagram =
+                ::getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_DGRAM;
             sockaddr_storage peer{};
             socklen_t length = sizeof peer;
-            sel.connected = ::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+            sel.connected =
+                sel.datagram || ::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
             // Winsock reports FD_WRITE at once for a socket that is already connected.
             sel.writeArmed = sel.connected;
         }
@@ -317,13 +323,14 @@ private:
         }
         char probe = 0;
         const ssize_t n = ::recv(s, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (n > 0) {
+        if (n > 0 || (n == 0 && sel.datagram)) {
+            // Data, or a datagram (also an empty one: datagram sockets have no close).
             sel.readEnabled = false;
             Deliver(s, sel, FD_READ, 0);
             return;
         }
         const int error = n == 0 ? 0 : errno;
-        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR || sel.datagram) {
             return;
         }
         sel.closeReported = true;

@@ -82,6 +82,39 @@ int recv(SOCKET s, void* buffer, int length, int flags) {
     return got < 0 ? Fail(errno) : Succeed(static_cast<int>(got));
 }
 
+int recvfrom(SOCKET s, void* buffer, int length, int flags, sockaddr* from, socklen_t* fromLength) {
+    asyncselect::ReceiveCalled(s);
+    if (length < 0) {
+        return Fail(EINVAL);
+    }
+    const ssize_t got =
+        ::recvfrom(s, buffer, static_cast<size_t>(length), flags | MSG_TRUNC, from, fromLength);
+    if (got < 0) {
+        return Fail(errno);
+    }
+    if (got > length) {
+        return Fail(EMSGSIZE);
+    }
+    return Succeed(static_cast<int>(got));
+}
+
+int sendto(SOCKET s, const void* data, int length, int flags, const sockaddr* to,
+           socklen_t toLength) {
+    if (length < 0) {
+        return Fail(EINVAL);
+    }
+    const ssize_t sent =
+        ::sendto(s, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL, to, toLength);
+    if (sent < 0) {
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            asyncselect::SendBlocked(s);
+        }
+        return Fail(error);
+    }
+    return Succeed(static_cast<int>(sent));
+}
+
 int getpeername(SOCKET s, sockaddr* address, socklen_t* length) {
     return ::getpeername(s, address, length) == 0 ? Succeed(0) : Fail(errno);
 }

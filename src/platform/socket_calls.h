@@ -1,8 +1,9 @@
 // The Winsock calls the program uses, on POSIX sockets. Each call stores its error as a
 // Winsock code for WSAGetLastError. Sockets registered with WSAAsyncSelect are
 // non-blocking and behave like Winsock's: connect reports would-block and its result
-// arrives later as FD_CONNECT; recv re-enables FD_READ; a send that would block arms
-// FD_WRITE.
+// arrives later as FD_CONNECT; recv and recvfrom re-enable FD_READ; a send or sendto that
+// would block arms FD_WRITE. A datagram that does not fit the buffer is dropped and the
+// call fails with WSAEMSGSIZE, as on Winsock.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,9 @@ int closesocket(SOCKET s);
 int connect(SOCKET s, const sockaddr* address, socklen_t length);
 int send(SOCKET s, const void* data, int length, int flags);
 int recv(SOCKET s, void* buffer, int length, int flags);
+int recvfrom(SOCKET s, void* buffer, int length, int flags, sockaddr* from, socklen_t* fromLength);
+int sendto(SOCKET s, const void* data, int length, int flags, const sockaddr* to,
+           socklen_t toLength);
 int getpeername(SOCKET s, sockaddr* address, socklen_t* length);
 int setsockopt(SOCKET s, int level, int option, const void* value, socklen_t length);
 

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "link_test_support.h"
@@ -247,4 +248,41 @@ TEST(AsyncSelect, RegisteringWithoutAWindowFails) {
     closesocket(s);
     EXPECT_EQ(WSAAsyncSelect(INVALID_SOCKET, nullptr, kNotify, 0), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
+TEST(AsyncSelect, DatagramSocketReportsEachReadOnceUntilReceived) {
+    EventLog log;
+    const SOCKET s = platform::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_EQ(WSAAsyncSelect(s, &log, kNotify, FD_READ), 0);
+    // Sent from the selected socket itself to its own (system-chosen) port.
+    const std::string query = "Version 1.03";
+    sockaddr_in self = Loopback(0);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
+    self = Loopback(BoundPort(s));
+    const std::string big(400, 'b');
+    ASSERT_EQ(platform::sendto(s, big.data(), static_cast<int>(big.size()), 0,
+                               reinterpret_cast<const sockaddr*>(&self), sizeof self),
+              400);
+    ASSERT_EQ(platform::sendto(s, query.c_str(), static_cast<int>(query.size()) + 1, 0,
+                               reinterpret_cast<const sockaddr*>(&self), sizeof self),
+              13);
+    ASSERT_TRUE(SpinUntil([&] { return log.Count(FD_READ) == 1; }));
+    SpinFor(50);
+    EXPECT_EQ(log.Count(FD_READ), 1);
+
+    char buffer[322];
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    EXPECT_EQ(platform::recvfrom(s, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
+                                 &fromLength),
+              SOCKET_ERROR)
+        << "a datagram that does not fit is dropped";
+    EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
+    ASSERT_TRUE(SpinUntil([&] { return log.Count(FD_READ) == 2; }));
+    EXPECT_EQ(platform::recvfrom(s, buffer, sizeof buffer, 0, nullptr, nullptr), 13);
+    EXPECT_STREQ(buffer, "Version 1.03");
+    SpinFor(50);
+    EXPECT_EQ(log.Count(FD_READ), 2);
+    EXPECT_EQ(log.Count(FD_CLOSE), 0);
+    closesocket(s);
 }
