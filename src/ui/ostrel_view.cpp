@@ -14,6 +14,7 @@
 #include "ui/main_frame.h"
 #include "ui/row_image_delegate.h"
 #include "ui/server_list_model.h"
+#include "ui/text_cell_delegate.h"
 
 using namespace platform;
 
@@ -56,6 +57,7 @@ COstrelView::COstrelView(COstrelDoc& document, QWidget* parent)
     imageList = LoadDeviceImages();
     rows->SetImages(imageList);
     setModel(rows);
+    setItemDelegate(new CTextCellDelegate(this));
     setItemDelegateForColumn(0, new CRowImageDelegate(this));
     SetListColour(kIdleColour);
 

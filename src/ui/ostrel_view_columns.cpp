@@ -8,6 +8,7 @@
 
 #include "ui/ostrel_view.h"
 #include "ui/server_list_model.h"
+#include "ui/text_cell_delegate.h"
 
 namespace {
 
@@ -51,9 +52,10 @@ private:
 } // namespace
 
 int COstrelView::ContentWidth(int c) const {
-    // The text margins of the item delegate on both sides, and a little air.
-    const int margin =
-        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
+    // The style's text margins and the delegate's padding on both sides, and some air.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1 +
+                            CTextCellDelegate::kPadding) +
+                       2;
     const QFontMetrics metrics(font());
     const TextWidths widths(metrics);
     const std::vector<RfidServer*>& servers = rows->Rows();
