@@ -6,7 +6,9 @@
 
 #include "app/command_line_info.h"
 #include "app/ostrel_app.h"
+#include "platform/fd_limit.h"
 #include "platform/gui/qt_message_box.h"
+#include "platform/termination_signals.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -15,7 +17,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // One descriptor per RFID server: hundreds of servers need more than the default.
+    platform::RaiseFileLimit();
     QApplication qtApp(argc, argv);
+    platform::QuitOnTerminationSignals();
     platform::InstallQtMessageBox();
 
     COstrelApp app;
