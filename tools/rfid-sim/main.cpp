@@ -123,7 +123,6 @@ int main(int argc, char** argv) {
 
     long ended = 0;
     bool restarted = false;
-    bool reopened = false;
     std::vector<pollfd> fds;
     std::vector<Session*> polled; // the sessions behind fds, after the listeners
     for (;;) {
@@ -135,18 +134,11 @@ int main(int argc, char** argv) {
         if (options.restartAt >= 0 && !restarted && now >= options.restartAt) {
             restarted = true;
             for (auto& s : servers) {
-                s->CloseAll();
-                s->StopListening();
-                Say("RESTART %d", s->index);
+                s->Restart(options.restartAt + options.restartGap);
             }
         }
-        if (restarted && !reopened && now >= options.restartAt + options.restartGap) {
-            reopened = true;
-            for (auto& s : servers) {
-                if (s->Listen(s->port)) {
-                    Say("OPEN %d", s->index);
-                }
-            }
+        for (auto& s : servers) {
+            s->ReopenWhenDue(now);
         }
 
         fds.clear();
@@ -156,9 +148,13 @@ int main(int argc, char** argv) {
             fds.push_back({s->listenFd, POLLIN, 0});
         }
         long wake = options.duration;
-        if (options.restartAt >= 0 && !reopened) {
-            wake = std::min(wake,
-                            restarted ? options.restartAt + options.restartGap : options.restartAt);
+        if (options.restartAt >= 0 && !restarted) {
+            wake = std::min(wake, options.restartAt);
+        }
+        for (auto& s : servers) {
+            if (s->reopenAt >= 0) {
+                wake = std::min(wake, s->reopenAt);
+            }
         }
         polled.clear();
         for (auto& s : servers) {

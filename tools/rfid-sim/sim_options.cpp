@@ -74,7 +74,8 @@ Output on stdout, one line each:
                             (after each batch of buffered events, and when a
                             connection with direct events ends)
   CLOSE s c peer|sim        the connection was closed by the client or by the simulator
-  RESTART s                 the server closed its port (--restart-at); OPEN s when back
+  RESTART s                 the server closed its port (--restart-at, restart step);
+                            OPEN s when it listens again
   QUERY                     a discovery query arrived
   END                       the simulator stops
 With --quiet only PORTS, REFUSED, DISCOVERY and END are printed.
@@ -135,6 +136,8 @@ connection N of each server only; steps before any such line to every other conn
   fragment N                         write the following output in pieces of N bytes
   wait MS                            pause
   close                              close the connection
+  restart MS                         close the server's port and all its connections,
+                                     listen again MS later
 )";
 }
 

@@ -98,6 +98,8 @@ bool ParseStep(const std::vector<std::string>& w, Step& step, std::string& error
         step = {Step::Wait, n, {}};
     } else if (verb == "close" && w.size() == 1) {
         step = {Step::Close, 0, {}};
+    } else if (verb == "restart" && w.size() == 2 && ReadNumber(w[1], 0, 3600000, n)) {
+        step = {Step::Restart, n, {}};
     } else {
         error = "unknown step: " + verb;
         return false;

@@ -8,7 +8,7 @@
 namespace sim {
 
 struct Step {
-    enum Kind { Expect, Send, Fragment, Wait, Close, Events } kind = Send;
+    enum Kind { Expect, Send, Fragment, Wait, Close, Events, Restart } kind = Send;
     long value = 0;    // type, piece size, milliseconds or count
     std::string bytes; // for Send
 };

@@ -72,6 +72,23 @@ void Server::CloseAll() {
     }
 }
 
+void Server::Restart(long reopenTime) {
+    CloseAll();
+    StopListening();
+    reopenAt = reopenTime;
+    Say("RESTART %d", index);
+}
+
+void Server::ReopenWhenDue(long now) {
+    if (reopenAt < 0 || now < reopenAt) {
+        return;
+    }
+    reopenAt = -1;
+    if (Listen(port)) {
+        Say("OPEN %d", index);
+    }
+}
+
 int Server::Reap() {
     int ended = 0;
     for (std::size_t i = 0; i < sessions.size();) {

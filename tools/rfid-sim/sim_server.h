@@ -23,6 +23,10 @@ public:
     void Accept(long now);
     // Closes every connection from the simulator's side.
     void CloseAll();
+    // Closes the port and every connection; the port listens again at reopenTime.
+    void Restart(long reopenTime);
+    // Listens again once the time of a restart has come.
+    void ReopenWhenDue(long now);
     // Removes the connections that have ended; returns how many.
     int Reap();
 
@@ -36,6 +40,7 @@ public:
     int port = 0;
     int listenFd = -1;
     int accepted = 0;
+    long reopenAt = -1; // while restarting: when the port listens again
     long nextSequence = 1;
     std::vector<Record> buffered;
     std::vector<std::unique_ptr<Session>> sessions;

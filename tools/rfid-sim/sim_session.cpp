@@ -253,6 +253,10 @@ void Session::RunScript(long now) {
         case Step::Close:
             CloseBySimulator();
             return;
+        case Step::Restart:
+            // Closes this connection too.
+            server.Restart(now + s.value);
+            return;
         case Step::Events:
             for (long i = 0; i < s.value; ++i) {
                 AppendEvent(kEventDirect);
