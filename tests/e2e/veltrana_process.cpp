@@ -1,0 +1,70 @@
+#include "veltrana_process.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include "platform/profile.h"
+#include "test_environment.h"
+
+#ifndef VELTRANA_PROGRAM_PATH
+#error "VELTRANA_PROGRAM_PATH must name the built program"
+#endif
+
+namespace e2e {
+
+bool WriteRecordingSettings(const std::string& dataSource) {
+    const std::string path = platform::ProfilePath();
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    return testenv::WriteFile(path, "[Settings]\nDataSource=" + dataSource + "\nQuickConnect=1\n");
+}
+
+void PumpEvents(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+VeltranaProcess::~VeltranaProcess() {
+    if (Running()) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+bool VeltranaProcess::Start(const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProgram(VELTRANA_PROGRAM_PATH);
+    process.setArguments(arguments);
+    process.start();
+    return process.waitForStarted(10000);
+}
+
+bool VeltranaProcess::Terminate(int timeoutMs) {
+    if (!Running()) {
+        return true;
+    }
+    process.terminate();
+    if (process.waitForFinished(timeoutMs)) {
+        return true;
+    }
+    process.kill();
+    process.waitForFinished(3000);
+    return false;
+}
+
+bool VeltranaProcess::EndedCleanly() const {
+    return !Running() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+std::string VeltranaProcess::Output() {
+    output += process.readAll().toStdString();
+    return output;
+}
+
+} // namespace e2e

@@ -1,0 +1,42 @@
+// The built program as a child process, started the way a user starts it from a shell:
+// with this test program's environment (its temporary HOME, settings and ODBC ini files)
+// on the offscreen platform.
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+#include <string>
+
+namespace e2e {
+
+// Writes the program's settings file: the data source to record into, without login.
+bool WriteRecordingSettings(const std::string& dataSource);
+
+// Runs the event loop for ms milliseconds, so that child processes' output is read.
+void PumpEvents(int ms);
+
+class VeltranaProcess {
+public:
+    VeltranaProcess() = default;
+    ~VeltranaProcess();
+    VeltranaProcess(const VeltranaProcess&) = delete;
+    VeltranaProcess& operator=(const VeltranaProcess&) = delete;
+
+    // Starts the program with arguments; false when it could not be started.
+    bool Start(const QStringList& arguments);
+    bool Running() const { return process.state() != QProcess::NotRunning; }
+    // Asks the program to end (SIGTERM) and waits at most timeoutMs; false when it is
+    // still running then (it is killed).
+    bool Terminate(int timeoutMs);
+    // After the end: whether the program ended by itself with exit code 0.
+    bool EndedCleanly() const;
+    // What the program wrote to stdout and stderr so far.
+    std::string Output();
+
+private:
+    QProcess process;
+    std::string output;
+};
+
+} // namespace e2e
