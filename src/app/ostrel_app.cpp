@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include "app/command_line_info.h"
+#include "db/gui/database_gui.h"
+#include "link/device_recorder.h"
 #include "platform/profile.h"
 #include "res/menus.h"
 #include "res/strings.h"
@@ -34,11 +36,14 @@ bool COstrelApp::InitInstance(const std::vector<std::string>& args) {
     QCoreApplication::setOrganizationName(kCompanyKey);
     QCoreApplication::setApplicationName(kApplicationName);
     recentFiles.ReadList();
+    db::InstallDatabaseDialogs();
 
     frame = std::make_unique<CMainFrame>(document, this);
     SetMainWindow(frame.get());
     frame->SetCloseHandler([this] { return OnCloseMainWindow(); });
     frame->SetRecentFiles([this] { return recentFiles.Entries(); });
+    frame->SetRecordingQuery([this] { return recording != 0; });
+    frame->GetActiveView()->SetRecordingFlag(&recording);
     docManager.SetDocumentChangedHandler([this] { OnDocumentChanged(); });
     docManager.SetTitleHandler([this] { frame->UpdateTitle(); });
 
@@ -66,6 +71,8 @@ bool COstrelApp::InitInstance(const std::vector<std::string>& args) {
 }
 
 int COstrelApp::ExitInstance() {
+    // Recording still on when the window closed: its recorders end here.
+    DestroyAllRecorders();
     recentFiles.WriteList();
     return 0;
 }
@@ -78,6 +85,7 @@ void COstrelApp::OnDocumentChanged() {
 }
 
 bool COstrelApp::OnCloseMainWindow() {
+    frame->GetActiveView()->eventStore.SaveDatabaseSettings();
     return docManager.SaveModified();
 }
 

@@ -44,3 +44,9 @@ bool FindRecorder(RfidServer& record) {
     }
     return false;
 }
+
+void DestroyAllRecorders() {
+    while (recorderList) {
+        delete recorderList;
+    }
+}

@@ -29,6 +29,9 @@ public:
 // All live recorders, newest first.
 extern CDeviceRecorder* recorderList;
 
+// Destroys every recorder of recorderList (each closes its connection).
+void DestroyAllRecorders();
+
 // Links record to the newest running recorder of the same server (IsSameServer), or to
 // none; returns whether one was found.
 bool FindRecorder(RfidServer& record);

@@ -51,6 +51,7 @@ CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next) : document(docume
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    trayIcon.Attach(this, WM_TRAY_CALLBACK);
     view->setFocus();
 
     idleTimer = new QTimer(this);
@@ -206,8 +207,15 @@ bool CMainFrame::RouteCommand(unsigned commandId) {
 }
 
 LRESULT CMainFrame::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMMAND) {
+    switch (message) {
+    case WM_COMMAND:
         return RouteCommand(LoWord(wParam)) ? 1 : 0;
+    case WM_TAG_EVENT:
+        return view ? view->OnTagEvent(wParam, lParam) : 0;
+    case WM_TRAY_CALLBACK:
+        return trayIcon.HandleCallback(wParam, lParam);
+    default:
+        break;
     }
     return CMsgTarget::WindowProc(message, wParam, lParam);
 }
@@ -219,6 +227,9 @@ bool CMainFrame::OnCommand(unsigned commandId) {
         return true;
     case res::cmd::SwitchFocus:
         OnSwitchFocus();
+        return true;
+    case res::cmd::RestoreWindow:
+        OnRestoreWindow();
         return true;
     case res::cmd::ViewToolbar:
         toolBar->setVisible(toolBar->isHidden());
@@ -235,6 +246,7 @@ bool CMainFrame::OnUpdateCommandUI(CCmdUI& ui) {
     switch (ui.id) {
     case res::cmd::AppExit:
     case res::cmd::SwitchFocus:
+    case res::cmd::RestoreWindow:
         ui.Enable(true);
         return true;
     case res::cmd::ViewToolbar:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/messages.h"
+#include "ui/notify_icon.h"
 
 class QAction;
 class QComboBox;
@@ -69,6 +70,12 @@ public:
     // Sets the title from the document: "<file> - Veltrana".
     void UpdateTitle();
 
+    // The program's state that the minimising reads: whether recording runs.
+    void SetRecordingQuery(std::function<bool()> query) { isRecording = std::move(query); }
+    CNotifyIcon& TrayIcon() { return trayIcon; }
+    // Command 32789: the window back from the notification area or the task bar.
+    void OnRestoreWindow();
+
     // Called when the window is asked to close; false keeps it open.
     void SetCloseHandler(std::function<bool()> handler) { closeHandler = std::move(handler); }
     // Called with the recent-file entries when the File menu opens.
@@ -78,6 +85,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     QMenu* createPopupMenu() override;
 
@@ -94,6 +102,9 @@ private:
     void UpdateIndicators();
     void RestoreWindowSize();
     void ApplyStoredOuterSize();
+    // The window was minimised, restored or maximised.
+    void OnMinimized();
+    void OnRestored();
     // The data-source box lost the keyboard focus.
     void OnDataSourceBoxKillFocus();
 
@@ -111,6 +122,8 @@ private:
     QAction* recentPlaceholder = nullptr;
     std::vector<QAction*> recentActions;
     std::function<bool()> closeHandler;
+    std::function<bool()> isRecording;
+    CNotifyIcon trayIcon{555};
     std::function<std::vector<std::string>()> recentFiles;
     // The stored outer size, applied once the window manager has told the frame sizes.
     QSize storedOuterSize;

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "config/ostrel_doc.h"
+#include "db/gui/data_source_selection.h"
+#include "link/async_tcp_socket.h"
 #include "link/device_recorder.h"
 #include "res/menus.h"
 #include "res/strings.h"
@@ -60,6 +62,7 @@ COstrelView::COstrelView(COstrelDoc& document, QWidget* parent)
     setItemDelegate(new CTextCellDelegate(this));
     setItemDelegateForColumn(0, new CRowImageDelegate(this));
     SetListColour(kIdleColour);
+    AttachEventStore();
 
     connect(header(), &QHeaderView::sectionClicked, this, [this](int c) { OnColumnClick(c); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -97,11 +100,23 @@ void COstrelView::OnInitialUpdate() {
     if (firstUpdate) {
         // The data-source box is filled here, once in the life of the view.
         firstUpdate = 0;
+        if (QComboBox* box = DataSourceBox()) {
+            db::FillDataSourceList(box, eventStore.settings.dataSourceName);
+        }
     }
 }
 
 LRESULT COstrelView::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_SOCKET_NOTIFY:
+    case WM_SOCKET_RESOLVED:
+        DispatchSocketMessage(message, wParam, lParam);
+        return 1;
+    case WM_SOCKET_STATUS:
+        if (!minimized) {
+            OnSocketStatus(reinterpret_cast<const void*>(lParam));
+        }
+        return 1;
     default:
         return CMsgTarget::WindowProc(message, wParam, lParam);
     }
@@ -115,8 +130,11 @@ bool COstrelView::OnCommand(unsigned commandId) {
     case res::cmd::EditSelectAll:
         SelectAll();
         return true;
+    case res::cmd::RecordStartStop:
+        OnRecordStartStop();
+        return true;
     default:
-        return false;
+        return OnDatabaseCommand(commandId);
     }
 }
 
@@ -126,8 +144,12 @@ bool COstrelView::OnUpdateCommandUI(CCmdUI& ui) {
     case res::cmd::EditSelectAll:
         ui.Enable(true);
         return true;
+    case res::cmd::RecordStartStop:
+        ui.Enable(true);
+        ui.SetCheck(IsRecording() ? 1 : 0);
+        return true;
     default:
-        return false;
+        return OnUpdateDatabaseCommand(ui);
     }
 }
 

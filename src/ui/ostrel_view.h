@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "db/event_store.h"
 #include "platform/messages.h"
 
+class QComboBox;
 class COstrelDoc;
 class CServerListModel;
 class RfidServer;
@@ -64,6 +66,30 @@ public:
     // The background of the list and its texts.
     void SetListColour(unsigned colour);
 
+    // Recording control (command 32788): opens the database, starts the socket timer and
+    // one recorder per server; while on, the view routes the socket messages and ticks.
+    void OnRecordStartStop();
+    void StartAllRecorders();
+    void StopAllRecorders();
+    void OnTimer(std::uintptr_t timerId) override;
+    // WM_TAG_EVENT, passed on by the main frame: stores the event (InsertEvent).
+    platform::LRESULT OnTagEvent(platform::WPARAM wParam, platform::LPARAM lParam);
+    bool IsRecording() const { return *recordingFlag != 0; }
+    // The recording flag of the application object; the view's own until the
+    // application points it at its flag.
+    void SetRecordingFlag(int* flag) { recordingFlag = flag; }
+
+    // The database side of the view: the data-source box of the main window and the
+    // ODBC commands 32778, 32779, 32781 and 32796.
+    QComboBox* DataSourceBox() const;
+    bool OnDatabaseCommand(unsigned commandId);
+    bool OnUpdateDatabaseCommand(platform::CCmdUI& ui);
+
+    // The database connection, the table names and the data source settings.
+    CEventStore eventStore;
+    // Id of the running socket timer, 0 while recording is off.
+    std::uintptr_t socketTimer = 0;
+
     // A click on the title of column c.
     void OnColumnClick(int c);
     // Negative puts first before second. key is column + 1, negated for the reverse order.
@@ -100,6 +126,12 @@ protected:
 
 private:
     void CreateColumns();
+    void AttachEventStore();
+    void StartRecording();
+    void StopRecording();
+    void RecordingColourAndFlag(unsigned colour);
+    // WM_SOCKET_STATUS: the rows of every server whose recorder is recorder.
+    void OnSocketStatus(const void* recorder);
     void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     // A row's state changed (selection, focus or image).
     void OnItemChanged(int row);
@@ -112,4 +144,10 @@ private:
 
     COstrelDoc& document;
     CServerListModel* rows = nullptr;
+    int ownRecordingFlag = 0;
+    // Events being delivered right now (nested through modal dialogs), and a stop that
+    // waits for them.
+    int deliveryDepth = 0;
+    int stopPending = 0;
+    int* recordingFlag = &ownRecordingFlag;
 };

@@ -170,9 +170,10 @@ TEST_F(AsyncTcpSocketTest, DisconnectStateAndCountdownDecideTheReconnection) {
 }
 
 TEST_F(AsyncTcpSocketTest, PeerClosingAnEstablishedConnectionLeadsToAReconnection) {
-    // The first connection is closed by the server right away, the second one stays.
+    // The first connection is closed by the server soon after it was accepted (late
+    // enough to be seen connected first), the second one stays.
     StartSim(
-        {"--script", QString::fromStdString(linktest::WriteScript("connection 1\nclose\n"
+        {"--script", QString::fromStdString(linktest::WriteScript("connection 1\nwait 300\nclose\n"
                                                                   "connection 2\nwait 60000\n"))});
     auto s = Connected();
     ASSERT_TRUE(SpinUntil([&] { return s->state == CAsyncTcpSocket::StateWaiting; }));

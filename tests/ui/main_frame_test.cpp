@@ -119,12 +119,13 @@ TEST(MainFrame, CommandsWithoutHandlerAreGreyed) {
     CMainFrame frame(document, &app);
     frame.UpdateCommandStates();
     for (unsigned id : {NewDevice, Properties, EditCut, EditCopy, EditPaste, EditClear, EditUndo,
-                        RecordStartStop, Statistics, Export, Import, Browser, EditDataSource,
-                        OtherDriver, LockSelection, LoginRequired, AppAbout, Help}) {
+                        Statistics, Export, Import, Browser, AppAbout, Help}) {
         EXPECT_FALSE(frame.CommandAction(id)->isEnabled()) << id;
         EXPECT_FALSE(frame.RouteCommand(id)) << id;
     }
-    for (unsigned id : {FileNew, FileSave, EditSelectAll, FitColumns, ViewToolbar, AppExit}) {
+    for (unsigned id : {FileNew, FileSave, EditSelectAll, FitColumns, ViewToolbar, AppExit,
+                        RecordStartStop, EditDataSource, OtherDriver, LockSelection,
+                        LoginRequired}) {
         EXPECT_TRUE(frame.CommandAction(id)->isEnabled()) << id;
     }
 }
@@ -206,7 +207,7 @@ TEST_F(WindowSizeTest, SizeIsWrittenEvenWhenClosingIsCancelled) {
 // The keyboard: Tab switches between list and box; keys typed in the box stay there.
 class FrameKeysTest : public ::testing::Test {
 protected:
-    FrameKeysTest() : app({EditClear, EditCopy, Properties, RecordStartStop}) {
+    FrameKeysTest() : app({EditClear, EditCopy, Properties, FileNew}) {
         frame.DataSourceBox()->setEnabled(true);
         frame.DataSourceBox()->setEditText("Daten");
         ShowActive(frame);
@@ -240,9 +241,8 @@ TEST_F(FrameKeysTest, AcceleratorsWorkInTheListButNotInTheBox) {
     TypeKey(Focus(), Qt::Key_Delete);
     TypeKey(Focus(), Qt::Key_C, Qt::ControlModifier);
     TypeKey(Focus(), Qt::Key_Return);
-    TypeKey(Focus(), Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(app.received,
-              (std::vector<unsigned>{EditClear, EditCopy, Properties, RecordStartStop}));
+    TypeKey(Focus(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(app.received, (std::vector<unsigned>{EditClear, EditCopy, Properties, FileNew}));
     app.received.clear();
 
     frame.DataSourceBox()->setFocus();
@@ -253,7 +253,7 @@ TEST_F(FrameKeysTest, AcceleratorsWorkInTheListButNotInTheBox) {
     edit->selectAll();
     TypeKey(Focus(), Qt::Key_C, Qt::ControlModifier);
     TypeKey(Focus(), Qt::Key_Return);
-    TypeKey(Focus(), Qt::Key_R, Qt::ControlModifier);
+    TypeKey(Focus(), Qt::Key_N, Qt::ControlModifier);
     TypeKey(Focus(), Qt::Key_F1);
     EXPECT_TRUE(app.received.empty());
     EXPECT_EQ(frame.DataSourceBox()->count(), 0) << "typed text is not added as an entry";

@@ -1,0 +1,60 @@
+// Minimising and restoring the main window: while recording runs with nothing unsaved,
+// a minimised window hides itself as an icon in the notification area.
+#include <QEvent>
+#include <QTimer>
+
+#include "config/ostrel_doc.h"
+#include "ui/main_frame.h"
+#include "ui/ostrel_view.h"
+
+namespace {
+
+constexpr unsigned kProgramIcon = 128;
+constexpr unsigned kTrayTooltipString = 129;
+constexpr unsigned kTrayMenu = 129;
+
+} // namespace
+
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !view) {
+        return;
+    }
+    if (isMinimized()) {
+        OnMinimized();
+    } else {
+        OnRestored();
+    }
+}
+
+void CMainFrame::OnMinimized() {
+    view->minimized = 1;
+    view->ClearStatusColumn();
+    const bool recording = isRecording && isRecording();
+    // Without a notification area the icon cannot be shown, and the window stays on the
+    // task bar.
+    if (recording && !document.IsModified() &&
+        trayIcon.Show(kProgramIcon, kTrayTooltipString, kTrayMenu)) {
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized() && trayIcon.IsShown()) {
+                hide();
+            }
+        });
+    }
+}
+
+void CMainFrame::OnRestored() {
+    if (!view->minimized) {
+        return;
+    }
+    view->minimized = 0;
+    view->RefreshStatusColumn();
+    trayIcon.Remove();
+}
+
+void CMainFrame::OnRestoreWindow() {
+    showMinimized();
+    showNormal();
+    raise();
+    activateWindow();
+}
