@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "../db/odbc_test_sources.h"
+#include "../dbgui/modal_dialogs.h"
 #include "app/ostrel_app.h"
+#include "db/gui/new_data_source_dlg.h"
+#include "link/device_recorder.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
@@ -25,7 +29,10 @@ protected:
             return answer;
         });
     }
-    void TearDown() override { platform::SetMessageBoxHandler(previous); }
+    void TearDown() override {
+        dbguitest::StopAllWatches();
+        platform::SetMessageBoxHandler(previous);
+    }
 
     std::string File(const std::string& name, const std::string& bytes) {
         testenv::WriteFile(dir + "/" + name, bytes);
@@ -89,14 +96,36 @@ TEST_F(StartupTest, RecentFileThatFailsIsDroppedAndTheProgramGoesOn) {
     EXPECT_EQ(platform::GetProfileString("Recent File List", "File1", ""), kept);
 }
 
-TEST_F(StartupTest, RecordSwitchWithFileMinimisesAfterOpening) {
+TEST_F(StartupTest, RecordSwitchWithFileOpensRecordsAndMinimises) {
+    platform::WriteProfileString("Settings", "DataSource", dbtest::AddSqliteDataSource());
     const std::string path = File("rec.ini", kOneServer);
     platform::WriteProfileString("Recent File List", "File1", File("other.ini", "QZRD1\r\n"));
+    {
+        COstrelApp app;
+        ASSERT_TRUE(app.InitInstance({"-R", path}));
+        platform::DeliverPostedMessages();
+        QApplication::processEvents();
+        EXPECT_EQ(app.Document().GetPathName(), path);
+        EXPECT_EQ(app.recording, 1);
+        EXPECT_NE(recorderList, nullptr);
+        EXPECT_TRUE(app.MainFrame()->isMinimized());
+        app.ExitInstance();
+        EXPECT_EQ(recorderList, nullptr);
+    }
+}
+
+TEST_F(StartupTest, RecordSwitchAloneOpensTheRecentFileAndStillMinimisesWithoutDatabase) {
+    platform::WriteProfileString("Settings", "DataSource", "no such data source");
+    const std::string recent = File("recent.ini", kOneServer);
+    platform::WriteProfileString("Recent File List", "File1", recent);
     COstrelApp app;
-    ASSERT_TRUE(app.InitInstance({"-R", path}));
+    // The missing data source is offered for setup, and the user declines.
+    dbguitest::WhenModal<CNewDataSourceDlg>([](CNewDataSourceDlg* dialog) { dialog->reject(); });
+    ASSERT_TRUE(app.InitInstance({"/r"}));
     platform::DeliverPostedMessages();
     QApplication::processEvents();
-    EXPECT_EQ(app.Document().GetPathName(), path);
+    EXPECT_EQ(app.Document().GetPathName(), recent);
+    EXPECT_EQ(app.recording, 0);
     EXPECT_TRUE(app.MainFrame()->isMinimized());
 }
 
