@@ -1,6 +1,7 @@
 #include "db/gui/data_source_selection.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -19,6 +20,10 @@ void FillDataSourceList(QComboBox* box, const std::string& dataSourceName) {
     box->clear();
     box->addItems(names);
     box->setEditText(QString::fromStdString(dataSourceName));
+    // The beginning of a long name stays in sight in the narrow box.
+    if (box->lineEdit()) {
+        box->lineEdit()->setCursorPosition(0);
+    }
 }
 
 std::string ReadDataSourceName(const QComboBox* box) {
