@@ -57,11 +57,11 @@ int connect(SOCKET s, const sockaddr* address, socklen_t length) {
     return Fail(error);
 }
 
-int send(SOCKET s, const void* data, int length, int flags) {
-    if (length < 0) {
-        return Fail(EINVAL);
-    }
-    const ssize_t sent = ::send(s, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL);
+namespace {
+
+// The result of a send or sendto; one that would block asks for FD_WRITE once the socket
+// can take data again.
+int SendResult(SOCKET s, ssize_t sent) {
     if (sent < 0) {
         const int error = errno;
         if (error == EAGAIN || error == EWOULDBLOCK) {
@@ -70,6 +70,15 @@ int send(SOCKET s, const void* data, int length, int flags) {
         return Fail(error);
     }
     return Succeed(static_cast<int>(sent));
+}
+
+} // namespace
+
+int send(SOCKET s, const void* data, int length, int flags) {
+    if (length < 0) {
+        return Fail(EINVAL);
+    }
+    return SendResult(s, ::send(s, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL));
 }
 
 int recv(SOCKET s, void* buffer, int length, int flags) {
@@ -103,16 +112,8 @@ int sendto(SOCKET s, const void* data, int length, int flags, const sockaddr* to
     if (length < 0) {
         return Fail(EINVAL);
     }
-    const ssize_t sent =
-        ::sendto(s, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL, to, toLength);
-    if (sent < 0) {
-        const int error = errno;
-        if (error == EAGAIN || error == EWOULDBLOCK) {
-            asyncselect::SendBlocked(s);
-        }
-        return Fail(error);
-    }
-    return Succeed(static_cast<int>(sent));
+    return SendResult(
+        s, ::sendto(s, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL, to, toLength));
 }
 
 int getpeername(SOCKET s, sockaddr* address, socklen_t* length) {
