@@ -39,7 +39,11 @@ LRESULT COstrelView::OnTagEvent(WPARAM wParam, LPARAM lParam) {
     const LRESULT stored = db::OnTagEventMessage(eventStore, wParam, lParam);
     if (--deliveryDepth == 0 && stopPending) {
         stopPending = 0;
-        PostMessage(this, WM_COMMAND, db::kRecordingCommand, 0);
+        // An insert that failed after the user gave up has posted the stop itself; a second
+        // command would start recording again.
+        if (stored || !eventStore.connection.userCancelled) {
+            PostMessage(this, WM_COMMAND, db::kRecordingCommand, 0);
+        }
     }
     return stored;
 }

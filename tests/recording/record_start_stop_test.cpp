@@ -1,0 +1,231 @@
+// Command 32788 starting and stopping recording in the running program: the timer, the
+// database connection, the recorders, the colours and the check mark; a start that cannot
+// open the database; status messages after the stop; closing while recording.
+#include <QAction>
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "../db/odbc_test_sources.h"
+#include "../dbgui/modal_dialogs.h"
+#include "db/gui/new_data_source_dlg.h"
+#include "db/odbc_connection.h"
+#include "link/async_tcp_socket.h"
+#include "link/rfid_server_recorder.h"
+#include "recording_fixture.h"
+#include "res/menus.h"
+#include "res/strings.h"
+#include "rfid_sim_process.h"
+#include "ui/main_frame.h"
+#include "ui/ostrel_view.h"
+
+using namespace rectest;
+using namespace platform;
+
+namespace {
+
+constexpr std::uintptr_t kSocketTimer = 1541;
+
+// A socket of its own in socketList that only counts the ticks it gets.
+class TickCounter : public CAsyncTcpSocket {
+public:
+    TickCounter() : CAsyncTcpSocket("127.0.0.1", 1, 0, 0) {}
+    void OnTick() override { ++ticks; }
+    int ticks = 0;
+};
+
+// Rows of the Devices table of a data source.
+int DeviceRows(const std::string& dataSource) {
+    COdbcConnection check;
+    if (!check.DriverConnect("DSN=" + dataSource) ||
+        !check.Execute("SELECT COUNT(*) FROM Devices") || !check.Fetch()) {
+        return -1;
+    }
+    return std::stoi(check.GetColumnText(1));
+}
+
+void ExpectIdle(COstrelView& view, CMainFrame& frame) {
+    EXPECT_EQ(view.socketTimer, 0u);
+    EXPECT_FALSE(view.KillTimer(kSocketTimer)) << "the socket timer still runs";
+    EXPECT_FALSE(view.eventStore.connection.IsConnected());
+    EXPECT_EQ(ListBackground(view), FromColorRef(COstrelView::kIdleColour));
+    EXPECT_EQ(PaintedBackground(view), FromColorRef(COstrelView::kIdleColour));
+    EXPECT_EQ(frame.QueryCommand(res::cmd::RecordStartStop).checked, 0);
+    EXPECT_FALSE(frame.CommandAction(res::cmd::RecordStartStop)->isChecked());
+    EXPECT_EQ(recorderList, nullptr);
+}
+
+using RecordStartStop = RecordingTest;
+
+TEST_F(RecordStartStop, WithoutServersOpensTheDatabaseRunsTheTimerAndTurnsYellow) {
+    ASSERT_TRUE(StartApp({}));
+    DeliverPostedMessages();
+    TickCounter counter;
+
+    ToggleRecording();
+    ASSERT_TRUE(Recording());
+    EXPECT_EQ(View().socketTimer, kSocketTimer);
+    EXPECT_TRUE(View().eventStore.connection.IsConnected());
+    EXPECT_EQ(DeviceRows(dataSource), 0) << "the tables are made at the start";
+    EXPECT_EQ(ListBackground(View()), FromColorRef(COstrelView::kRecordingColour));
+    EXPECT_EQ(PaintedBackground(View()), FromColorRef(COstrelView::kRecordingColour));
+    EXPECT_EQ(Frame().QueryCommand(res::cmd::RecordStartStop).checked, 1);
+    EXPECT_TRUE(Frame().CommandAction(res::cmd::RecordStartStop)->isChecked());
+    EXPECT_EQ(Frame().GetMessageText(), "Bereit");
+    EXPECT_EQ(recorderList, nullptr);
+    EXPECT_TRUE(SpinUntil([&] { return counter.ticks >= 2; })) << "no socket ticks";
+
+    // Ctrl+R in the list, as the user stops it.
+    Frame().activateWindow();
+    QApplication::processEvents();
+    TypeKey(&View(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_FALSE(Recording());
+    ExpectIdle(View(), Frame());
+    EXPECT_TRUE(odbcErrors.empty());
+}
+
+// How a start meets a database that cannot be opened.
+struct UnopenableDatabase {
+    const char* name;
+    // Makes the data source (or leaves it missing) and returns its name.
+    std::function<std::string()> makeDataSource;
+    bool offersSetup;
+    bool showsOdbcError;
+};
+
+class StartWithoutDatabase : public RecordingTest,
+                             public ::testing::WithParamInterface<UnopenableDatabase> {};
+
+TEST_P(StartWithoutDatabase, LeavesRecordingOffWithoutTimerAndWhite) {
+    dataSource = GetParam().makeDataSource();
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1"}));
+    ASSERT_TRUE(StartApp({ServerLine(sim.Port(0))}));
+    DeliverPostedMessages();
+    bool offered = false;
+    dbguitest::WhenModal<CNewDataSourceDlg>([&](CNewDataSourceDlg* dialog) {
+        offered = true;
+        dialog->reject();
+    });
+
+    ToggleRecording();
+    EXPECT_FALSE(Recording());
+    EXPECT_EQ(offered, GetParam().offersSetup);
+    EXPECT_EQ(odbcErrors.size(), GetParam().showsOdbcError ? 1u : 0u);
+    EXPECT_EQ(Frame().GetMessageText(), "Bereit");
+    ExpectIdle(View(), Frame());
+    EXPECT_EQ(Doc().servers[0]->recorder, nullptr);
+    EXPECT_EQ(StatusColumn(View()), std::vector<std::string>{""});
+    EXPECT_EQ(sim.Count("ACCEPT"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartWithoutDatabase,
+    ::testing::Values(UnopenableDatabase{"MissingDataSourceAndSetupCancelled",
+                                         [] { return std::string("Nirgends Datenbank"); }, true,
+                                         false},
+                      UnopenableDatabase{"DatabaseFileCannotBeOpened",
+                                         [] {
+                                             dbtest::AppendDataSource(
+                                                 "unreachable", dbtest::kSqliteDriver,
+                                                 {"Database=" + testenv::Root() +
+                                                  "/no/such/folder/events.db"});
+                                             return std::string("unreachable");
+                                         },
+                                         false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordStartStop, SwitchRWithoutDatabaseStillMinimisesButShowsNoIcon) {
+    TrayShell shell;
+    dbtest::AppendDataSource("unreachableR", dbtest::kSqliteDriver,
+                             {"Database=" + testenv::Root() + "/no/such/folder/events.db"});
+    dataSource = "unreachableR";
+    ASSERT_TRUE(StartApp({ServerLine(2683)}, {"-R"}));
+    ASSERT_TRUE(SpinUntil([&] { return Frame().isMinimized(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(Recording());
+    EXPECT_EQ(odbcErrors.size(), 1u);
+    EXPECT_FALSE(Frame().isHidden());
+    EXPECT_TRUE(shell.operations.empty());
+    EXPECT_EQ(recorderList, nullptr);
+}
+
+TEST_F(RecordStartStop, EveryServerGetsARecorderAndItsStatus) {
+    RfidSimProcess sim;
+    ASSERT_TRUE(
+        sim.Start({"--servers", "2", "--refused", "1", "--password", "richtig", "--direct", "3"}));
+    ASSERT_TRUE(StartApp({ServerLine(sim.Port(0), "richtig"), ServerLine(sim.Port(1), "falsch"),
+                          ServerLine(sim.RefusedPorts()[0]), ServerLine(sim.Port(1), {}, 2, 1)}));
+    DeliverPostedMessages();
+
+    ToggleRecording();
+    ASSERT_TRUE(Recording());
+    EXPECT_EQ(RecorderCount(), 4) << "a disabled server gets a recorder too";
+    for (const auto& server : Doc().servers) {
+        EXPECT_NE(server->recorder, nullptr);
+    }
+    EXPECT_EQ(DeviceRows(dataSource), 3) << "one Devices row per host and port";
+    ASSERT_TRUE(WaitForCounts(0));
+    ASSERT_TRUE(SpinUntil([&] {
+        return StatusCell(View(), 0).find("0 gepufferte Ereignisse, 3 direkt") == 0 &&
+               StatusCell(View(), 1) == res::LoadStr(326) &&
+               StatusCell(View(), 2).rfind("[10061]", 0) == 0;
+    })) << StatusCell(View(), 0)
+        << " | " << StatusCell(View(), 1) << " | " << StatusCell(View(), 2);
+    EXPECT_EQ(StatusCell(View(), 3), res::LoadStr(332));
+    // The same server twice: both rows registered under one DeviceID.
+    auto& second = static_cast<CRfidServerRecorder&>(*Doc().servers[1]->recorder);
+    auto& disabled = static_cast<CRfidServerRecorder&>(*Doc().servers[3]->recorder);
+    EXPECT_EQ(second.connection.deviceId, disabled.connection.deviceId);
+
+    ToggleRecording();
+    EXPECT_FALSE(Recording());
+    EXPECT_EQ(socketList, nullptr) << "every connection is closed with its recorder";
+    EXPECT_TRUE(SpinUntil([&] { return sim.Count("CLOSE 1 1 peer") == 1; }));
+}
+
+TEST_F(RecordStartStop, StatusMessagesAfterTheStopChangeNothing) {
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "100000", "--rate", "50"}));
+    ASSERT_TRUE(StartApp({ServerLine(sim.Port(0)), ServerLine(sim.Port(0))}));
+    DeliverPostedMessages();
+    ToggleRecording();
+    ASSERT_TRUE(WaitForCounts(0));
+    const auto stale = reinterpret_cast<LPARAM>(Doc().servers[0]->recorder);
+
+    ToggleRecording();
+    ASSERT_FALSE(Recording());
+    EXPECT_EQ(Doc().servers[0]->recorder, nullptr);
+    EXPECT_EQ(Doc().servers[1]->recorder, nullptr);
+    EXPECT_EQ(StatusColumn(View()), (std::vector<std::string>{"", ""}));
+    // The closing connections' own last messages, and one more for the gone recorder.
+    EXPECT_GT(PostedMessageCount(), 0u);
+    PostMessage(&View(), WM_SOCKET_STATUS, 0, stale);
+    DeliverPostedMessages();
+    EXPECT_EQ(StatusColumn(View()), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(Doc().servers[0]->statusText, "");
+}
+
+TEST_F(RecordStartStop, ClosingWhileRecordingLeavesNoRecorder) {
+    RfidSimProcess sim;
+    ASSERT_TRUE(
+        sim.Start({"--servers", "2", "--refused", "1", "--direct", "100000", "--rate", "20"}));
+    ASSERT_TRUE(StartApp({ServerLine(sim.Port(0)), ServerLine(sim.Port(1)),
+                          ServerLine(sim.RefusedPorts()[0]), ServerLine(sim.Port(0), {}, 2, 1)}));
+    DeliverPostedMessages();
+    ToggleRecording();
+    ASSERT_TRUE(WaitForCounts(0));
+    ASSERT_TRUE(WaitForCounts(1));
+
+    Frame().close();
+    EXPECT_TRUE(Frame().isHidden());
+    EXPECT_TRUE(Recording()) << "closing is no stop command";
+    EXPECT_EQ(RecorderCount(), 4);
+    EXPECT_EQ(SocketCount(), 4);
+    EndApp();
+    EXPECT_EQ(recorderList, nullptr);
+    EXPECT_EQ(socketList, nullptr);
+    EXPECT_TRUE(
+        SpinUntil([&] { return sim.Count("CLOSE 1 1 peer") + sim.Count("CLOSE 2 1 peer") == 2; }));
+}
+
+} // namespace
