@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -223,7 +224,11 @@ LRESULT CMainFrame::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
 bool CMainFrame::OnCommand(unsigned commandId) {
     switch (commandId) {
     case res::cmd::AppExit:
-        close();
+        // A window hidden in the notification area is not visible, and closing it
+        // would not end the event loop by itself.
+        if (close()) {
+            QCoreApplication::quit();
+        }
         return true;
     case res::cmd::SwitchFocus:
         OnSwitchFocus();

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -15,26 +16,29 @@ CNewDataSourceDlg::CNewDataSourceDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Datenquelle anlegen");
     setModal(true);
     const CDialogUnits units(font());
-    units.SetDialogSize(this, 275, 145);
+    units.SetDialogSize(this, 275, 152);
 
-    units.AddStatic(this, "Bitte wählen Sie einen ODBC-&Treiber aus:", 7, 7, 132, 8);
+    QLabel* driverLabel =
+        units.AddStatic(this, "Bitte wählen Sie einen ODBC-&Treiber aus:", 7, 7, 175, 9);
     driverList = units.AddControl<QComboBox>(this, 1341, 7, 18, 175, 14);
+    driverLabel->setBuddy(driverList);
     driverList->setEditable(false);
     units.AddStatic(this,
                     "Der Treiber bestimmt das Format, in dem Ihre Daten gespeichert werden. Am "
                     "unproblematischsten ist \"Access\". Für erste Tests ist auch \"Text\" "
                     "geeignet.",
-                    7, 35, 171, 24);
+                    7, 35, 175, 34);
+    // Sizes a little larger than the Windows dialog's, since the desktop font is wider.
     auto* group = new QGroupBox("Datenquelle soll ver&wendbar sein für", this);
-    units.Place(group, 7, 71, 175, 30);
+    units.Place(group, 7, 73, 175, 30);
     currentUser =
-        units.AddControl<QRadioButton>(this, 1342, 20, 83, 89, 10, "den aktuellen Be&nutzer");
-    everyone = units.AddControl<QRadioButton>(this, 1343, 115, 83, 49, 10, "&jedermann");
+        units.AddControl<QRadioButton>(this, 1342, 14, 85, 100, 10, "den aktuellen Be&nutzer");
+    everyone = units.AddControl<QRadioButton>(this, 1343, 120, 85, 58, 10, "&jedermann");
     units.AddStatic(this,
                     "Im nächsten Schritt können Sie noch weitere Parameter angeben, insbesondere "
                     "den Ort, an dem die Daten gespeichert werden. Das kann, je nach Treiber, eine "
                     "Datei sein, ein Verzeichnis, oder eine Datenbank.",
-                    7, 114, 261, 24);
+                    7, 112, 261, 32);
     units.AddOkCancel(this, 218, 7, 24);
 }
 
