@@ -9,7 +9,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <ctime>
 #include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
@@ -17,6 +16,7 @@
 
 #include "../tests/common/rfid_sim_process.h"
 #include "../tests/link/counting_receiver.h"
+#include "bench_timing.h"
 #include "link/rfid_server_recorder.h"
 #include "platform/fd_limit.h"
 #include "platform/messages.h"
@@ -24,29 +24,13 @@
 namespace {
 
 using namespace platform;
+using bench::CpuSeconds;
+using bench::SpinUntil;
 using counting::CountingView;
 using counting::IDT_SOCKET_TICK;
 
 constexpr int kServers = 1000;
 constexpr int kEventsPerServer = 300;
-
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-bool SpinUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // 1,000 recorders of class 2, one per simulated server.
 struct Farm {

@@ -1,0 +1,176 @@
+// The databases of the benchmarks: a private ODBC environment, the PostgreSQL server to
+// use, new data sources on empty databases, and the bare insert loop's one row (the
+// event store's INSERT through unixODBC, a fresh statement handle per row, autocommit)
+// that the program's own figures are compared with.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#include "config/rfid_server.h"
+#include "db/event_store.h"
+#include "link/tag_event.h"
+
+namespace bench {
+
+struct Environment {
+    std::string root;
+    std::string pgDir;
+    std::string pgPort, pgUser, pgDatabase;
+    int sources = 0;
+};
+
+inline Environment& Env() {
+    static Environment env;
+    return env;
+}
+
+inline std::string SourceDir() {
+    std::string file = __FILE__;
+    return file.substr(0, file.rfind("/bench/"));
+}
+
+inline std::string Getenv(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// A private ODBCINI and ODBCSYSINI below a new temporary folder, so no real data source
+// is touched.
+inline void MakeOdbcEnvironment() {
+    char pattern[] = "/tmp/veltrana-bench-XXXXXX";
+    Env().root = mkdtemp(pattern);
+    const std::string sys = Env().root + "/odbcsys";
+    QDir().mkpath(QString::fromStdString(sys));
+    QFile::copy("/etc/odbcinst.ini", QString::fromStdString(sys + "/odbcinst.ini"));
+    std::ofstream(Env().root + "/odbc.ini").flush();
+    std::ofstream(sys + "/odbc.ini").flush();
+    setenv("ODBCINI", (Env().root + "/odbc.ini").c_str(), 1);
+    setenv("ODBCSYSINI", sys.c_str(), 1);
+}
+
+// The PostgreSQL server named by VELTRANA_PG_PORT (and _USER, _DATABASE); false when
+// none is named.
+inline bool UsePostgreSqlFromEnvironment() {
+    Env().pgPort = Getenv("VELTRANA_PG_PORT");
+    Env().pgUser = Getenv("VELTRANA_PG_USER");
+    Env().pgDatabase = Getenv("VELTRANA_PG_DATABASE");
+    return !Env().pgPort.empty();
+}
+
+// The server named by the environment, else one started with scripts/pg_test_server.sh.
+inline void StartPostgreSql() {
+    if (UsePostgreSqlFromEnvironment()) {
+        return;
+    }
+    Env().pgDir = Env().root + "/pg";
+    const std::string command =
+        SourceDir() + "/scripts/pg_test_server.sh start " + Env().pgDir + " 2>/dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) {
+        return;
+    }
+    char line[512];
+    std::map<std::string, std::string> values;
+    while (std::fgets(line, sizeof line, out)) {
+        std::string text(line);
+        const auto equals = text.find('=');
+        if (text.rfind("export ", 0) == 0 && equals != std::string::npos) {
+            values[text.substr(7, equals - 7)] =
+                text.substr(equals + 1, text.find('\n') - equals - 1);
+        }
+    }
+    pclose(out);
+    Env().pgPort = values["VELTRANA_PG_PORT"];
+    Env().pgUser = values["VELTRANA_PG_USER"];
+    Env().pgDatabase = values["VELTRANA_PG_DATABASE"];
+}
+
+// Stops the server that StartPostgreSql started, and removes the temporary folder.
+inline void StopPostgreSql() {
+    if (!Env().pgDir.empty()) {
+        std::system((SourceDir() + "/scripts/pg_test_server.sh stop " + Env().pgDir).c_str());
+    }
+    QDir(QString::fromStdString(Env().root)).removeRecursively();
+}
+
+inline void AppendDataSource(const std::string& name, const std::string& body) {
+    std::ofstream(Env().root + "/odbc.ini", std::ios::app) << "\n[" << name << "]\n" << body;
+}
+
+// A new data source on an empty database; empty when the database is not available.
+inline std::string NewDataSource(bool postgreSql) {
+    const std::string name = "bench" + std::to_string(++Env().sources);
+    if (!postgreSql) {
+        AppendDataSource(name, "Driver=SQLite3\nDatabase=" + Env().root + "/" + name + ".db\n");
+        return name;
+    }
+    if (Env().pgPort.empty()) {
+        return "";
+    }
+    const std::string server =
+        "Driver=PostgreSQL ANSI\nServername=127.0.0.1\nPort=" + Env().pgPort +
+        "\nUsername=" + Env().pgUser + "\n";
+    AppendDataSource(name + "admin", server + "Database=" + Env().pgDatabase + "\n");
+    COdbcConnection admin;
+    const std::string database = name + "_" + std::to_string(static_cast<long>(getpid()));
+    if (!admin.DriverConnect("DSN=" + name + "admin") ||
+        !admin.Execute("CREATE DATABASE " + database)) {
+        return "";
+    }
+    AppendDataSource(name, server + "Database=" + database + "\n");
+    return name;
+}
+
+// Opens source through the event store (which creates the tables) and registers one
+// device; false when that failed.
+inline bool OpenEventStore(CEventStore& store, const std::string& source) {
+    store.hooks.readDataSourceName = [source] { return source; };
+    store.hooks.showStatusText = [](unsigned, int) {};
+    store.hooks.isRecording = [] { return true; };
+    return store.OpenDatabase(1) && store.RegisterDevice(RfidServer()) >= 1;
+}
+
+// The recorded event, with a tag id that changes from row to row.
+inline TagEvent NextEvent(std::uint64_t row) {
+    TagEvent event{};
+    event.direction = 1;
+    for (int i = 0; i < 8; ++i) {
+        event.tagId[i] = static_cast<std::uint8_t>(row >> (8 * i));
+    }
+    event.year = 7;
+    event.month = 3;
+    event.day = 5;
+    event.hour = 14;
+    event.minute = 7;
+    event.second = 9;
+    event.filterSet = 200;
+    return event;
+}
+
+// One row of the bare loop: the event store's INSERT as plain text, in a statement
+// handle of its own, autocommitted. False when the insert failed.
+inline bool BareInsert(SQLHDBC connection, const TagEvent& event, int deviceId) {
+    char tagId[17];
+    FormatTagId(event, tagId);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "INSERT INTO Events (TagID, Recorded, Direction, Filterset, DeviceID) VALUES "
+                  "( '%s', {ts '%d-%02d-%02d %02d:%02d:%02d'}, '%c', %d, %d )",
+                  tagId, 2000 + event.year, event.month, event.day, event.hour, event.minute,
+                  event.second, event.direction ? '+' : '-', event.filterSet, deviceId);
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
+    const SQLRETURN result = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text), SQL_NTS);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO;
+}
+
+} // namespace bench

@@ -1,0 +1,407 @@
+// Recording from end to end, along the program's own path: a main window with its device
+// list and a configuration of 1,000 servers on 127.0.0.1 played by rfid-sim, recording
+// started with command 32788, the event loop running for a fixed time and the stored rows
+// counted in the database. On SQLite3 and PostgreSQL, in turns with the bare insert loop
+// on the same database; the ratio of the two is printed at the end. Then 1,000 connected
+// idle servers: the share of one core while the 100 ms timer runs, and the heap that
+// recording takes per connection.
+// PostgreSQL: the server named by VELTRANA_PG_PORT (and _USER, _DATABASE); without it
+// only SQLite3 is measured.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "../tests/common/rfid_sim_process.h"
+#include "bench_databases.h"
+#include "bench_timing.h"
+#include "config/ostrel_doc.h"
+#include "db/odbc_error_report.h"
+#include "link/async_tcp_socket.h"
+#include "platform/fd_limit.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+#include "ratio_reporter.h"
+#include "res/menus.h"
+#include "ui/main_frame.h"
+#include "ui/ostrel_view.h"
+
+namespace {
+
+using namespace platform;
+using bench::SpinUntil;
+
+constexpr int kServers = 1000;
+// Far more direct events per connection than one round can store: the database is the
+// limit, never the simulator.
+constexpr int kEventsPerConnection = 500;
+constexpr int kRounds = 3;
+constexpr int kBareMs = 3000;
+// Connections are made and the queues fill in the warm-up; the rows of the measured time
+// are counted.
+constexpr int kWarmUpMs = 1500;
+constexpr int kMeasureMs = 4000;
+constexpr int kIdleMs = 10000;
+constexpr int kConnectTimeoutMs = 30000;
+
+void RunEventLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Bytes in use on the heap, including the chunks malloc maps by themselves.
+double HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+int ReportingConnections() {
+    int n = 0;
+    for (const CAsyncTcpSocket* s = socketList; s; s = s->next) {
+        n += s->state == CAsyncTcpSocket::StateReporting ? 1 : 0;
+    }
+    return n;
+}
+
+// The program's main window with a configuration of class-2 servers on the simulator's
+// ports, shown as in normal use.
+class RecordingWindow {
+public:
+    RecordingWindow() : frame(document, nullptr) {}
+    ~RecordingWindow() {
+        if (IsRecording()) {
+            ToggleRecording();
+        }
+        SetMainWindow(nullptr);
+    }
+
+    void AddServers(const std::vector<int>& ports, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to && i < ports.size(); ++i) {
+            auto server = std::make_unique<RfidServer>();
+            server->host = "127.0.0.1";
+            server->port = static_cast<std::uint16_t>(ports[i]);
+            server->eventClass = 2;
+            server->interval = 300;
+            document.AddServer(std::move(server));
+        }
+        frame.GetActiveView()->OnInitialUpdate();
+        if (!frame.isVisible()) {
+            frame.show();
+        }
+        DeliverPostedMessages();
+        QApplication::processEvents();
+    }
+
+    // Starts recording into source; false when recording did not start.
+    bool Start(const std::string& source) {
+        SetMainWindow(&frame);
+        frame.DataSourceBox()->setEditText(QString::fromStdString(source));
+        ToggleRecording();
+        return IsRecording();
+    }
+    void Stop() {
+        if (IsRecording()) {
+            ToggleRecording();
+        }
+        DeliverPostedMessages();
+        QApplication::processEvents();
+    }
+    bool IsRecording() { return frame.GetActiveView()->IsRecording(); }
+
+private:
+    void ToggleRecording() { SendMessage(&frame, WM_COMMAND, res::cmd::RecordStartStop, 0); }
+
+    COstrelDoc document;
+    CMainFrame frame;
+};
+
+// One database of the run: its data source, and a connection of its own that counts the
+// stored rows.
+struct Database {
+    std::string source;
+    COdbcConnection counter;
+
+    long CountRows() {
+        long rows = -1;
+        if (counter.Execute("SELECT COUNT(*) FROM Events") && counter.Fetch()) {
+            rows = std::atol(counter.GetColumnText(1).c_str());
+        }
+        // Ends the read, so no lock stays on the table.
+        while (counter.Fetch()) {
+        }
+        SQLFreeStmt(counter.GetStatementHandle(), SQL_CLOSE);
+        return rows;
+    }
+};
+
+// The two databases of the run (SQLite3, PostgreSQL), made on first use.
+std::unique_ptr<Database> databases[2];
+bool databaseTried[2] = {false, false};
+
+// The database, with its tables made by the event store as recording would; null when it
+// is not available.
+Database* DatabaseFor(bool postgreSql) {
+    const int i = postgreSql ? 1 : 0;
+    if (!databaseTried[i]) {
+        databaseTried[i] = true;
+        auto database = std::make_unique<Database>();
+        database->source = bench::NewDataSource(postgreSql);
+        CEventStore store;
+        if (!database->source.empty() && bench::OpenEventStore(store, database->source) &&
+            database->counter.DriverConnect("DSN=" + database->source)) {
+            databases[i] = std::move(database);
+        }
+    }
+    return databases[i].get();
+}
+
+// The simulator sending direct events as fast as they are taken, and the window with its
+// 1,000 servers; made by the first recording run, ended before the idle run.
+struct LoadedSetup {
+    RfidSimProcess sim;
+    std::unique_ptr<RecordingWindow> window;
+};
+std::unique_ptr<LoadedSetup> loaded;
+
+RecordingWindow* LoadedWindow() {
+    if (!loaded) {
+        loaded = std::make_unique<LoadedSetup>();
+        if (!loaded->sim.Start({"--servers", QString::number(kServers), "--direct",
+                                QString::number(kEventsPerConnection), "--quiet", "--duration",
+                                "600000"},
+                               20000) ||
+            loaded->sim.Ports().size() != static_cast<std::size_t>(kServers)) {
+            return nullptr;
+        }
+        loaded->window = std::make_unique<RecordingWindow>();
+        loaded->window->AddServers(loaded->sim.Ports(), 0, kServers);
+    }
+    return loaded->window.get();
+}
+
+// The database of the run, or null after the reason was given to state.
+Database* UsableDatabase(benchmark::State& state, bool postgreSql) {
+    if (postgreSql && bench::Env().pgPort.empty()) {
+        state.SkipWithError("VELTRANA_PG_PORT is not set");
+        return nullptr;
+    }
+    Database* database = DatabaseFor(postgreSql);
+    if (!database) {
+        state.SkipWithError("the data source did not open");
+    }
+    return database;
+}
+
+// The bare loop for kBareMs on the database that recording writes into.
+void BM_BareInsert(benchmark::State& state, bool postgreSql) {
+    Database* database = UsableDatabase(state, postgreSql);
+    CEventStore store;
+    if (!database) {
+        return;
+    }
+    if (!bench::OpenEventStore(store, database->source)) {
+        state.SkipWithError("the data source did not open");
+        return;
+    }
+    const SQLHDBC connection = store.connection.GetConnectionHandle();
+    static std::uint64_t row = 0;
+    for (auto _ : state) {
+        long rows = 0;
+        const double cpuBefore = bench::CpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kBareMs) {
+            if (!bench::BareInsert(connection, bench::NextEvent(++row), 1)) {
+                state.SkipWithError("insert failed");
+                break;
+            }
+            ++rows;
+        }
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+        const double cpu = bench::CpuSeconds() - cpuBefore;
+        state.SetIterationTime(seconds);
+        state.SetItemsProcessed(rows);
+        state.counters["rows"] = static_cast<double>(rows);
+        state.counters["cpu_us_per_row"] = rows > 0 ? cpu * 1e6 / static_cast<double>(rows) : 0;
+    }
+}
+
+// The program records from 1,000 servers into the database; the rows stored in
+// kMeasureMs after the warm-up are counted.
+void BM_Recording(benchmark::State& state, bool postgreSql) {
+    Database* database = UsableDatabase(state, postgreSql);
+    if (!database) {
+        return;
+    }
+    RecordingWindow* window = LoadedWindow();
+    if (!window) {
+        state.SkipWithError("simulator did not start");
+        return;
+    }
+    for (auto _ : state) {
+        if (!window->Start(database->source)) {
+            state.SkipWithError("recording did not start");
+            break;
+        }
+        RunEventLoopFor(kWarmUpMs);
+        const int reporting = ReportingConnections();
+        const long rowsBefore = database->CountRows();
+        const double cpuBefore = bench::CpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        RunEventLoopFor(kMeasureMs);
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+        const double cpu = bench::CpuSeconds() - cpuBefore;
+        const long rowsAfter = database->CountRows();
+        window->Stop();
+        const double stored = static_cast<double>(rowsAfter - rowsBefore);
+        state.SetIterationTime(seconds);
+        state.SetItemsProcessed(rowsAfter - rowsBefore);
+        state.counters["rows"] = stored;
+        state.counters["reporting"] = reporting;
+        state.counters["cpu_us_per_row"] = stored > 0 ? cpu * 1e6 / stored : 0;
+        if (rowsBefore < 0 || rowsAfter < 0 || stored <= 0) {
+            state.SkipWithError("no rows were stored");
+        }
+    }
+}
+
+// 1,000 connected servers that send nothing: recording into SQLite3 with the 100 ms
+// timer running. The heap per connection is the growth of a start with 1,000 servers
+// less that of a start with one (the open database, the same in both).
+void BM_Idle1000Connections(benchmark::State& state) {
+    loaded.reset();
+    RfidSimProcess sim;
+    if (!sim.Start({"--servers", QString::number(kServers), "--quiet", "--duration", "300000"},
+                   20000) ||
+        sim.Ports().size() != static_cast<std::size_t>(kServers)) {
+        state.SkipWithError("simulator did not start");
+        return;
+    }
+    const std::string source = bench::NewDataSource(false);
+    RecordingWindow window;
+    const auto startAndMeasure = [&](int servers) {
+        DeliverPostedMessages();
+        const double before = HeapInUse();
+        if (!window.Start(source) ||
+            !SpinUntil([&] { return ReportingConnections() == servers; }, kConnectTimeoutMs)) {
+            return -1.0;
+        }
+        SpinUntil([] { return PostedMessageCount() == 0; }, 5000);
+        QApplication::processEvents();
+        return HeapInUse() - before;
+    };
+    window.AddServers(sim.Ports(), 0, 1);
+    const double growthOne = startAndMeasure(1);
+    window.Stop();
+    window.AddServers(sim.Ports(), 1, kServers);
+    const double growthAll = startAndMeasure(kServers);
+    if (growthOne < 0 || growthAll < 0) {
+        state.SkipWithError("not every server reached direct reporting");
+        return;
+    }
+    for (auto _ : state) {
+        const double cpuBefore = ProcessCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        RunEventLoopFor(kIdleMs);
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+        const double cpu = ProcessCpuSeconds() - cpuBefore;
+        state.SetIterationTime(seconds);
+        state.counters["idle_core_percent"] = 100.0 * cpu / seconds;
+        state.counters["reporting"] = ReportingConnections();
+    }
+    state.counters["heap_bytes_per_connection"] = (growthAll - growthOne) / (kServers - 1);
+    state.counters["heap_growth_1000_servers"] = growthAll;
+    state.counters["heap_growth_1_server"] = growthOne;
+    window.Stop();
+}
+
+// Bare loop and recording in turns, the order swapped every round, so that the
+// database's background work (checkpoints, file growth) falls on both alike.
+void RegisterBenchmarks() {
+    for (int round = 1; round <= kRounds; ++round) {
+        for (const bool postgreSql : {false, true}) {
+            const std::string database = postgreSql ? "PostgreSQL" : "SQLite3";
+            const std::string suffix = "/" + database + "/round:" + std::to_string(round);
+            const auto bare = [postgreSql](benchmark::State& s) { BM_BareInsert(s, postgreSql); };
+            const auto recording = [postgreSql](benchmark::State& s) {
+                BM_Recording(s, postgreSql);
+            };
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool bareFirst = round % 2 == 1;
+                if ((turn == 0) == bareFirst) {
+                    benchmark::RegisterBenchmark(("BM_BareInsert" + suffix).c_str(), bare)
+                        ->Iterations(1)
+                        ->UseManualTime()
+                        ->Unit(benchmark::kMillisecond);
+                } else {
+                    benchmark::RegisterBenchmark(("BM_Recording" + suffix).c_str(), recording)
+                        ->Iterations(1)
+                        ->UseManualTime()
+                        ->Unit(benchmark::kMillisecond);
+                }
+            }
+        }
+    }
+    benchmark::RegisterBenchmark("BM_Idle1000Connections", BM_Idle1000Connections)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::RaiseFileLimit();
+    bench::MakeOdbcEnvironment();
+    // Settings go to the temporary folder, never to the user's.
+    setenv("HOME", bench::Env().root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (bench::Env().root + "/config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!bench::UsePostgreSqlFromEnvironment()) {
+        std::printf("VELTRANA_PG_PORT is not set: PostgreSQL is skipped "
+                    "(eval \"$(bash scripts/pg_test_server.sh start DIR)\" starts one)\n");
+    }
+    QApplication app(argc, argv);
+    platform::SetMessageBoxHandler([](unsigned, const std::string& text) {
+        std::fprintf(stderr, "message box: %s\n", text.c_str());
+        return platform::IDOK;
+    });
+    db::SetOdbcErrorHandler([](const std::string& message) {
+        std::fprintf(stderr, "ODBC: %s\n", message.c_str());
+        return platform::IDOK;
+    });
+    RegisterBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    loaded.reset();
+    databases[0].reset();
+    databases[1].reset();
+    reporter.PrintRatios("BM_Recording", "recording", "events/s");
+    benchmark::Shutdown();
+    bench::StopPostgreSql();
+    return 0;
+}
