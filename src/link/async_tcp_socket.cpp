@@ -4,6 +4,7 @@
 #include <cstring>
 #include <netdb.h>
 #include <netinet/tcp.h>
+#include <vector>
 
 #include "platform/async_select.h"
 #include "platform/winsock_errors.h"
@@ -13,6 +14,26 @@ using namespace platform;
 CAsyncTcpSocket* socketList = nullptr;
 
 namespace {
+
+// The socket that holds each descriptor, so that a network event finds its socket at once
+// rather than by a walk through socketList. A descriptor belongs to one socket at a time:
+// it is entered where Connect gets it and removed wherever the socket closes it.
+std::vector<CAsyncTcpSocket*> socketByHandle;
+
+void IndexHandle(CAsyncTcpSocket* socket) {
+    const auto handle = static_cast<std::size_t>(socket->socketHandle);
+    if (handle >= socketByHandle.size()) {
+        socketByHandle.resize(handle + 64, nullptr);
+    }
+    socketByHandle[handle] = socket;
+}
+
+void UnindexHandle(const CAsyncTcpSocket* socket) {
+    const auto handle = static_cast<std::size_t>(socket->socketHandle);
+    if (handle < socketByHandle.size() && socketByHandle[handle] == socket) {
+        socketByHandle[handle] = nullptr;
+    }
+}
 
 // A refused attempt is repeated after 5 seconds, as is a connection the peer has ended.
 constexpr int kRetryTicksAfterRefusal = 50;
@@ -41,6 +62,7 @@ CAsyncTcpSocket::CAsyncTcpSocket(const std::string& host, int port, int reloadTi
 
 CAsyncTcpSocket::~CAsyncTcpSocket() {
     if (socketHandle != INVALID_SOCKET) {
+        UnindexHandle(this);
         closesocket(socketHandle);
         socketHandle = INVALID_SOCKET;
     }
@@ -86,6 +108,7 @@ void CAsyncTcpSocket::Connect() {
             NotifyStatus();
             return;
         }
+        IndexHandle(this);
     }
     // Also makes the socket non-blocking. Without a window nothing would report the
     // connection, so that counts as a failure that is not retried.
@@ -201,6 +224,7 @@ void CAsyncTcpSocket::OnClose(int error) {
         lastError = error;
     }
     if (socketHandle != INVALID_SOCKET) {
+        UnindexHandle(this);
         closesocket(socketHandle);
         socketHandle = INVALID_SOCKET;
     }
@@ -227,6 +251,7 @@ void CAsyncTcpSocket::Disconnect(int newState, int countdown) {
         socklen_t length = sizeof peer;
         const bool connected =
             platform::getpeername(socketHandle, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+        UnindexHandle(this);
         closesocket(socketHandle);
         socketHandle = INVALID_SOCKET;
         if (connected) {
@@ -292,16 +317,14 @@ void DispatchSocketMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
             s = following;
         }
         break;
-    case WM_SOCKET_NOTIFY:
-        for (CAsyncTcpSocket* s = socketList; s;) {
-            CAsyncTcpSocket* following = s->next;
-            if (s->socketHandle != INVALID_SOCKET &&
-                static_cast<WPARAM>(s->socketHandle) == wParam) {
-                s->HandleNetworkEvent(lParam);
-            }
-            s = following;
+    case WM_SOCKET_NOTIFY: {
+        const auto handle = static_cast<std::size_t>(wParam);
+        CAsyncTcpSocket* s = handle < socketByHandle.size() ? socketByHandle[handle] : nullptr;
+        if (s && static_cast<WPARAM>(s->socketHandle) == wParam) {
+            s->HandleNetworkEvent(lParam);
         }
         break;
+    }
     case WM_SOCKET_RESOLVED:
         for (CAsyncTcpSocket* s = socketList; s;) {
             CAsyncTcpSocket* following = s->next;
