@@ -222,7 +222,9 @@ int COstrelView::RefreshStatusColumn() {
 void COstrelView::SetStatusCell(int row, const std::string& text) {
     if (RfidServer* server = rows->ServerAt(row)) {
         server->statusText = text;
-        rows->RowChanged(row);
+        // Only this cell changed; a change of more than one cell repaints the whole list.
+        const QModelIndex cell = rows->index(row, column::Status);
+        emit rows->dataChanged(cell, cell);
     }
 }
 
