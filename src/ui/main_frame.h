@@ -3,6 +3,7 @@
 // application.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <functional>
@@ -100,6 +101,8 @@ private:
     void UpdateAction(QAction* action, unsigned commandId);
     void FillRecentFiles(QMenu* menu);
     void UpdateIndicators();
+    // Puts messageText into the message pane; paintNow paints it before returning.
+    void ShowMessageText(bool paintNow);
     void RestoreWindowSize();
     void ApplyStoredOuterSize();
     // The window was minimised, restored or maximised.
@@ -114,6 +117,10 @@ private:
     QToolBar* toolBar = nullptr;
     QComboBox* dataSourceBox = nullptr;
     QLabel* messagePane = nullptr;
+    // The text of the message pane, and when a text was last put there (SetMessageText).
+    std::string messageText;
+    QTimer* messageTimer = nullptr;
+    QElapsedTimer messageShown;
     std::vector<QLabel*> indicators;
     QTimer* idleTimer = nullptr;
     std::map<unsigned, QAction*> actions;

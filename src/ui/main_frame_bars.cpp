@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include "res/menus.h"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int kDataSourceBoxWidth = 160;
 constexpr unsigned kIdleMessage = 57345;
+// Message texts that follow each other faster than this cannot be read anyway.
+constexpr qint64 kMessageReadingMs = 100;
 // Indicator texts of caps, num and scroll lock.
 constexpr unsigned kIndicatorStrings[] = {59137, 59138, 59139};
 
@@ -87,7 +90,8 @@ void CMainFrame::CreateDataSourceBox() {
 void CMainFrame::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
-    messagePane = new QLabel(QString::fromStdString(res::LoadStr(kIdleMessage)), bar);
+    messageText = res::LoadStr(kIdleMessage);
+    messagePane = new QLabel(QString::fromStdString(messageText), bar);
     messagePane->setObjectName(QStringLiteral("messagePane"));
     messagePane->setTextFormat(Qt::PlainText);
     bar->addWidget(messagePane, 1);
@@ -103,6 +107,10 @@ void CMainFrame::CreateStatusBar() {
         bar->addPermanentWidget(pane);
         indicators.push_back(pane);
     }
+    messageTimer = new QTimer(this);
+    messageTimer->setSingleShot(true);
+    messageTimer->setInterval(0);
+    connect(messageTimer, &QTimer::timeout, this, [this] { ShowMessageText(false); });
     UpdateIndicators();
 }
 
@@ -116,13 +124,32 @@ void CMainFrame::UpdateIndicators() {
     }
 }
 
+// A text is painted at once, so that it shows during the work that follows it. Texts
+// that come faster than anyone can read them (two for every event stored while recording
+// runs, thousands a second) go into the pane with the next turn of the event loop, the
+// last one always.
 void CMainFrame::SetMessageText(const std::string& text) {
-    messagePane->setText(QString::fromStdString(text));
-    messagePane->repaint();
+    messageText = text;
+    if (messageShown.isValid() && messageShown.elapsed() < kMessageReadingMs) {
+        if (!messageTimer->isActive()) {
+            messageTimer->start();
+        }
+        return;
+    }
+    ShowMessageText(true);
+}
+
+void CMainFrame::ShowMessageText(bool paintNow) {
+    messageTimer->stop();
+    messagePane->setText(QString::fromStdString(messageText));
+    if (paintNow) {
+        messagePane->repaint();
+    }
+    messageShown.start();
 }
 
 std::string CMainFrame::GetMessageText() const {
-    return messagePane->text().toStdString();
+    return messageText;
 }
 
 QMenu* CMainFrame::createPopupMenu() {
