@@ -1,9 +1,10 @@
-// A console reporter that keeps the rows (items) per second of every repetition, so that
-// a benchmark program can print the ratios of two loops at the end.
+// A console reporter that keeps the rows (items) per second and the CPU per row of every
+// repetition, so that a benchmark program can print the ratios of two loops at the end.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -18,47 +19,79 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred &&
-                rate != run.counters.end()) {
-                // "BM_InsertEvent/SQLite3/min_time:..." -> "BM_InsertEvent/SQLite3"
-                const std::string name = run.benchmark_name();
-                const std::string key = name.substr(0, name.find('/', name.find('/') + 1));
-                rates[key].push_back(rate->second);
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+                continue;
+            }
+            // "BM_InsertEvent/SQLite3/min_time:..." -> "BM_InsertEvent/SQLite3"
+            const std::string name = run.benchmark_name();
+            const std::string key = name.substr(0, name.find('/', name.find('/') + 1));
+            for (const char* counter : {"items_per_second", "cpu_us_per_row"}) {
+                const auto value = run.counters.find(counter);
+                if (value != run.counters.end()) {
+                    values[key][counter].push_back(value->second);
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Mean rows per second of the runs of key; 0 when there were none.
-    double Mean(const std::string& key) const {
-        const auto found = rates.find(key);
-        if (found == rates.end() || found->second.empty()) {
+    // Mean of counter over the runs of key; 0 when there were none.
+    double Mean(const std::string& key, const std::string& counter = "items_per_second") const {
+        const std::vector<double>& found = Values(key, counter);
+        double sum = 0;
+        for (double value : found) {
+            sum += value;
+        }
+        return found.empty() ? 0 : sum / static_cast<double>(found.size());
+    }
+
+    // Median of the ratios of the n-th run of compared to the n-th run of base (the rows
+    // per second of runs that took turns); 0 when there are none.
+    double MedianRatio(const std::string& base, const std::string& compared) const {
+        const std::vector<double>& a = Values(base, "items_per_second");
+        const std::vector<double>& b = Values(compared, "items_per_second");
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            if (a[i] > 0) {
+                ratios.push_back(b[i] / a[i]);
+            }
+        }
+        if (ratios.empty()) {
             return 0;
         }
-        double sum = 0;
-        for (double rate : found->second) {
-            sum += rate;
-        }
-        return sum / static_cast<double>(found->second.size());
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t middle = ratios.size() / 2;
+        return ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
     }
 
     // For SQLite3 and PostgreSQL: the mean rate of the bare loop (BM_BareInsert), that of
-    // benchmark compared (shown as label, in unit) and their ratio; nothing for a database
-    // without runs of both.
+    // benchmark compared (shown as label, in unit), the ratio of the two and the median
+    // of the ratios run by run; nothing for a database without runs of both.
     void PrintRatios(const std::string& compared, const char* label, const char* unit) const {
         for (const std::string database : {"SQLite3", "PostgreSQL"}) {
             const double bare = Mean("BM_BareInsert/" + database);
             const double other = Mean(compared + "/" + database);
             if (bare > 0 && other > 0) {
-                std::printf("%-10s bare loop %6.0f rows/s, %s %6.0f %s, ratio %.3f\n",
-                            database.c_str(), bare, label, other, unit, other / bare);
+                std::printf("%-10s bare loop %6.0f rows/s, %s %6.0f %s, ratio %.3f "
+                            "(median of the runs' ratios %.3f)\n",
+                            database.c_str(), bare, label, other, unit, other / bare,
+                            MedianRatio("BM_BareInsert/" + database, compared + "/" + database));
             }
         }
     }
 
 private:
-    std::map<std::string, std::vector<double>> rates;
+    const std::vector<double>& Values(const std::string& key, const std::string& counter) const {
+        static const std::vector<double> none;
+        const auto forKey = values.find(key);
+        if (forKey == values.end()) {
+            return none;
+        }
+        const auto found = forKey->second.find(counter);
+        return found == forKey->second.end() ? none : found->second;
+    }
+
+    std::map<std::string, std::map<std::string, std::vector<double>>> values;
 };
 
 } // namespace bench

@@ -20,7 +20,7 @@
 #include <malloc.h>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "../tests/common/rfid_sim_process.h"
@@ -46,12 +46,12 @@ constexpr int kServers = 1000;
 // Far more direct events per connection than one round can store: the database is the
 // limit, never the simulator.
 constexpr int kEventsPerConnection = 500;
-constexpr int kRounds = 3;
-constexpr int kBareMs = 3000;
+constexpr int kRounds = 5;
+constexpr int kBareMs = 2000;
 // Connections are made and the queues fill in the warm-up; the rows of the measured time
 // are counted.
-constexpr int kWarmUpMs = 1500;
-constexpr int kMeasureMs = 4000;
+constexpr int kWarmUpMs = 1000;
+constexpr int kMeasureMs = 3000;
 constexpr int kIdleMs = 10000;
 constexpr int kConnectTimeoutMs = 30000;
 
@@ -59,15 +59,6 @@ void RunEventLoopFor(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Bytes in use on the heap, including the chunks malloc maps by themselves.
@@ -322,12 +313,12 @@ void BM_Idle1000Connections(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const double cpuBefore = ProcessCpuSeconds();
+        const double cpuBefore = bench::CpuSeconds();
         QElapsedTimer clock;
         clock.start();
         RunEventLoopFor(kIdleMs);
         const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
-        const double cpu = ProcessCpuSeconds() - cpuBefore;
+        const double cpu = bench::CpuSeconds() - cpuBefore;
         state.SetIterationTime(seconds);
         state.counters["idle_core_percent"] = 100.0 * cpu / seconds;
         state.counters["reporting"] = ReportingConnections();
@@ -379,6 +370,9 @@ int main(int argc, char** argv) {
     // Settings go to the temporary folder, never to the user's.
     setenv("HOME", bench::Env().root.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (bench::Env().root + "/config").c_str(), 1);
+    const std::string runtimeDir = bench::Env().root + "/runtime";
+    mkdir(runtimeDir.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!bench::UsePostgreSqlFromEnvironment()) {
         std::printf("VELTRANA_PG_PORT is not set: PostgreSQL is skipped "
@@ -401,6 +395,19 @@ int main(int argc, char** argv) {
     databases[0].reset();
     databases[1].reset();
     reporter.PrintRatios("BM_Recording", "recording", "events/s");
+    // The program's own CPU per stored event, beside the wall time of one bare insert:
+    // unlike the rates, it hardly depends on how busy the disk and the machine are.
+    for (const std::string database : {"SQLite3", "PostgreSQL"}) {
+        const double bareRate = reporter.Mean("BM_BareInsert/" + database);
+        const double own = reporter.Mean("BM_Recording/" + database, "cpu_us_per_row") -
+                           reporter.Mean("BM_BareInsert/" + database, "cpu_us_per_row");
+        if (bareRate > 0 && reporter.Mean("BM_Recording/" + database) > 0) {
+            const double insertUs = 1e6 / bareRate;
+            std::printf("%-10s own CPU per event %.1f us beside %.0f us per bare insert: "
+                        "ratio %.3f if nothing else differed\n",
+                        database.c_str(), own, insertUs, insertUs / (insertUs + own));
+        }
+    }
     benchmark::Shutdown();
     bench::StopPostgreSql();
     return 0;
