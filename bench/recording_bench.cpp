@@ -1,10 +1,11 @@
 // Recording from end to end, along the program's own path: a main window with its device
 // list and a configuration of 1,000 servers on 127.0.0.1 played by rfid-sim, recording
 // started with command 32788, the event loop running for a fixed time and the stored rows
-// counted in the database. On SQLite3 and PostgreSQL, in turns with the bare insert loop
-// on the same database; the ratio of the two is printed at the end. Then 1,000 connected
-// idle servers: the share of one core while the 100 ms timer runs, and the heap that
-// recording takes per connection.
+// counted in the database; once with the window shown (live status column and status
+// bar) and once minimised, as the program runs when started with -R. On SQLite3 and
+// PostgreSQL, in turns with the bare insert loop on the same database; the ratios are
+// printed at the end. Then 1,000 connected idle servers: the share of one core while the
+// 100 ms timer runs, and the heap that recording takes per connection.
 // PostgreSQL: the server named by VELTRANA_PG_PORT (and _USER, _DATABASE); without it
 // only SQLite3 is measured.
 #include <benchmark/benchmark.h>
@@ -15,12 +16,15 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "../tests/common/rfid_sim_process.h"
@@ -46,12 +50,12 @@ constexpr int kServers = 1000;
 // Far more direct events per connection than one round can store: the database is the
 // limit, never the simulator.
 constexpr int kEventsPerConnection = 500;
-constexpr int kRounds = 5;
+constexpr int kRounds = 4;
 constexpr int kBareMs = 2000;
 // Connections are made and the queues fill in the warm-up; the rows of the measured time
 // are counted.
 constexpr int kWarmUpMs = 1000;
-constexpr int kMeasureMs = 3000;
+constexpr int kMeasureMs = 2500;
 constexpr int kIdleMs = 10000;
 constexpr int kConnectTimeoutMs = 30000;
 
@@ -104,21 +108,30 @@ public:
         QApplication::processEvents();
     }
 
-    // Starts recording into source; false when recording did not start.
-    bool Start(const std::string& source) {
+    // Starts recording into source, then minimises the window when asked to, as the
+    // program does when started with -R; false when recording did not start.
+    bool Start(const std::string& source, bool minimise) {
         SetMainWindow(&frame);
         frame.DataSourceBox()->setEditText(QString::fromStdString(source));
         ToggleRecording();
+        if (minimise) {
+            SendMessage(&frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            QApplication::processEvents();
+        }
         return IsRecording();
     }
+    // Stops recording and shows the window again.
     void Stop() {
         if (IsRecording()) {
             ToggleRecording();
         }
+        frame.showNormal();
         DeliverPostedMessages();
         QApplication::processEvents();
     }
     bool IsRecording() { return frame.GetActiveView()->IsRecording(); }
+    // Whether the view takes the window for minimised (and leaves its status column alone).
+    bool IsMinimised() { return frame.GetActiveView()->minimized != 0; }
 
 private:
     void ToggleRecording() { SendMessage(&frame, WM_COMMAND, res::cmd::RecordStartStop, 0); }
@@ -238,9 +251,9 @@ void BM_BareInsert(benchmark::State& state, bool postgreSql) {
     }
 }
 
-// The program records from 1,000 servers into the database; the rows stored in
-// kMeasureMs after the warm-up are counted.
-void BM_Recording(benchmark::State& state, bool postgreSql) {
+// The program records from 1,000 servers into the database, with the window shown or
+// minimised; the rows stored in kMeasureMs after the warm-up are counted.
+void BM_Recording(benchmark::State& state, bool postgreSql, bool minimised) {
     Database* database = UsableDatabase(state, postgreSql);
     if (!database) {
         return;
@@ -251,12 +264,13 @@ void BM_Recording(benchmark::State& state, bool postgreSql) {
         return;
     }
     for (auto _ : state) {
-        if (!window->Start(database->source)) {
+        if (!window->Start(database->source, minimised)) {
             state.SkipWithError("recording did not start");
             break;
         }
         RunEventLoopFor(kWarmUpMs);
         const int reporting = ReportingConnections();
+        const bool minimisedNow = window->IsMinimised();
         const long rowsBefore = database->CountRows();
         const double cpuBefore = bench::CpuSeconds();
         QElapsedTimer clock;
@@ -271,9 +285,12 @@ void BM_Recording(benchmark::State& state, bool postgreSql) {
         state.SetItemsProcessed(rowsAfter - rowsBefore);
         state.counters["rows"] = stored;
         state.counters["reporting"] = reporting;
+        state.counters["minimised"] = minimisedNow ? 1 : 0;
         state.counters["cpu_us_per_row"] = stored > 0 ? cpu * 1e6 / stored : 0;
         if (rowsBefore < 0 || rowsAfter < 0 || stored <= 0) {
             state.SkipWithError("no rows were stored");
+        } else if (minimisedNow != minimised) {
+            state.SkipWithError("the window is not in the state measured");
         }
     }
 }
@@ -295,7 +312,7 @@ void BM_Idle1000Connections(benchmark::State& state) {
     const auto startAndMeasure = [&](int servers) {
         DeliverPostedMessages();
         const double before = HeapInUse();
-        if (!window.Start(source) ||
+        if (!window.Start(source, false) ||
             !SpinUntil([&] { return ReportingConnections() == servers; }, kConnectTimeoutMs)) {
             return -1.0;
         }
@@ -329,37 +346,38 @@ void BM_Idle1000Connections(benchmark::State& state) {
     window.Stop();
 }
 
-// Bare loop and recording in turns, the order swapped every round, so that the
-// database's background work (checkpoints, file growth) falls on both alike.
+void Register(const std::string& name, std::function<void(benchmark::State&)> run) {
+    benchmark::RegisterBenchmark(name.c_str(), std::move(run))
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+// Bare loop and recording (window shown, window minimised) in turns, the order reversed
+// every round, so that the database's background work (checkpoints, file growth) falls
+// on all alike.
 void RegisterBenchmarks() {
     for (int round = 1; round <= kRounds; ++round) {
         for (const bool postgreSql : {false, true}) {
             const std::string database = postgreSql ? "PostgreSQL" : "SQLite3";
             const std::string suffix = "/" + database + "/round:" + std::to_string(round);
-            const auto bare = [postgreSql](benchmark::State& s) { BM_BareInsert(s, postgreSql); };
-            const auto recording = [postgreSql](benchmark::State& s) {
-                BM_Recording(s, postgreSql);
+            std::vector<std::pair<std::string, std::function<void(benchmark::State&)>>> runs = {
+                {"BM_BareInsert",
+                 [postgreSql](benchmark::State& s) { BM_BareInsert(s, postgreSql); }},
+                {"BM_Recording",
+                 [postgreSql](benchmark::State& s) { BM_Recording(s, postgreSql, false); }},
+                {"BM_RecordingMinimised",
+                 [postgreSql](benchmark::State& s) { BM_Recording(s, postgreSql, true); }},
             };
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool bareFirst = round % 2 == 1;
-                if ((turn == 0) == bareFirst) {
-                    benchmark::RegisterBenchmark(("BM_BareInsert" + suffix).c_str(), bare)
-                        ->Iterations(1)
-                        ->UseManualTime()
-                        ->Unit(benchmark::kMillisecond);
-                } else {
-                    benchmark::RegisterBenchmark(("BM_Recording" + suffix).c_str(), recording)
-                        ->Iterations(1)
-                        ->UseManualTime()
-                        ->Unit(benchmark::kMillisecond);
-                }
+            if (round % 2 == 0) {
+                std::reverse(runs.begin(), runs.end());
+            }
+            for (auto& [name, run] : runs) {
+                Register(name + suffix, std::move(run));
             }
         }
     }
-    benchmark::RegisterBenchmark("BM_Idle1000Connections", BM_Idle1000Connections)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    Register("BM_Idle1000Connections", BM_Idle1000Connections);
 }
 
 } // namespace
@@ -395,17 +413,21 @@ int main(int argc, char** argv) {
     databases[0].reset();
     databases[1].reset();
     reporter.PrintRatios("BM_Recording", "recording", "events/s");
+    reporter.PrintRatios("BM_RecordingMinimised", "minimised", "events/s");
     // The program's own CPU per stored event, beside the wall time of one bare insert:
     // unlike the rates, it hardly depends on how busy the disk and the machine are.
     for (const std::string database : {"SQLite3", "PostgreSQL"}) {
-        const double bareRate = reporter.Mean("BM_BareInsert/" + database);
-        const double own = reporter.Mean("BM_Recording/" + database, "cpu_us_per_row") -
-                           reporter.Mean("BM_BareInsert/" + database, "cpu_us_per_row");
-        if (bareRate > 0 && reporter.Mean("BM_Recording/" + database) > 0) {
-            const double insertUs = 1e6 / bareRate;
-            std::printf("%-10s own CPU per event %.1f us beside %.0f us per bare insert: "
-                        "ratio %.3f if nothing else differed\n",
-                        database.c_str(), own, insertUs, insertUs / (insertUs + own));
+        for (const std::string benchmark : {"BM_Recording", "BM_RecordingMinimised"}) {
+            const double bareRate = reporter.Mean("BM_BareInsert/" + database);
+            const double own = reporter.Mean(benchmark + "/" + database, "cpu_us_per_row") -
+                               reporter.Mean("BM_BareInsert/" + database, "cpu_us_per_row");
+            if (bareRate > 0 && reporter.Mean(benchmark + "/" + database) > 0) {
+                const double insertUs = 1e6 / bareRate;
+                std::printf("%-10s %-21s own CPU per event %5.1f us beside %.0f us per bare "
+                            "insert: ratio %.3f if nothing else differed\n",
+                            database.c_str(), benchmark.c_str(), own, insertUs,
+                            insertUs / (insertUs + own));
+            }
         }
     }
     benchmark::Shutdown();
