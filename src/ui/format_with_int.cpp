@@ -29,11 +29,11 @@ std::string FormatWithInt(const std::string& format, int value) {
             result += format[i++];
             continue;
         }
-        const std::string spec = format.substr(i, end - i + 1);
+        const std::string conversion = format.substr(i, end - i + 1);
         const int argument = valueUsed ? 0 : value;
         valueUsed = true;
         char buffer[128];
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), argument);
+        std::snprintf(buffer, sizeof buffer, conversion.c_str(), argument);
         result += buffer;
         i = end + 1;
     }

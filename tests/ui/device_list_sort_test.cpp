@@ -24,10 +24,10 @@ protected:
     }
     ~DeviceListSortTest() override { platform::DeliverPostedMessages(); }
 
-    void Load(const std::vector<ServerSpec>& specs) {
+    void Load(const std::vector<ServerFields>& servers) {
         document.DeleteContents();
-        for (const ServerSpec& spec : specs) {
-            document.AddServer(MakeServer(spec));
+        for (const ServerFields& fields : servers) {
+            document.AddServer(MakeServer(fields));
         }
         document.SetModifiedFlag(false);
         view.OnInitialUpdate();
@@ -74,7 +74,7 @@ TEST_F(DeviceListSortTest, CommentRunsZToAOnTheFirstClick) {
 struct ColumnCase {
     const char* what;
     int column;
-    std::vector<ServerSpec> servers;
+    std::vector<ServerFields> servers;
     Texts firstClick; // hosts in the order of the first click
 };
 

@@ -26,8 +26,8 @@ protected:
     ~DeviceListTest() override { platform::DeliverPostedMessages(); }
 
     // Adds a server to the document and a row for it.
-    int Add(const ServerSpec& spec, int selectMode = 0) {
-        document.AddServer(MakeServer(spec));
+    int Add(const ServerFields& fields, int selectMode = 0) {
+        document.AddServer(MakeServer(fields));
         return view.AddServerRow(document.servers.back().get(), selectMode);
     }
 
@@ -53,7 +53,7 @@ TEST_F(DeviceListTest, EightColumnsTitledFromString192) {
 
 struct CellCase {
     const char* what;
-    ServerSpec spec;
+    ServerFields fields;
     const char* port;
     const char* password;
     const char* events;
@@ -71,14 +71,14 @@ TEST_F(DeviceListTest, CellFormats) {
         {"class far out", {"f", 3, "", 300, 37}, "3", "", "", "5:00 min"},
     };
     for (const CellCase& c : cases) {
-        const int row = Add(c.spec);
+        const int row = Add(c.fields);
         EXPECT_EQ(Cell(row, column::Image), "") << c.what;
-        EXPECT_EQ(Cell(row, column::Address), c.spec.host) << c.what;
+        EXPECT_EQ(Cell(row, column::Address), c.fields.host) << c.what;
         EXPECT_EQ(Cell(row, column::Port), c.port) << c.what;
         EXPECT_EQ(Cell(row, column::Password), c.password) << c.what;
         EXPECT_EQ(Cell(row, column::Events), c.events) << c.what;
         EXPECT_EQ(Cell(row, column::Interval), c.interval) << c.what;
-        EXPECT_EQ(Cell(row, column::Comment), c.spec.comment) << c.what;
+        EXPECT_EQ(Cell(row, column::Comment), c.fields.comment) << c.what;
     }
 }
 

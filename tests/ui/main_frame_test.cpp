@@ -123,9 +123,9 @@ TEST(MainFrame, CommandsWithoutHandlerAreGreyed) {
         EXPECT_FALSE(frame.CommandAction(id)->isEnabled()) << id;
         EXPECT_FALSE(frame.RouteCommand(id)) << id;
     }
-    for (unsigned id : {FileNew, FileSave, EditSelectAll, FitColumns, ViewToolbar, AppExit,
-                        RecordStartStop, EditDataSource, OtherDriver, LockSelection,
-                        LoginRequired}) {
+    for (unsigned id :
+         {FileNew, FileSave, EditSelectAll, FitColumns, ViewToolbar, AppExit, RecordStartStop,
+          EditDataSource, OtherDriver, LockSelection, LoginRequired}) {
         EXPECT_TRUE(frame.CommandAction(id)->isEnabled()) << id;
     }
 }

@@ -17,15 +17,15 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
 
 namespace uitest {
 
-std::unique_ptr<RfidServer> MakeServer(const ServerSpec& spec) {
+std::unique_ptr<RfidServer> MakeServer(const ServerFields& fields) {
     auto server = std::make_unique<RfidServer>();
-    server->host = spec.host;
-    server->port = static_cast<std::uint16_t>(spec.port);
-    server->password = spec.password;
-    server->interval = spec.interval;
-    server->eventClass = spec.eventClass;
-    server->comment = spec.comment;
-    server->disabled = spec.disabled;
+    server->host = fields.host;
+    server->port = static_cast<std::uint16_t>(fields.port);
+    server->password = fields.password;
+    server->interval = fields.interval;
+    server->eventClass = fields.eventClass;
+    server->comment = fields.comment;
+    server->disabled = fields.disabled;
     return server;
 }
 

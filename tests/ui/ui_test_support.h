@@ -18,12 +18,12 @@ class COstrelView;
 namespace uitest {
 
 // The fields of one server, in the order of the file's line; the rest keep defaults.
-struct ServerSpec {
-    ServerSpec(std::string host = "127.0.0.1", int port = 2683, std::string password = {},
-               int interval = 300, int eventClass = 1, std::string comment = {}, int disabled = 0)
+struct ServerFields {
+    ServerFields(std::string host = "127.0.0.1", int port = 2683, std::string password = {},
+                 int interval = 300, int eventClass = 1, std::string comment = {}, int disabled = 0)
         : host(std::move(host)), port(port), password(std::move(password)), interval(interval),
           eventClass(eventClass), comment(std::move(comment)), disabled(disabled) {}
-    ServerSpec(const char* host) : ServerSpec(std::string(host)) {}
+    ServerFields(const char* host) : ServerFields(std::string(host)) {}
 
     std::string host;
     int port;
@@ -34,7 +34,7 @@ struct ServerSpec {
     int disabled;
 };
 
-std::unique_ptr<RfidServer> MakeServer(const ServerSpec& spec);
+std::unique_ptr<RfidServer> MakeServer(const ServerFields& fields);
 
 // A mouse click on row of the list, with modifiers (Ctrl adds to the selection).
 void ClickRow(COstrelView& view, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -31,18 +31,18 @@ QMessageBox::Icon IconFor(unsigned type) {
     }
 }
 
-struct ButtonSpec {
+struct ButtonChoice {
     const char* label;
     QMessageBox::ButtonRole role;
     int result;
 };
 
 // The buttons of the MB_ type in the order of the Windows box; other types get OK alone.
-std::vector<ButtonSpec> ButtonsFor(unsigned type) {
-    const ButtonSpec ok{"OK", QMessageBox::AcceptRole, IDOK};
-    const ButtonSpec cancel{"Abbrechen", QMessageBox::RejectRole, IDCANCEL};
-    const ButtonSpec yes{"&Ja", QMessageBox::YesRole, IDYES};
-    const ButtonSpec no{"&Nein", QMessageBox::NoRole, IDNO};
+std::vector<ButtonChoice> ButtonsFor(unsigned type) {
+    const ButtonChoice ok{"OK", QMessageBox::AcceptRole, IDOK};
+    const ButtonChoice cancel{"Abbrechen", QMessageBox::RejectRole, IDCANCEL};
+    const ButtonChoice yes{"&Ja", QMessageBox::YesRole, IDYES};
+    const ButtonChoice no{"&Nein", QMessageBox::NoRole, IDNO};
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
         return {ok, cancel};
@@ -65,12 +65,12 @@ int ShowQtMessageBox(unsigned type, const std::string& text) {
     box.setText(QString::fromStdString(text));
 
     std::vector<std::pair<QAbstractButton*, int>> buttons;
-    for (const ButtonSpec& spec : ButtonsFor(type)) {
-        QPushButton* button = box.addButton(QString::fromUtf8(spec.label), spec.role);
+    for (const ButtonChoice& choice : ButtonsFor(type)) {
+        QPushButton* button = box.addButton(QString::fromUtf8(choice.label), choice.role);
         if (buttons.empty()) {
             box.setDefaultButton(button);
         }
-        buttons.emplace_back(button, spec.result);
+        buttons.emplace_back(button, choice.result);
     }
 
     box.exec();
