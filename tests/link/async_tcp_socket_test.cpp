@@ -254,3 +254,18 @@ TEST_F(AsyncTcpSocketTest, SocketListHoldsTheLiveSocketsNewestFirst) {
     a.reset();
     EXPECT_EQ(socketList, before);
 }
+
+TEST_F(AsyncTcpSocketTest, ADescriptorReusedByAnotherSocketReportsToTheNewOne) {
+    // The simulator closes every connection soon after accepting it.
+    StartSim({"--script", QString::fromStdString(linktest::WriteScript("wait 200\nclose\n"))});
+    auto first = Connected();
+    const SOCKET handle = first->socketHandle;
+    first->Disconnect(2, 0);
+    first.reset();
+    // The next socket gets the lowest free descriptor, the one just closed.
+    auto second = Connected();
+    ASSERT_EQ(second->socketHandle, handle);
+    // Its peer's close reaches it through the descriptor table: it waits to reconnect.
+    EXPECT_TRUE(SpinUntil([&] { return second->state == CAsyncTcpSocket::StateWaiting; }));
+    EXPECT_EQ(second->tickCountdown, 50);
+}

@@ -77,8 +77,8 @@ TEST_F(EditDuringRun, AddedDeletedAndRestoredServersShowTheRunningRecorders) {
     EXPECT_NE(StatusCell(View(), row).find("direkt gemeldete"), std::string::npos);
     ASSERT_TRUE(WaitForNextStatus(View(), row));
     // The recorder may already count an event whose status message is still queued.
-    EXPECT_TRUE(SpinUntil(
-        [&] { return StatusCell(View(), row) == secondRecorder->GetStatusText(); }));
+    EXPECT_TRUE(
+        SpinUntil([&] { return StatusCell(View(), row) == secondRecorder->GetStatusText(); }));
     EXPECT_EQ(StatusCell(View(), 2), "") << "the record without a recorder";
 
     // The stop empties every cell, the added twin's included.

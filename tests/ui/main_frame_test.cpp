@@ -85,6 +85,23 @@ TEST(MainFrame, DataSourceBoxIsEditableSortedAndDisabled) {
     EXPECT_EQ(box->statusTip(), "Name der zu verwendenden ODBC-Datenquelle.");
 }
 
+TEST(MainFrame, RapidMessageTextsEndWithTheLastOneInThePane) {
+    COstrelDoc document;
+    CMainFrame frame(document, nullptr);
+    auto* message = frame.statusBar()->findChild<QLabel*>("messagePane");
+    ASSERT_NE(message, nullptr);
+    frame.SetMessageText("Datenbankzugriff...");
+    EXPECT_EQ(message->text(), "Datenbankzugriff...") << "the first text shows at once";
+    frame.SetMessageText("Bereit");
+    frame.SetMessageText("Datenbankzugriff...");
+    frame.SetMessageText("Bereit");
+    EXPECT_EQ(frame.GetMessageText(), "Bereit");
+    for (int i = 0; i < 5 && message->text() != "Bereit"; ++i) {
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(message->text(), "Bereit");
+}
+
 TEST(MainFrame, StatusBarPanes) {
     COstrelDoc document;
     CMainFrame frame(document, nullptr);
