@@ -37,10 +37,6 @@ void COstrelDoc::DeleteContents() {
     currentGeneration = 0;
 }
 
-bool COstrelDoc::OnNewDocument() {
-    return CDocument::OnNewDocument();
-}
-
 bool COstrelDoc::OnOpenDocument(const std::string& path) {
     std::string content;
     std::string error;

@@ -17,7 +17,6 @@ public:
 
     void Serialize(platform::CArchive& archive) override;
     void DeleteContents() override;
-    bool OnNewDocument() override;
     // Opens path with the format check: a file that does not begin with the magic line
     // is refused with message 226 and the configuration open before stays as it was.
     bool OnOpenDocument(const std::string& path) override;
