@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 
 #include <cmath>
 
@@ -23,80 +24,53 @@ QPen Line(const QColor& colour, qreal width = 1.0) {
     return pen;
 }
 
+// The lines through corners in turn, back to the first one unless the path stays open.
+QPainterPath Outline(const QPolygonF& corners, bool closed = true) {
+    QPainterPath path;
+    path.addPolygon(corners);
+    if (closed) {
+        path.closeSubpath();
+    }
+    return path;
+}
+
 void DrawSheet(QPainter& p) {
-    QPainterPath sheet;
-    sheet.moveTo(2.5, 0.5);
-    sheet.lineTo(9.5, 0.5);
-    sheet.lineTo(13.5, 4.5);
-    sheet.lineTo(13.5, 15.5);
-    sheet.lineTo(2.5, 15.5);
-    sheet.closeSubpath();
     p.setPen(Line(kOutline));
     p.setBrush(Qt::white);
-    p.drawPath(sheet);
-    QPainterPath fold;
-    fold.moveTo(9.5, 0.5);
-    fold.lineTo(9.5, 4.5);
-    fold.lineTo(13.5, 4.5);
+    p.drawPath(Outline({{2.5, 0.5}, {9.5, 0.5}, {13.5, 4.5}, {13.5, 15.5}, {2.5, 15.5}}));
     p.setBrush(QColor(0xD8, 0xD8, 0xD8));
-    p.drawPath(fold);
+    p.drawPath(Outline({{9.5, 0.5}, {9.5, 4.5}, {13.5, 4.5}}, false));
 }
 
 void DrawNew(QPainter& p) {
     DrawSheet(p);
     // A star: the sheet is new.
-    QPainterPath star;
+    QPolygonF star;
     const QPointF centre(11.0, 11.5);
     for (int i = 0; i < 16; ++i) {
         const qreal radius = i % 2 == 0 ? 4.5 : 1.8;
         const qreal angle = i * 3.14159265358979 / 8;
-        const QPointF point(centre.x() + radius * std::sin(angle),
-                            centre.y() - radius * std::cos(angle));
-        if (i == 0) {
-            star.moveTo(point);
-        } else {
-            star.lineTo(point);
-        }
+        star << QPointF(centre.x() + radius * std::sin(angle),
+                        centre.y() - radius * std::cos(angle));
     }
-    star.closeSubpath();
     p.setPen(Line(QColor(0xC0, 0x80, 0x00), 0.75));
     p.setBrush(QColor(0xFF, 0xD0, 0x20));
-    p.drawPath(star);
+    p.drawPath(Outline(star));
 }
 
 void DrawOpen(QPainter& p) {
-    QPainterPath back;
-    back.moveTo(0.5, 2.5);
-    back.lineTo(5.5, 2.5);
-    back.lineTo(7.0, 4.5);
-    back.lineTo(13.5, 4.5);
-    back.lineTo(13.5, 13.5);
-    back.lineTo(0.5, 13.5);
-    back.closeSubpath();
     p.setPen(Line(QColor(0x8A, 0x60, 0x10)));
     p.setBrush(QColor(0xE8, 0xB8, 0x40));
-    p.drawPath(back);
-    QPainterPath front;
-    front.moveTo(3.0, 7.5);
-    front.lineTo(15.5, 7.5);
-    front.lineTo(13.5, 13.5);
-    front.lineTo(0.5, 13.5);
-    front.closeSubpath();
+    p.drawPath(
+        Outline({{0.5, 2.5}, {5.5, 2.5}, {7.0, 4.5}, {13.5, 4.5}, {13.5, 13.5}, {0.5, 13.5}}));
     p.setBrush(QColor(0xFF, 0xD8, 0x68));
-    p.drawPath(front);
+    p.drawPath(Outline({{3.0, 7.5}, {15.5, 7.5}, {13.5, 13.5}, {0.5, 13.5}}));
 }
 
 void DrawSave(QPainter& p) {
-    QPainterPath disk;
-    disk.moveTo(1.5, 1.5);
-    disk.lineTo(12.5, 1.5);
-    disk.lineTo(14.5, 3.5);
-    disk.lineTo(14.5, 14.5);
-    disk.lineTo(1.5, 14.5);
-    disk.closeSubpath();
     p.setPen(Line(QColor(0x10, 0x30, 0x70)));
     p.setBrush(QColor(0x30, 0x60, 0xC0));
-    p.drawPath(disk);
+    p.drawPath(Outline({{1.5, 1.5}, {12.5, 1.5}, {14.5, 3.5}, {14.5, 14.5}, {1.5, 14.5}}));
     p.setPen(Line(QColor(0x10, 0x30, 0x70)));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(3.5, 1.5, 9, 5));
@@ -126,12 +100,7 @@ void DrawUndo(QPainter& p) {
     p.drawPath(arc);
     p.setPen(Qt::NoPen);
     p.setBrush(blue);
-    QPainterPath head;
-    head.moveTo(1.0, 2.5);
-    head.lineTo(7.5, 9.0);
-    head.lineTo(1.0, 9.0);
-    head.closeSubpath();
-    p.drawPath(head);
+    p.drawPath(Outline({{1.0, 2.5}, {7.5, 9.0}, {1.0, 9.0}}));
 }
 
 // The grey device of the device list, with its antenna, in the upper part of the grid.
@@ -229,14 +198,7 @@ void DrawEditDataSource(QPainter& p) {
     // A pencil across the lower right corner.
     p.setPen(Line(QColor(0x40, 0x30, 0x10)));
     p.setBrush(QColor(0xF0, 0xA0, 0x20));
-    QPainterPath pencil;
-    pencil.moveTo(14.0, 5.5);
-    pencil.lineTo(15.5, 7.0);
-    pencil.lineTo(8.0, 14.5);
-    pencil.lineTo(5.5, 15.5);
-    pencil.lineTo(6.5, 13.0);
-    pencil.closeSubpath();
-    p.drawPath(pencil);
+    p.drawPath(Outline({{14.0, 5.5}, {15.5, 7.0}, {8.0, 14.5}, {5.5, 15.5}, {6.5, 13.0}}));
 }
 
 void DrawStatistics(QPainter& p) {
@@ -262,16 +224,14 @@ void DrawExport(QPainter& p) {
     const QColor green(0x20, 0xA0, 0x20);
     p.setPen(Qt::NoPen);
     p.setBrush(green);
-    QPainterPath arrow;
-    arrow.moveTo(6.0, 11.0);
-    arrow.lineTo(11.0, 11.0);
-    arrow.lineTo(11.0, 8.0);
-    arrow.lineTo(16.0, 12.5);
-    arrow.lineTo(11.0, 17.0);
-    arrow.lineTo(11.0, 14.0);
-    arrow.lineTo(6.0, 14.0);
-    arrow.closeSubpath();
-    p.drawPath(arrow.translated(0.0, -1.5));
+    p.drawPath(Outline({{6.0, 11.0},
+                        {11.0, 11.0},
+                        {11.0, 8.0},
+                        {16.0, 12.5},
+                        {11.0, 17.0},
+                        {11.0, 14.0},
+                        {6.0, 14.0}})
+                   .translated(0.0, -1.5));
 }
 
 void DrawRecord(QPainter& p) {
