@@ -2,12 +2,9 @@
 // loop until a condition holds or a time limit has passed.
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-
 #include <ctime>
-#include <functional>
+
+#include "event_loop_wait.h"
 
 namespace bench {
 
@@ -18,17 +15,7 @@ inline double CpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Runs the event loop until done() is true (true) or timeoutMs have passed (false).
-inline bool SpinUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+// Runs the event loop until done() is true (true) or a time limit has passed (false).
+using eventloop::SpinUntil;
 
 } // namespace bench

@@ -23,11 +23,10 @@
 #include "config/rfid_server.h"
 #include "db/event_store.h"
 #include "db/odbc_error_report.h"
-#include "link/async_tcp_socket.h"
 #include "platform/fd_limit.h"
 #include "platform/message_box.h"
-#include "platform/messages.h"
 #include "recording/recording_control.h"
+#include "recording_window.h"
 #include "rfid_sim_process.h"
 
 namespace {
@@ -42,37 +41,24 @@ constexpr int kDrainLimitMs = 120000;
 // Events per second and server: 500 per second in all, below what the file takes.
 constexpr const char* kRate = "0.5";
 
-class BenchWindow : public CMsgTarget {
+// Times every event that goes to the journal because the database is away.
+class BenchWindow : public RecordingWindow {
 public:
-    explicit BenchWindow(CRecordingControl& control) : control(control) { SetMainWindow(this); }
-    LRESULT WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) override {
-        switch (message) {
-        case WM_SOCKET_NOTIFY:
-        case WM_SOCKET_RESOLVED:
-            DispatchSocketMessage(message, wParam, lParam);
-            return 1;
-        case WM_SOCKET_STATUS:
-            return 1;
-        case WM_TAG_EVENT: {
-            const bool away = control.State() != CRecordingControl::DatabaseState::Storing;
-            const auto begin = Clock::now();
-            const LRESULT held = control.InsertEvent(static_cast<int>(wParam),
-                                                     reinterpret_cast<const TagEvent*>(lParam));
-            if (away) {
-                journalNs += std::chrono::duration<double, std::nano>(Clock::now() - begin).count();
-                ++journaled;
-            }
-            return held;
-        }
-        default:
-            return CMsgTarget::WindowProc(message, wParam, lParam);
-        }
-    }
+    using RecordingWindow::RecordingWindow;
     double journalNs = 0;
     long journaled = 0;
 
-private:
-    CRecordingControl& control;
+protected:
+    LRESULT InsertEvent(int deviceId, const TagEvent* event) override {
+        const bool away = Control().State() != CRecordingControl::DatabaseState::Storing;
+        const auto begin = Clock::now();
+        const LRESULT held = RecordingWindow::InsertEvent(deviceId, event);
+        if (away) {
+            journalNs += std::chrono::duration<double, std::nano>(Clock::now() - begin).count();
+            ++journaled;
+        }
+        return held;
+    }
 };
 
 long CountRows(const std::string& source) {

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 
 #include <cstdlib>
 
@@ -14,45 +13,6 @@
 using namespace platform;
 
 namespace journaltest {
-
-ControlWindow::ControlWindow(CRecordingControl& control) : control(control) {
-    SetMainWindow(this);
-}
-
-ControlWindow::~ControlWindow() {
-    if (GetMainWindow() == this) {
-        SetMainWindow(nullptr);
-    }
-}
-
-LRESULT ControlWindow::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_SOCKET_NOTIFY:
-    case WM_SOCKET_RESOLVED:
-        DispatchSocketMessage(message, wParam, lParam);
-        return 1;
-    case WM_SOCKET_STATUS:
-        return 1;
-    case WM_TAG_EVENT:
-        return control.InsertEvent(static_cast<int>(wParam),
-                                   reinterpret_cast<const TagEvent*>(lParam));
-    default:
-        return CMsgTarget::WindowProc(message, wParam, lParam);
-    }
-}
-
-bool SpinUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() >= timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        DeliverPostedMessages();
-    }
-    return true;
-}
 
 bool TickUntil(CRecordingControl& control, const std::function<bool()>& done, int maxTicks) {
     for (int i = 0; i < maxTicks && !done(); ++i) {

@@ -15,26 +15,19 @@
 #include "../db/odbc_test_sources.h"
 #include "config/rfid_server.h"
 #include "db/event_store.h"
+#include "event_loop_wait.h"
 #include "platform/message_box.h"
-#include "platform/messages.h"
 #include "recording/recording_control.h"
+#include "recording_window.h"
 #include "rfid_sim_process.h"
 
 namespace journaltest {
 
-class ControlWindow : public platform::CMsgTarget {
-public:
-    explicit ControlWindow(CRecordingControl& control);
-    ~ControlWindow() override;
-    platform::LRESULT WindowProc(unsigned message, platform::WPARAM wParam,
-                                 platform::LPARAM lParam) override;
-
-private:
-    CRecordingControl& control;
-};
-
-// Processes events (the recording timer ticks meanwhile) until done() or timeoutMs.
-bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// Processes events (the recording timer ticks meanwhile) until done() or timeoutMs; the
+// database's pace asks for a longer default than other tests wait.
+inline bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    return eventloop::SpinUntil(done, timeoutMs);
+}
 // Ticks the control by hand (the clock of its reconnection pauses) until done(), at most
 // maxTicks times.
 bool TickUntil(CRecordingControl& control, const std::function<bool()>& done, int maxTicks = 2000);
@@ -74,7 +67,7 @@ protected:
     std::vector<std::unique_ptr<RfidServer>> servers;
     CEventStore store;
     CRecordingControl control{store};
-    ControlWindow window{control};
+    RecordingWindow window{control};
     std::unique_ptr<dbtest::ErrorDialogRecorder> dialogs;
     std::vector<std::string> messages;
     std::vector<unsigned> shownStates;

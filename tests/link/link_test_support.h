@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "event/tag_event.h"
-#include "event_spin.h"
+#include "event_loop_wait.h"
 #include "link/async_tcp_socket.h"
 #include "platform/messages.h"
 #include "table_resolver.h"
 
 namespace linktest {
 
-using testenv::SpinFor;
-using testenv::SpinUntil;
+using eventloop::SpinFor;
+using eventloop::SpinUntil;
 using testenv::TableResolver;
 
 // Passes socket notifications and lookups to DispatchSocketMessage as the view does, and

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "event_spin.h"
+#include "event_loop_wait.h"
 #include "platform/async_select.h"
 #include "platform/winsock_errors.h"
 
 using namespace platform;
-using testenv::SpinFor;
-using testenv::SpinUntil;
+using eventloop::SpinFor;
+using eventloop::SpinUntil;
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <netdb.h>
 
-#include "event_spin.h"
+#include "event_loop_wait.h"
 #include "platform/host_lookup.h"
 #include "platform/socket_calls.h"
 #include "platform/winsock_errors.h"
 #include "table_resolver.h"
 
 using namespace platform;
-using testenv::SpinFor;
-using testenv::SpinUntil;
+using eventloop::SpinFor;
+using eventloop::SpinUntil;
 
 namespace {
 

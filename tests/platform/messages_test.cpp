@@ -1,13 +1,14 @@
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "event_loop_wait.h"
 #include "platform/messages.h"
 
 using namespace platform;
+using eventloop::SpinUntil;
 
 namespace {
 
@@ -25,14 +26,6 @@ struct Recorder : CMsgTarget {
         return true;
     }
 };
-
-void SpinUntil(const std::function<bool()>& done, int ms = 2000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
 
 } // namespace
 
