@@ -141,6 +141,26 @@ bool ControlTest::RecordDirectEvents(RfidSimProcess& sim, int count) {
     return true;
 }
 
+bool ControlTest::RecordTwoSteadyServers(RfidSimProcess& sim) {
+    if (!sim.Start({"--servers", "2", "--direct", "150", "--rate", "60"})) {
+        return false;
+    }
+    AddServer(sim.Port(0));
+    AddServer(sim.Port(1));
+    if (!Start()) {
+        return false;
+    }
+    StartRecorders();
+    return true;
+}
+
+bool ControlTest::AllStoredAfterReturn(int count, int timeoutMs) {
+    using State = CRecordingControl::DatabaseState;
+    return SpinUntil([&] { return Delivered() == count; }, timeoutMs) && TickUntil(control, [&] {
+               return control.WaitingEvents() == 0 && control.State() == State::Storing;
+           });
+}
+
 int ControlTest::Delivered() {
     int n = 0;
     for (CDeviceRecorder* r = recorderList; r; r = r->next) {

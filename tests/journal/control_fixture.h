@@ -55,6 +55,11 @@ protected:
     // Records from one simulated server that reports count direct events, until all are
     // delivered and 20 further ticks have passed; false when they did not arrive.
     bool RecordDirectEvents(RfidSimProcess& sim, int count);
+    // Records from two simulated servers that send 150 direct events each, 60 a second.
+    bool RecordTwoSteadyServers(RfidSimProcess& sim);
+    // Waits until count events are delivered (at most timeoutMs) and the journal has gone
+    // into the database, the control storing again; false when that did not happen.
+    bool AllStoredAfterReturn(int count, int timeoutMs = 20000);
 
     // A statement's single number, on a connection of its own.
     long Count(const std::string& query);

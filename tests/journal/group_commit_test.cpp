@@ -80,20 +80,13 @@ TEST_F(GroupCommitTest, ABufferIsStoredBeforeItIsAcknowledged) {
 TEST_F(GroupCommitTest, AGroupThatFailsWhileTheDatabaseIsAwayIsStoredOnceItIsBack) {
     UseGroupCommitMs(100);
     RfidSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--servers", "2", "--direct", "150", "--rate", "60"}));
-    AddServer(sim.Port(0));
-    AddServer(sim.Port(1));
-    ASSERT_TRUE(Start());
-    StartRecorders();
+    ASSERT_TRUE(RecordTwoSteadyServers(sim));
     ASSERT_TRUE(SpinUntil([&] { return Count("SELECT COUNT(*) FROM Events") >= 10; }));
     TakeDatabaseAway();
     ASSERT_TRUE(SpinUntil([&] { return control.State() == State::Reconnecting; }));
     ASSERT_TRUE(SpinUntil([&] { return control.WaitingEvents() >= 20; }));
     BringDatabaseBack();
-    ASSERT_TRUE(SpinUntil([&] { return Delivered() == 300; }, 20000));
-    ASSERT_TRUE(TickUntil(control, [&] {
-        return control.WaitingEvents() == 0 && control.State() == State::Storing;
-    }));
+    ASSERT_TRUE(AllStoredAfterReturn(300));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 300);
     EXPECT_EQ(Count("SELECT COUNT(DISTINCT TagID) FROM Events"), 300);
     EXPECT_TRUE(dialogs->messages.empty());

@@ -100,10 +100,7 @@ TEST_F(PostgresRestart, EveryEventIsStoredOnceAfterTheServerWasAwayForSeconds) {
     EXPECT_GE(control.ReconnectAttempts(), 2) << "it kept trying";
     ASSERT_TRUE(pg.Control("start"));
 
-    ASSERT_TRUE(SpinUntil([&] { return Delivered() == 900; }, 30000));
-    ASSERT_TRUE(TickUntil(control, [&] {
-        return control.WaitingEvents() == 0 && control.State() == State::Storing;
-    }));
+    ASSERT_TRUE(AllStoredAfterReturn(900, 30000));
     Stop();
     EXPECT_TRUE(dialogs->messages.empty()) << dialogs->messages[0];
 

@@ -48,11 +48,7 @@ protected:
 
 TEST_P(DatabaseAway, EveryEventIsStoredOnceWhenTheDatabaseIsBackWithoutADialog) {
     RfidSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--servers", "2", "--direct", "150", "--rate", "60"}));
-    AddServer(sim.Port(0));
-    AddServer(sim.Port(1));
-    ASSERT_TRUE(Start());
-    StartRecorders();
+    ASSERT_TRUE(RecordTwoSteadyServers(sim));
     ASSERT_TRUE(SpinUntil([&] { return Delivered() >= 10; }));
 
     GoAway();
@@ -61,10 +57,7 @@ TEST_P(DatabaseAway, EveryEventIsStoredOnceWhenTheDatabaseIsBackWithoutADialog) 
     EXPECT_TRUE(Shown(shownStates, res::str::DatabaseUnreachable));
     ComeBack();
 
-    ASSERT_TRUE(SpinUntil([&] { return Delivered() == 300; }, 20000));
-    ASSERT_TRUE(TickUntil(control, [&] {
-        return control.WaitingEvents() == 0 && control.State() == State::Storing;
-    }));
+    ASSERT_TRUE(AllStoredAfterReturn(300));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 300);
     EXPECT_EQ(Count("SELECT COUNT(DISTINCT TagID) FROM Events"), 300);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events WHERE DeviceID NOT IN (1, 2)"), 0);
