@@ -7,19 +7,6 @@
 #include "platform/winsock_errors.h"
 #include "res/strings.h"
 
-namespace {
-
-constexpr unsigned IDS_PASSWORD_REQUIRED = 325;
-constexpr unsigned IDS_WRONG_PASSWORD = 326;
-constexpr unsigned IDS_RESOLVING = 327;
-constexpr unsigned IDS_CONNECTING = 328;
-constexpr unsigned IDS_EVENT_COUNTS = 330;
-constexpr unsigned IDS_DISCONNECTED = 331;
-constexpr unsigned IDS_DISABLED = 332;
-constexpr unsigned IDS_OFFLINE_COUNTS = 335;
-
-} // namespace
-
 CRfidServerRecorder::CRfidServerRecorder(const RfidServer& server, int deviceId)
     : CDeviceRecorder(server),
       connection(configuration.host, configuration.port, configuration.password,
@@ -44,22 +31,23 @@ const std::string& CRfidServerRecorder::GetStatusText() {
 
 const std::string& CRfidServerRecorder::StatusText(const ConnectionStatus& c) {
     if (configuration.disabled) {
-        SetText(IDS_DISABLED);
+        SetText(res::str::DeviceDisabled);
     } else if (c.state == CAsyncTcpSocket::StateClosed) {
-        SetText(IDS_DISCONNECTED);
+        SetText(res::str::Disconnected);
     } else if (c.state == CAsyncTcpSocket::StateResolving) {
-        SetText(IDS_RESOLVING);
+        SetText(res::str::ResolvingName);
     } else if (c.state == CAsyncTcpSocket::StateFailed && c.passwordRequested) {
-        SetText(configuration.password.empty() ? IDS_PASSWORD_REQUIRED : IDS_WRONG_PASSWORD);
+        SetText(configuration.password.empty() ? res::str::PasswordRequired
+                                               : res::str::WrongPassword);
     } else if (CRfidServerConnection::IsOnlineState(c.state)) {
-        SetCounts(IDS_EVENT_COUNTS, c.bufferedCount, c.directCount, c.invalidCount);
+        SetCounts(res::str::EventCounts, c.bufferedCount, c.directCount, c.invalidCount);
     } else if (c.bufferedSeen) {
-        SetCounts(IDS_OFFLINE_COUNTS, c.bufferedCount, c.invalidCount, 0);
+        SetCounts(res::str::OfflineCounts, c.bufferedCount, c.invalidCount, 0);
     } else if (c.lastError != 0 && c.lastError != platform::WSAETIMEDOUT) {
         // A timeout shows as "connecting": the next attempt follows at once.
         FormatSocketError(c.lastError, statusText);
     } else {
-        SetText(IDS_CONNECTING);
+        SetText(res::str::Connecting);
     }
     return statusText;
 }

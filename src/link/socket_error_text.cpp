@@ -14,9 +14,12 @@ struct ErrorString {
 };
 
 constexpr ErrorString kErrorStrings[] = {
-    {platform::WSAEINVAL, 512},       {platform::WSAEADDRNOTAVAIL, 515},
-    {platform::WSAECONNABORTED, 517}, {platform::WSAETIMEDOUT, 516},
-    {platform::WSAECONNREFUSED, 513}, {platform::WSAHOST_NOT_FOUND, 514},
+    {platform::WSAEINVAL, res::str::SocketInvalidArgument},
+    {platform::WSAEADDRNOTAVAIL, res::str::SocketAddressNotAvailable},
+    {platform::WSAECONNABORTED, res::str::SocketConnectionAborted},
+    {platform::WSAETIMEDOUT, res::str::SocketTimedOut},
+    {platform::WSAECONNREFUSED, res::str::SocketConnectionRefused},
+    {platform::WSAHOST_NOT_FOUND, res::str::SocketUnknownHost},
 };
 
 } // namespace
