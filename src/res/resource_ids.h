@@ -10,5 +10,8 @@ constexpr unsigned ProgramIcon = 128;
 constexpr unsigned MainMenu = 128;
 // The menu of the notification-area icon.
 constexpr unsigned TrayMenu = 129;
+// The main frame's notification-area icon; the string table has no entry of that number,
+// so the icon has no tooltip of its own.
+constexpr unsigned TrayIcon = 555;
 
 } // namespace res::id

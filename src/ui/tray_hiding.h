@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "res/resource_ids.h"
 #include "ui/notify_icon.h"
 
 class QWidget;
@@ -33,7 +34,7 @@ private:
     COstrelDoc& document;
     COstrelView* view = nullptr;
     std::function<bool()> isRecording;
-    CNotifyIcon icon{555};
+    CNotifyIcon icon{res::id::TrayIcon};
     // RestoreWindow is bringing the window back (its state changes are a restore).
     bool restoring = false;
 };

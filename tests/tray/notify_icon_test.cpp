@@ -7,6 +7,8 @@
 #include "platform/gui/shell_notify_icon.h"
 #include "platform/messages.h"
 #include "res/menus.h"
+#include "res/resource_ids.h"
+#include "res/strings.h"
 #include "tray_test_support.h"
 #include "ui/notify_icon.h"
 
@@ -14,7 +16,10 @@ using namespace platform;
 
 namespace {
 
-constexpr unsigned FrameIconId = 555;
+using res::id::ProgramIcon;
+using res::id::TrayIcon;
+using res::id::TrayMenu;
+using res::str::TrayTip;
 
 struct ShellCall {
     unsigned operation;
@@ -54,8 +59,8 @@ private:
 };
 
 TEST_F(NotifyIconTest, RemoveWithoutIconMakesNoShellCallAndSucceeds) {
-    CNotifyIcon icon(FrameIconId);
-    EXPECT_EQ(icon.Data().tip, ""); // no string 555
+    CNotifyIcon icon(TrayIcon);
+    EXPECT_EQ(icon.Data().tip, ""); // no string of the icon's number
     EXPECT_EQ(icon.Data().size, NOTIFYICONDATA_SIZE);
     EXPECT_EQ(icon.Remove(), 1);
     EXPECT_TRUE(calls.empty());
@@ -63,17 +68,17 @@ TEST_F(NotifyIconTest, RemoveWithoutIconMakesNoShellCallAndSucceeds) {
 
 TEST_F(NotifyIconTest, ShowAddsThenModifiesAndRemoveDeletes) {
     {
-        CNotifyIcon icon(FrameIconId);
+        CNotifyIcon icon(TrayIcon);
         icon.Attach(&owner, WM_TRAY_CALLBACK);
-        EXPECT_EQ(icon.Show(128, 129, 129), 1);
-        EXPECT_EQ(icon.Show(128, 129, 129), 1);
+        EXPECT_EQ(icon.Show(ProgramIcon, TrayTip, TrayMenu), 1);
+        EXPECT_EQ(icon.Show(ProgramIcon, TrayTip, TrayMenu), 1);
         EXPECT_TRUE(icon.IsShown());
-        EXPECT_EQ(icon.MenuId(), 129u);
+        EXPECT_EQ(icon.MenuId(), TrayMenu);
         ASSERT_EQ(Operations(), (std::vector<unsigned>{NIM_ADD, NIM_MODIFY}));
 
         const NotifyIconData& added = calls[0].data;
         EXPECT_EQ(added.owner, &owner);
-        EXPECT_EQ(added.iconId, FrameIconId);
+        EXPECT_EQ(added.iconId, TrayIcon);
         EXPECT_EQ(added.callbackMessage, WM_TRAY_CALLBACK);
         EXPECT_EQ(added.flags, NIF_MESSAGE | NIF_ICON | NIF_TIP);
         EXPECT_EQ(added.tip, "Veltrana - Ereigniserfassung läuft.");
@@ -84,36 +89,37 @@ TEST_F(NotifyIconTest, ShowAddsThenModifiesAndRemoveDeletes) {
         EXPECT_FALSE(icon.IsShown());
         EXPECT_EQ(icon.MenuId(), 0u);
         EXPECT_EQ(icon.Remove(), 1);
-        icon.Show(128, 129, 129);
+        icon.Show(ProgramIcon, TrayTip, TrayMenu);
     } // the destructor removes the icon that is shown
     EXPECT_EQ(Operations(),
               (std::vector<unsigned>{NIM_ADD, NIM_MODIFY, NIM_DELETE, NIM_ADD, NIM_DELETE}));
 }
 
 TEST_F(NotifyIconTest, FailedShellCallLeavesNoIconAndNextShowAdds) {
-    CNotifyIcon icon(FrameIconId);
+    CNotifyIcon icon(TrayIcon);
     icon.Attach(&owner, WM_TRAY_CALLBACK);
 
     shellResult = false; // no notification area: the frame keeps its task-bar button
-    EXPECT_EQ(icon.Show(128, 129, 129), 0);
+    EXPECT_EQ(icon.Show(ProgramIcon, TrayTip, TrayMenu), 0);
     EXPECT_FALSE(icon.IsShown());
     EXPECT_EQ(icon.Remove(), 1); // nothing shown: no shell call
 
     shellResult = true;
-    EXPECT_EQ(icon.Show(128, 129, 129), 1);
+    EXPECT_EQ(icon.Show(ProgramIcon, TrayTip, TrayMenu), 1);
     shellResult = false;
-    EXPECT_EQ(icon.Show(128, 129, 129), 0); // modify fails: the icon counts as gone
+    EXPECT_EQ(icon.Show(ProgramIcon, TrayTip, TrayMenu),
+              0); // modify fails: the icon counts as gone
     EXPECT_FALSE(icon.IsShown());
     shellResult = true;
-    EXPECT_EQ(icon.Show(128, 129, 129), 1);
+    EXPECT_EQ(icon.Show(ProgramIcon, TrayTip, TrayMenu), 1);
     EXPECT_TRUE(icon.IsShown());
 
     EXPECT_EQ(Operations(), (std::vector<unsigned>{NIM_ADD, NIM_ADD, NIM_MODIFY, NIM_ADD}));
 }
 
 TEST_F(NotifyIconTest, FailedDeleteStillLeavesNoIcon) {
-    CNotifyIcon icon(FrameIconId);
-    icon.Show(128, 129, 129);
+    CNotifyIcon icon(TrayIcon);
+    icon.Show(ProgramIcon, TrayTip, TrayMenu);
     shellResult = false;
     EXPECT_EQ(icon.Remove(), 0);
     EXPECT_FALSE(icon.IsShown());
@@ -131,17 +137,17 @@ struct FlagCase {
 
 TEST_F(NotifyIconTest, FlagsFollowOwnerMessageAndTooltip) {
     const FlagCase cases[] = {
-        {"all set", true, WM_TRAY_CALLBACK, 129, NIF_MESSAGE | NIF_ICON | NIF_TIP},
-        {"empty tooltip", true, WM_TRAY_CALLBACK, 555, NIF_MESSAGE | NIF_ICON},
-        {"no message", true, 0, 129, NIF_ICON | NIF_TIP},
-        {"no owner", false, WM_TRAY_CALLBACK, 129, NIF_ICON | NIF_TIP},
+        {"all set", true, WM_TRAY_CALLBACK, TrayTip, NIF_MESSAGE | NIF_ICON | NIF_TIP},
+        {"empty tooltip", true, WM_TRAY_CALLBACK, TrayIcon, NIF_MESSAGE | NIF_ICON},
+        {"no message", true, 0, TrayTip, NIF_ICON | NIF_TIP},
+        {"no owner", false, WM_TRAY_CALLBACK, TrayTip, NIF_ICON | NIF_TIP},
     };
     for (const FlagCase& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
-        CNotifyIcon icon(FrameIconId);
+        CNotifyIcon icon(TrayIcon);
         icon.Attach(c.withOwner ? &owner : nullptr, c.callbackMessage);
-        ASSERT_EQ(icon.Show(128, c.tooltipStringId, 129), 1);
+        ASSERT_EQ(icon.Show(ProgramIcon, c.tooltipStringId, TrayMenu), 1);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].data.flags, c.flags);
     }
@@ -168,8 +174,8 @@ TEST_F(NotifyIconTest, TooltipIsCutAt127CharactersNotBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         calls.clear();
-        CNotifyIcon icon(FrameIconId);
-        ASSERT_EQ(icon.SetIconData(LoadIconResource(128), c.given.c_str(), 129), 1);
+        CNotifyIcon icon(TrayIcon);
+        ASSERT_EQ(icon.SetIconData(LoadIconResource(ProgramIcon), c.given.c_str(), TrayMenu), 1);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].data.tip, c.stored);
         EXPECT_EQ(calls[0].data.flags & NIF_TIP, NIF_TIP);
@@ -182,9 +188,9 @@ protected:
     void SetUp() override {
         NotifyIconTest::SetUp();
         icon.Attach(&owner, WM_TRAY_CALLBACK);
-        ASSERT_EQ(icon.Show(128, 129, 129), 1);
+        ASSERT_EQ(icon.Show(ProgramIcon, TrayTip, TrayMenu), 1);
     }
-    CNotifyIcon icon{FrameIconId};
+    CNotifyIcon icon{TrayIcon};
 };
 
 TEST_F(NotifyIconCallbackTest, IgnoresOtherIconsOtherMouseMessagesAndMissingMenus) {
@@ -195,19 +201,19 @@ TEST_F(NotifyIconCallbackTest, IgnoresOtherIconsOtherMouseMessagesAndMissingMenu
         LPARAM mouse;
     };
     const Case cases[] = {
-        {"other icon, right button", 129, 556, WM_RBUTTONUP},
-        {"other icon, double click", 129, 556, WM_LBUTTONDBLCLK},
-        {"single click", 129, FrameIconId, WM_LBUTTONUP},
-        {"left button down", 129, FrameIconId, WM_LBUTTONDOWN},
-        {"right button down", 129, FrameIconId, WM_RBUTTONDOWN},
-        {"middle button", 129, FrameIconId, WM_MBUTTONUP},
-        {"move", 129, FrameIconId, WM_MOUSEMOVE},
-        {"unknown menu, right button", 999, FrameIconId, WM_RBUTTONUP},
-        {"no menu, double click", 0, FrameIconId, WM_LBUTTONDBLCLK},
+        {"other icon, right button", TrayMenu, TrayIcon + 1, WM_RBUTTONUP},
+        {"other icon, double click", TrayMenu, TrayIcon + 1, WM_LBUTTONDBLCLK},
+        {"single click", TrayMenu, TrayIcon, WM_LBUTTONUP},
+        {"left button down", TrayMenu, TrayIcon, WM_LBUTTONDOWN},
+        {"right button down", TrayMenu, TrayIcon, WM_RBUTTONDOWN},
+        {"middle button", TrayMenu, TrayIcon, WM_MBUTTONUP},
+        {"move", TrayMenu, TrayIcon, WM_MOUSEMOVE},
+        {"unknown menu, right button", 999, TrayIcon, WM_RBUTTONUP},
+        {"no menu, double click", 0, TrayIcon, WM_LBUTTONDBLCLK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        icon.SetIconData(LoadIconResource(128), nullptr, c.menuId);
+        icon.SetIconData(LoadIconResource(ProgramIcon), nullptr, c.menuId);
         MenuWatcher watcher("Veltrana &beenden");
         EXPECT_EQ(icon.HandleCallback(c.iconId, c.mouse), 0);
         QCoreApplication::processEvents();
@@ -232,7 +238,7 @@ TEST_F(NotifyIconCallbackTest, RightClickOpensTrayMenuAtCursorAndPostsTheChoice)
         owner.received.clear();
         QCursor::setPos(120, 90);
         MenuWatcher watcher(c.choose);
-        EXPECT_EQ(icon.HandleCallback(FrameIconId, WM_RBUTTONUP), 1);
+        EXPECT_EQ(icon.HandleCallback(TrayIcon, WM_RBUTTONUP), 1);
         EXPECT_TRUE(owner.received.empty()); // posted, not yet delivered
         DeliverPostedMessages();
 
@@ -249,7 +255,7 @@ TEST_F(NotifyIconCallbackTest, RightClickOpensTrayMenuAtCursorAndPostsTheChoice)
 
 TEST_F(NotifyIconCallbackTest, DoubleClickSendsRestoreAtOnceWithoutMenu) {
     MenuWatcher watcher("");
-    EXPECT_EQ(icon.HandleCallback(FrameIconId, WM_LBUTTONDBLCLK), 1);
+    EXPECT_EQ(icon.HandleCallback(TrayIcon, WM_LBUTTONDBLCLK), 1);
     EXPECT_EQ(owner.received,
               (std::vector<ReceivedMessage>{{WM_COMMAND, res::cmd::RestoreWindow, 0}}));
     EXPECT_EQ(PostedMessageCount(), 0u);

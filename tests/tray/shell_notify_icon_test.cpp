@@ -5,6 +5,7 @@
 
 #include "platform/gui/shell_notify_icon.h"
 #include "platform/messages.h"
+#include "res/resource_ids.h"
 #include "tray_test_support.h"
 #include "ui/notify_icon.h"
 
@@ -36,15 +37,15 @@ TEST(ShellNotifyIconTest, QtTrayAgreesWithTheNotificationArea) {
     RecordingOwner owner;
     NotifyIconData data;
     data.owner = &owner;
-    data.iconId = 555;
+    data.iconId = res::id::TrayIcon;
     data.callbackMessage = WM_TRAY_CALLBACK;
-    data.icon = LoadIconResource(128);
+    data.icon = LoadIconResource(res::id::ProgramIcon);
     data.tip = "Veltrana - Ereigniserfassung läuft.";
     data.flags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
 
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         EXPECT_FALSE(ShellNotifyIcon(NIM_ADD, data));
-        EXPECT_EQ(FindTrayIcon(&owner, 555), nullptr);
+        EXPECT_EQ(FindTrayIcon(&owner, res::id::TrayIcon), nullptr);
         EXPECT_FALSE(ShellNotifyIcon(NIM_MODIFY, data));
         EXPECT_FALSE(ShellNotifyIcon(NIM_DELETE, data));
         return;
@@ -52,7 +53,7 @@ TEST(ShellNotifyIconTest, QtTrayAgreesWithTheNotificationArea) {
 
     ASSERT_TRUE(ShellNotifyIcon(NIM_ADD, data));
     EXPECT_FALSE(ShellNotifyIcon(NIM_ADD, data)); // one icon per owner and id
-    QSystemTrayIcon* tray = FindTrayIcon(&owner, 555);
+    QSystemTrayIcon* tray = FindTrayIcon(&owner, res::id::TrayIcon);
     ASSERT_NE(tray, nullptr);
     EXPECT_TRUE(tray->isVisible());
     EXPECT_EQ(tray->toolTip(), QString::fromUtf8("Veltrana - Ereigniserfassung läuft."));
@@ -65,12 +66,12 @@ TEST(ShellNotifyIconTest, QtTrayAgreesWithTheNotificationArea) {
     emit tray->activated(QSystemTrayIcon::Context);
     DeliverPostedMessages();
     EXPECT_EQ(owner.received,
-              (std::vector<ReceivedMessage>{{WM_TRAY_CALLBACK, 555, WM_LBUTTONDBLCLK},
-                                            {WM_TRAY_CALLBACK, 555, WM_RBUTTONUP}}));
+              (std::vector<ReceivedMessage>{{WM_TRAY_CALLBACK, res::id::TrayIcon, WM_LBUTTONDBLCLK},
+                                            {WM_TRAY_CALLBACK, res::id::TrayIcon, WM_RBUTTONUP}}));
 
     data.flags = 0;
     EXPECT_TRUE(ShellNotifyIcon(NIM_DELETE, data));
-    EXPECT_EQ(FindTrayIcon(&owner, 555), nullptr);
+    EXPECT_EQ(FindTrayIcon(&owner, res::id::TrayIcon), nullptr);
     EXPECT_FALSE(ShellNotifyIcon(NIM_DELETE, data));
     EXPECT_FALSE(ShellNotifyIcon(NIM_MODIFY, data));
 }
