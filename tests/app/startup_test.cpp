@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
+#include "res/menus.h"
 #include "res/strings.h"
 #include "test_environment.h"
 #include "ui/main_frame.h"
@@ -61,7 +62,7 @@ TEST_F(StartupTest, WrongMagicOnCommandLineEndsTheProgram) {
     COstrelApp app;
     EXPECT_FALSE(app.InitInstance({File("bad.ini", "nothing\r\n")}));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], res::LoadStr(226));
+    EXPECT_EQ(messages[0], res::LoadStr(res::str::WrongFileFormat));
 }
 
 TEST_F(StartupTest, WithoutFileTheMostRecentOneOpens) {
@@ -160,7 +161,7 @@ TEST_F(StartupTest, RecentListKeepsFourNewestFirst) {
     EXPECT_EQ(recent[1], paths[4]);
     EXPECT_EQ(recent[2], paths[3]);
     EXPECT_EQ(recent[3], paths[1]);
-    EXPECT_EQ(app.MainFrame()->QueryCommand(57619).enabled, true);
+    EXPECT_EQ(app.MainFrame()->QueryCommand(res::cmd::FileMru4).enabled, true);
 }
 
 TEST_F(StartupTest, ModifiedConfigurationAsksBeforeItIsDiscarded) {

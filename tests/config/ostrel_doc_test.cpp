@@ -76,7 +76,7 @@ TEST_P(OstrelDocFormat, ChecksMagicAndReadsGoodLines) {
         EXPECT_TRUE(messages.empty());
     } else {
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], res::LoadStr(226));
+        EXPECT_EQ(messages[0], res::LoadStr(res::str::WrongFileFormat));
         EXPECT_EQ(types[0] & platform::MB_ICONMASK, platform::MB_ICONWARNING);
     }
 }
@@ -130,7 +130,7 @@ TEST_F(OstrelDocTest, FileOverSixteenMebibytesIsRefusedUnread) {
     std::filesystem::resize_file(over, COstrelDoc::kMaxFileBytes + 1);
     EXPECT_FALSE(doc.OnOpenDocument(over));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], res::LoadStr(226));
+    EXPECT_EQ(messages[0], res::LoadStr(res::str::WrongFileFormat));
     EXPECT_EQ(Hosts(doc), std::vector<std::string>{"a"});
 }
 

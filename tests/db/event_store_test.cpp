@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
+#include "res/menus.h"
 #include "res/strings.h"
 
 using dbtest::ErrorDialogRecorder;
@@ -208,7 +209,7 @@ TEST_P(EventStoreTest, EventRowHoldsTagTimeDirectionFilterSetAndDevice) {
         EXPECT_EQ(db::OnTagEventMessage(store, static_cast<platform::WPARAM>(c.deviceId),
                                         reinterpret_cast<platform::LPARAM>(&event)),
                   1);
-        EXPECT_EQ(statusTexts, (std::vector<unsigned>{333, 57345}));
+        EXPECT_EQ(statusTexts, (std::vector<unsigned>{res::str::DatabaseAccess, res::str::Ready}));
         expected.push_back(c.row);
     }
     EXPECT_EQ(Rows("SELECT TagID, Recorded, Direction, Filterset, DeviceID FROM Events "
@@ -227,7 +228,7 @@ TEST_P(EventStoreTest, InsertsAreSkippedAfterAbbrechenUntilTheNextConnect) {
     EXPECT_EQ(store.InsertEvent(1, &event), 0);
     EXPECT_EQ(dialogs.messages.size(), 1u);
     platform::DeliverPostedMessages();
-    EXPECT_EQ(window.commands, std::vector<unsigned>{32788});
+    EXPECT_EQ(window.commands, std::vector<unsigned>{res::cmd::RecordStartStop});
 
     statusTexts.clear();
     EXPECT_EQ(store.InsertEvent(1, &event), 0);
@@ -293,7 +294,7 @@ TEST(EventStore, MissingDataSourceIsReportedWhenItMayNotBeCreated) {
     EXPECT_EQ(store.OpenDatabase(0), 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, platform::MB_ICONWARNING);
-    EXPECT_EQ(boxes[0].second, res::LoadStr(227));
+    EXPECT_EQ(boxes[0].second, res::LoadStr(res::str::DataSourceMissing));
     EXPECT_EQ(setupCalls, 0);
 
     EXPECT_EQ(store.OpenDatabase(1), 0) << "set-up cancelled";

@@ -119,7 +119,8 @@ TEST(ConnectionTiming, AttemptNotCompletedAfter21SecondsFailsWithTimeout) {
     EXPECT_EQ(c.State(), CAsyncTcpSocket::StateWaiting);
     EXPECT_EQ(c.LastError(), WSAETIMEDOUT);
     EXPECT_EQ(c.SocketHandle(), INVALID_SOCKET) << "the attempt's socket is closed";
-    EXPECT_EQ(recorder.GetStatusText(), res::LoadStr(328)) << "shown as connecting";
+    EXPECT_EQ(recorder.GetStatusText(), res::LoadStr(res::str::Connecting))
+        << "shown as connecting";
     // The next attempt follows at the next tick, with a fresh limit.
     Tick();
     EXPECT_EQ(c.State(), CAsyncTcpSocket::StateConnecting);

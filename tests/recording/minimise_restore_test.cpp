@@ -108,7 +108,7 @@ TEST_P(MinimiseRestore, HidesOnlyWhileRecordingWithNothingUnsaved) {
     if (c.recording) {
         EXPECT_EQ(StatusCell(View(), 0), Doc().servers[0]->recorder->GetStatusText());
         EXPECT_NE(StatusCell(View(), 0).find("direkt gemeldete"), std::string::npos);
-        EXPECT_EQ(StatusCell(View(), 1), res::LoadStr(332));
+        EXPECT_EQ(StatusCell(View(), 1), res::LoadStr(res::str::DeviceDisabled));
     } else {
         EXPECT_EQ(StatusColumn(View()), (std::vector<std::string>{"", ""}));
     }

@@ -167,11 +167,11 @@ TEST_F(RecordStartStop, EveryServerGetsARecorderAndItsStatus) {
     ASSERT_TRUE(WaitForCounts(0));
     ASSERT_TRUE(SpinUntil([&] {
         return StatusCell(View(), 0).find("0 gepufferte Ereignisse, 3 direkt") == 0 &&
-               StatusCell(View(), 1) == res::LoadStr(326) &&
+               StatusCell(View(), 1) == res::LoadStr(res::str::WrongPassword) &&
                StatusCell(View(), 2).rfind("[10061]", 0) == 0;
     })) << StatusCell(View(), 0)
         << " | " << StatusCell(View(), 1) << " | " << StatusCell(View(), 2);
-    EXPECT_EQ(StatusCell(View(), 3), res::LoadStr(332));
+    EXPECT_EQ(StatusCell(View(), 3), res::LoadStr(res::str::DeviceDisabled));
     // The same server twice: both rows registered under one DeviceID.
     auto& second = static_cast<CRfidServerRecorder&>(*Doc().servers[1]->recorder);
     auto& disabled = static_cast<CRfidServerRecorder&>(*Doc().servers[3]->recorder);

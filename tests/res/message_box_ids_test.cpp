@@ -11,6 +11,9 @@
 using namespace platform;
 using res::MessageTextForOs;
 using res::WrapMessageText;
+using res::str::DataSourceMissing;
+using res::str::ImportWarning;
+using res::str::WrongFileFormat;
 
 namespace {
 
@@ -113,10 +116,11 @@ TEST_F(MessageBoxIdsTest, TextIsBuiltFromOneOrTwoStrings) {
         std::string expected;
     };
     const Case cases[] = {
-        {227, 0, res::LoadStr(227)},
-        {240, 226, res::LoadStr(240) + res::LoadStr(226)},
-        {99999, 226, res::LoadStr(226)},
-        {226, 99999, res::LoadStr(226)},
+        {DataSourceMissing, 0, res::LoadStr(DataSourceMissing)},
+        {ImportWarning, WrongFileFormat,
+         res::LoadStr(ImportWarning) + res::LoadStr(WrongFileFormat)},
+        {99999, WrongFileFormat, res::LoadStr(WrongFileFormat)},
+        {WrongFileFormat, 99999, res::LoadStr(WrongFileFormat)},
         {99999, 0, ""},
     };
     for (const Case& c : cases) {

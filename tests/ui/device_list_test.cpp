@@ -7,6 +7,7 @@
 #include "config/ostrel_doc.h"
 #include "link/device_recorder.h"
 #include "res/menus.h"
+#include "res/strings.h"
 #include "ui/format_with_int.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
@@ -265,11 +266,11 @@ TEST(ShowStatusText, FillsTheMessagePane) {
     COstrelDoc document;
     CMainFrame frame(document, nullptr);
     EXPECT_EQ(frame.GetMessageText(), "Bereit");
-    frame.GetActiveView()->ShowStatusText(333, 0);
+    frame.GetActiveView()->ShowStatusText(res::str::DatabaseAccess, 0);
     EXPECT_EQ(frame.GetMessageText(), "Datenbankzugriff...");
-    frame.GetActiveView()->ShowStatusText(334, 12);
+    frame.GetActiveView()->ShowStatusText(res::str::StatisticsCounts, 12);
     EXPECT_EQ(frame.GetMessageText(), "12 Ereignisse, 0 kommend, 0 von heute");
-    frame.GetActiveView()->ShowStatusText(57345, 0);
+    frame.GetActiveView()->ShowStatusText(res::str::Ready, 0);
     EXPECT_EQ(frame.GetMessageText(), "Bereit");
 }
 

@@ -29,8 +29,8 @@ std::unique_ptr<QWidget> SettingsDialog() {
 
 std::unique_ptr<QWidget> MessageBox226() {
     auto box = std::make_unique<QMessageBox>(
-        QMessageBox::Warning, QString::fromStdString(res::LoadStr(57344)),
-        QString::fromStdString(res::LoadStr(226)), QMessageBox::Ok);
+        QMessageBox::Warning, QString::fromStdString(res::LoadStr(res::str::ProgramTitle)),
+        QString::fromStdString(res::LoadStr(res::str::WrongFileFormat)), QMessageBox::Ok);
     return box;
 }
 
