@@ -149,7 +149,7 @@ void CAsyncTcpSocket::Connect() {
         return;
     }
     const std::uint32_t address = platform::inet_addr(host.c_str());
-    if (address == INADDR_INVALID) {
+    if (address == kInvalidAddress) {
         lastError = WSAEINVAL;
         Disconnect(StateFailed, 0);
         return;

@@ -99,7 +99,7 @@ private:
     platform::CMsgTarget* window = nullptr;
     int noDelay;
     platform::HANDLE lookupHandle = 0;
-    char hostBuffer[platform::MAXGETHOSTSTRUCT];
+    char hostBuffer[platform::kMaxHostEntryBytes];
     CAsyncTcpSocket* previous = nullptr;
 
     void ConnectToAddress(std::uint32_t address);

@@ -54,11 +54,11 @@ void CRfidServerConnection::OnConnect(int error) {
         Send(password.c_str(), static_cast<int>(password.size()) + 1, 0);
     }
     skipPasswordOnce = 0;
-    SendCommand(eventClass == EventClassBuffered ? MSG_BUFFERED : MSG_DIRECT_ON, nullptr, 0);
+    SendCommand(eventClass == kEventClassBuffered ? MSG_BUFFERED : MSG_DIRECT_ON, nullptr, 0);
 }
 
 void CRfidServerConnection::OnPeriod() {
-    if (eventClass != EventClassDirect) {
+    if (eventClass != kEventClassDirect) {
         SendCommand(MSG_BUFFERED, nullptr, 0);
     }
 }
@@ -131,7 +131,7 @@ void CRfidServerConnection::OnReceive() {
         NotifyStatus();
         break;
     case MSG_EVENT_DIRECT:
-        if (eventClass != EventClassBuffered && length >= kRecordEnd) {
+        if (eventClass != kEventClassBuffered && length >= kRecordEnd) {
             ReadRecord(type, length);
             return;
         }
@@ -145,7 +145,7 @@ void CRfidServerConnection::OnReceive() {
         if (!link::MayAcknowledgeBuffer(*this)) {
             // The events just sent are held nowhere: without the acknowledgement the
             // server keeps them and sends them again at the next fetch.
-            if (eventClass == EventClassBuffered) {
+            if (eventClass == kEventClassBuffered) {
                 Disconnect(StateWaiting, reloadTicks);
                 return;
             }
@@ -154,7 +154,7 @@ void CRfidServerConnection::OnReceive() {
         SendCommand(MSG_BUFFER_END, nullptr, 0);
         break;
     case MSG_BUFFER_END:
-        if (eventClass == EventClassBuffered) {
+        if (eventClass == kEventClassBuffered) {
             Disconnect(StateWaiting, reloadTicks);
         }
         break;

@@ -20,9 +20,9 @@ constexpr std::uint16_t MSG_ERROR_FF00 = 65280;
 constexpr std::uint16_t MSG_ERROR_FF02 = 65282;
 
 // Event classes of a server: which events are recorded.
-constexpr int EventClassBuffered = 1;
-constexpr int EventClassDirect = 2;
-constexpr int EventClassAll = 3;
+constexpr int kEventClassBuffered = 1;
+constexpr int kEventClassDirect = 2;
+constexpr int kEventClassAll = 3;
 
 class CRfidServerConnection : public CAsyncTcpSocket {
 public:

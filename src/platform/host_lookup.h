@@ -16,7 +16,7 @@ namespace platform {
 using HANDLE = std::uintptr_t; // 0: none
 
 // Size of a buffer that holds any host entry.
-constexpr int MAXGETHOSTSTRUCT = 1024;
+constexpr int kMaxHostEntryBytes = 1024;
 
 // Starts looking up name. Returns the lookup's handle, or 0 with WSAGetLastError set when
 // the lookup cannot be started. The buffer must stay valid until the result has been

@@ -126,14 +126,14 @@ int setsockopt(SOCKET s, int level, int option, const void* value, socklen_t len
 
 std::uint32_t inet_addr(const char* text) {
     if (!text || !*text) {
-        return INADDR_INVALID;
+        return kInvalidAddress;
     }
     unsigned long parts[4] = {};
     int count = 0;
     const char* p = text;
     for (;;) {
         if (count == 4 || *p < '0' || *p > '9') {
-            return INADDR_INVALID;
+            return kInvalidAddress;
         }
         int base = 10;
         if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
@@ -157,13 +157,13 @@ std::uint32_t inet_addr(const char* text) {
                 break;
             }
             if (digit >= base || value > 0xFFFFFFFFul) {
-                return INADDR_INVALID;
+                return kInvalidAddress;
             }
             value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
             digits = true;
         }
         if (!digits) {
-            return INADDR_INVALID;
+            return kInvalidAddress;
         }
         parts[count++] = value;
         if (*p == '.') {
@@ -172,19 +172,19 @@ std::uint32_t inet_addr(const char* text) {
         }
         // Like the BSD original, text after a white-space character is ignored.
         if (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') {
-            return INADDR_INVALID;
+            return kInvalidAddress;
         }
         break;
     }
     // All parts but the last are single bytes; the last fills the bytes that remain.
     for (int i = 0; i + 1 < count; ++i) {
         if (parts[i] > 0xFF) {
-            return INADDR_INVALID;
+            return kInvalidAddress;
         }
     }
     const unsigned long lastLimit = 0xFFFFFFFFul >> (8 * (count - 1));
     if (parts[count - 1] > lastLimit) {
-        return INADDR_INVALID;
+        return kInvalidAddress;
     }
     unsigned long host = parts[count - 1];
     for (int i = 0; i + 1 < count; ++i) {

@@ -17,7 +17,7 @@ constexpr SOCKET INVALID_SOCKET = -1;
 constexpr int SOCKET_ERROR = -1;
 
 // inet_addr's result for text that is not a dotted IPv4 address.
-constexpr std::uint32_t INADDR_INVALID = 0xFFFFFFFFu;
+constexpr std::uint32_t kInvalidAddress = 0xFFFFFFFFu;
 
 SOCKET socket(int family, int type, int protocol);
 int closesocket(SOCKET s);
@@ -32,7 +32,7 @@ int setsockopt(SOCKET s, int level, int option, const void* value, socklen_t len
 
 // The address in network byte order of text in the forms a.b.c.d, a.b.c, a.b and a, each
 // part decimal, octal (leading 0) or hexadecimal (leading 0x), the last part filling the
-// remaining bytes, optionally followed by white space and anything; INADDR_INVALID when
+// remaining bytes, optionally followed by white space and anything; kInvalidAddress when
 // the text is none of these or a part is too large
 // ("300.1.1.1"). Like Winsock, "255.255.255.255" is indistinguishable from the failure.
 std::uint32_t inet_addr(const char* text);

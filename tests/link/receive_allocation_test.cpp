@@ -32,7 +32,7 @@ TEST(ReceivePath, AllocatesNothingPerMessage) {
     RfidServer server;
     server.host = "127.0.0.1";
     server.port = static_cast<std::uint16_t>(sim.Port());
-    server.eventClass = EventClassDirect;
+    server.eventClass = kEventClassDirect;
     CRfidServerRecorder recorder(server, 1);
     recorder.Start(&window);
 

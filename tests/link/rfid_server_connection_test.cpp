@@ -61,7 +61,7 @@ const char* const kTagB = "2222222222222222";
 
 TEST_F(RfidServerConnectionTest, DirectEventsAreDeliveredToTheMainWindowInStateSix) {
     StartSim({"--direct", "5"});
-    auto c = Start(EventClassDirect);
+    auto c = Start(kEventClassDirect);
     ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 5; }));
     EXPECT_EQ(c->State(), CAsyncTcpSocket::StateReporting);
     EXPECT_TRUE(c->IsOnline());
@@ -82,7 +82,7 @@ TEST_F(RfidServerConnectionTest, DirectEventsAreDeliveredToTheMainWindowInStateS
 
 TEST_F(RfidServerConnectionTest, BufferedClassFetchesThenReconnectsAfterItsInterval) {
     StartSim({"--buffered", "3", "--refill", "1"});
-    auto c = Start(EventClassBuffered, "", 10);
+    auto c = Start(kEventClassBuffered, "", 10);
     ASSERT_TRUE(SpinUntil([&] { return c->State() == CAsyncTcpSocket::StateWaiting; }));
     EXPECT_EQ(window.events.size(), 3u);
     EXPECT_EQ(c->BufferedCount(), 3);
@@ -104,7 +104,7 @@ TEST_F(RfidServerConnectionTest, BufferedClassFetchesThenReconnectsAfterItsInter
 
 TEST_F(RfidServerConnectionTest, AllEventsClassPollsBufferedEventsWhileReporting) {
     StartSim({"--direct", "2", "--buffered", "2", "--refill", "1"});
-    auto c = Start(EventClassAll, "", 10);
+    auto c = Start(kEventClassAll, "", 10);
     ASSERT_TRUE(SpinUntil([&] { return c->DirectCount() == 2; }));
     EXPECT_EQ(c->BufferedCount(), 0) << "buffered events only when the countdown expires";
     Tick(1);
@@ -122,7 +122,7 @@ TEST_F(RfidServerConnectionTest, AllEventsClassPollsBufferedEventsWhileReporting
 TEST_F(RfidServerConnectionTest, BufferedClassIgnoresDirectEvents) {
     StartScript("expect 769\n" + EventLine("direct", kTagA) + EventLine("buffered", kTagB) +
                 "end\nexpect 770\nbufend\n");
-    auto c = Start(EventClassBuffered);
+    auto c = Start(kEventClassBuffered);
     ASSERT_TRUE(SpinUntil([&] { return c->State() == CAsyncTcpSocket::StateWaiting; }));
     ASSERT_EQ(window.events.size(), 1u);
     EXPECT_EQ(window.events[0].event.tagId[0], 0x22);
@@ -138,7 +138,7 @@ TEST_F(RfidServerConnectionTest, PasswordIsSentAndAPromptStopsTheConnectionForGo
     for (const auto& k : cases) {
         RfidSimProcess server;
         ASSERT_TRUE(server.Start({"--password", "geheim", "--duration", "60000"}));
-        CRfidServerConnection c("127.0.0.1", server.Port(), k.configured, 10, EventClassDirect, 1);
+        CRfidServerConnection c("127.0.0.1", server.Port(), k.configured, 10, kEventClassDirect, 1);
         c.Start(&window, &owner);
         if (k.accepted) {
             ASSERT_TRUE(SpinUntil([&] { return c.State() == CAsyncTcpSocket::StateReporting; }));
@@ -157,7 +157,7 @@ TEST_F(RfidServerConnectionTest, PasswordIsSentAndAPromptStopsTheConnectionForGo
 
 TEST_F(RfidServerConnectionTest, ErrorReplyFF00OmitsThePasswordOnTheNextConnectionOnly) {
     StartSim({"--error", "65280"});
-    auto c = Start(EventClassDirect, "pw");
+    auto c = Start(kEventClassDirect, "pw");
     ASSERT_TRUE(SimSaid("ERROR 1 1 65280"));
     ASSERT_TRUE(SpinUntil([&] { return c->State() == CAsyncTcpSocket::StateWaiting; }));
     EXPECT_TRUE(SimSaid("PASSWORD 1 1 pw"));
@@ -177,7 +177,7 @@ TEST_F(RfidServerConnectionTest, ErrorReplyFF00OmitsThePasswordOnTheNextConnecti
 
 TEST_F(RfidServerConnectionTest, ErrorReplyFF02ReconnectsAfterFiftyTicksWithThePassword) {
     StartSim({"--error", "65282"});
-    auto c = Start(EventClassDirect, "pw");
+    auto c = Start(kEventClassDirect, "pw");
     ASSERT_TRUE(SpinUntil([&] { return c->State() == CAsyncTcpSocket::StateWaiting; }));
     EXPECT_EQ(c->SkipPasswordOnce(), 0);
     EXPECT_EQ(c->TickCountdown(), 50);
@@ -193,8 +193,8 @@ TEST_F(RfidServerConnectionTest, LongEventMessageDeliversOneEventAndDiscardsTheR
         const char* opening;
         const char* closing;
     } cases[] = {
-        {"direct", EventClassDirect, "expect 802\nack\n", "wait 60000\n"},
-        {"buffered", EventClassBuffered, "expect 769\n", "end\nexpect 770\nbufend\n"},
+        {"direct", kEventClassDirect, "expect 802\nack\n", "wait 60000\n"},
+        {"buffered", kEventClassBuffered, "expect 769\n", "end\nexpect 770\nbufend\n"},
     };
     for (const auto& k : cases) {
         RfidSimProcess server;
@@ -222,7 +222,7 @@ TEST_F(RfidServerConnectionTest, MessagesArrivingInPiecesAreAssembled) {
                                   "--fragment-gap", "2", "--duration", "60000"}));
         window.events.clear();
         window.notifyCount = 0;
-        CRfidServerConnection c("127.0.0.1", server.Port(), "", 10, EventClassDirect, 1);
+        CRfidServerConnection c("127.0.0.1", server.Port(), "", 10, kEventClassDirect, 1);
         c.Start(&window, &owner);
         ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 3; })) << "pieces of " << piece;
         for (int i = 0; i < 3; ++i) {
@@ -251,7 +251,7 @@ TEST_F(RfidServerConnectionTest, RecordsWithImpossibleTimesAreCountedNotDelivere
                 EventLine("direct", "00000000000000B1", 2, 29, 0, 0, 0) + // 2024: leap year
                 "direct 1 00000000000000B2 00 2 29 0 0 0 0 1\n" +         // 2000: leap year
                 EventLine("direct", "00000000000000B3", 12, 31, 23, 59, 59) + "wait 60000\n");
-    auto c = Start(EventClassDirect);
+    auto c = Start(kEventClassDirect);
     ASSERT_TRUE(SpinUntil([&] { return c->InvalidCount() + c->DirectCount() == 13; }));
     EXPECT_EQ(c->InvalidCount(), 10);
     EXPECT_EQ(c->DirectCount(), 3);
@@ -271,7 +271,7 @@ TEST_F(RfidServerConnectionTest, UnknownMessageTypesAreSkippedByTheirLength) {
                 "msg 769 12 3\n" +  // 769 without event: answered with 770
                 EventLine("direct", kTagA) +
                 "wait 60000\n");
-    auto c = Start(EventClassDirect);
+    auto c = Start(kEventClassDirect);
     ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 1; }));
     EXPECT_EQ(window.events[0].event.tagId[7], 0x11);
     EXPECT_EQ(window.events[0].event.month, 5);
@@ -283,7 +283,7 @@ TEST_F(RfidServerConnectionTest, UnknownMessageTypesAreSkippedByTheirLength) {
 TEST_F(RfidServerConnectionTest, NotificationDuringADeliveryIsReadAfterIt) {
     StartScript("expect 802\nack\n" + EventLine("direct", kTagA) + EventLine("direct", kTagB) +
                 "wait 60000\n");
-    auto c = Start(EventClassDirect);
+    auto c = Start(kEventClassDirect);
     bool sawPending = false;
     std::size_t deliveredMeanwhile = 0;
     window.onTagEvent = [&](const TagEvent&) {
@@ -308,7 +308,7 @@ TEST_F(RfidServerConnectionTest, NotificationDuringADeliveryIsReadAfterIt) {
 TEST_F(RfidServerConnectionTest, ReconnectionDuringADeliveryKeepsTheNewConnectionsReceiveState) {
     StartScript("expect 802\nack\n" + EventLine("direct", kTagA, 5, 17, 12, 30, 45, 1, 40) +
                 EventLine("direct", kTagB) + "wait 60000\n");
-    auto c = Start(EventClassDirect);
+    auto c = Start(kEventClassDirect);
     window.onTagEvent = [&](const TagEvent&) {
         if (window.events.size() == 1) {
             // Work done inside the delivery ends the connection and the next tick makes
@@ -327,7 +327,7 @@ TEST_F(RfidServerConnectionTest, ReconnectionDuringADeliveryKeepsTheNewConnectio
 
 TEST_F(RfidServerConnectionTest, RecordIsPassedAsTheServerSentIt) {
     StartScript("expect 802\nack\ndirect 1 8877665544332211 24 2 29 7 8 9 10 200\nwait 60000\n");
-    auto c = Start(EventClassDirect);
+    auto c = Start(kEventClassDirect);
     ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 1; }));
     const TagEvent& e = window.events[0].event;
     const std::uint8_t id[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
@@ -350,9 +350,9 @@ TEST_F(RfidServerConnectionTest, ServerClosingTheConnectionIsReconnectedInEveryC
     const struct {
         int eventClass;
         const char* events;
-    } cases[] = {{EventClassBuffered, "--buffered"},
-                 {EventClassDirect, "--direct"},
-                 {EventClassAll, "--direct"}};
+    } cases[] = {{kEventClassBuffered, "--buffered"},
+                 {kEventClassDirect, "--direct"},
+                 {kEventClassAll, "--direct"}};
     for (const auto& k : cases) {
         RfidSimProcess server;
         ASSERT_TRUE(
@@ -378,7 +378,7 @@ TEST_F(RfidServerConnectionTest, ConnectionEndingInsideAMessageLeavesNothingForT
     StartScript("expect 802\nack\n" + EventLine("direct", kTagA) +
                 "wait 60000\n"
                 "connection 1\nexpect 802\nack\nraw 000000000003190001020304\nclose\n");
-    auto c = Start(EventClassDirect);
+    auto c = Start(kEventClassDirect);
     ASSERT_TRUE(SpinUntil([&] { return c->State() == CAsyncTcpSocket::StateWaiting; }));
     EXPECT_EQ(c->RxCount(), 12) << "the piece that arrived";
     Tick(50);
@@ -390,7 +390,7 @@ TEST_F(RfidServerConnectionTest, ConnectionEndingInsideAMessageLeavesNothingForT
 
 TEST_F(RfidServerConnectionTest, RestartedServerIsRecordedAgain) {
     StartSim({"--direct", "1", "--restart-at", "400", "--restart-gap", "100"});
-    auto c = Start(EventClassDirect);
+    auto c = Start(kEventClassDirect);
     ASSERT_TRUE(SpinUntil([&] { return c->DirectCount() == 1; }));
     ASSERT_TRUE(SimSaid("OPEN 1"));
     ASSERT_TRUE(SpinUntil([&] { return c->State() == CAsyncTcpSocket::StateWaiting; }));

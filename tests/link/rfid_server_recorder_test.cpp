@@ -16,7 +16,7 @@ using linktest::Tick;
 
 namespace {
 
-RfidServer Server(const std::string& host, int port, int eventClass = EventClassDirect,
+RfidServer Server(const std::string& host, int port, int eventClass = kEventClassDirect,
                   const std::string& password = "", int interval = 30) {
     RfidServer s;
     s.host = host;
@@ -55,7 +55,7 @@ TEST(RfidServerRecorder, StatusTextFollowsTheFirstRuleThatApplies) {
         {0, "", 5, 0, 0, 0, "Verbindungsaufbau..."},
     };
     for (const auto& k : cases) {
-        RfidServer s = Server("127.0.0.1", 2683, EventClassAll, k.password);
+        RfidServer s = Server("127.0.0.1", 2683, kEventClassAll, k.password);
         s.disabled = k.disabled;
         CRfidServerRecorder r(s, 1);
         ConnectionStatus c;
@@ -92,7 +92,7 @@ TEST(RfidServerRecorder, SocketErrorTextNamesCodeAndMeaning) {
 }
 
 TEST(RfidServerRecorder, ConnectionIsMadeFromTheCopiedSettings) {
-    RfidServer s = Server("rfid1", 4000, EventClassBuffered, "geheim", 30);
+    RfidServer s = Server("rfid1", 4000, kEventClassBuffered, "geheim", 30);
     CRfidServerRecorder r(s, 42);
     s.host = "elsewhere"; // later edits do not reach the running recorder
     s.disabled = 1;
@@ -102,7 +102,7 @@ TEST(RfidServerRecorder, ConnectionIsMadeFromTheCopiedSettings) {
     EXPECT_EQ(r.connection.Port(), 4000);
     EXPECT_EQ(r.connection.Password(), "geheim");
     EXPECT_EQ(r.connection.ReloadTicks(), 300);
-    EXPECT_EQ(r.connection.EventClass(), EventClassBuffered);
+    EXPECT_EQ(r.connection.EventClass(), kEventClassBuffered);
     EXPECT_EQ(r.connection.DeviceId(), 42);
     EXPECT_EQ(r.connection.NoDelay(), 1);
     EXPECT_EQ(r.connection.State(), CAsyncTcpSocket::StateClosed);
@@ -143,9 +143,9 @@ TEST_F(RecorderRunTest, RunningRecordersShowTheirStatus) {
         RfidServer server;
         const char* text;
     } cases[] = {
-        {Server("127.0.0.1", sim.Port(0), EventClassDirect),
+        {Server("127.0.0.1", sim.Port(0), kEventClassDirect),
          "0 gepufferte Ereignisse, 2 direkt gemeldete, 1 ungültig"},
-        {Server("127.0.0.1", sim.Port(1), EventClassBuffered, "", 60),
+        {Server("127.0.0.1", sim.Port(1), kEventClassBuffered, "", 60),
          "offline, 2 Ereignisse bisher, 1 ungültig"},
         {Server("127.0.0.1", sim.RefusedPorts()[0]), "[10061] Verbindung abgewiesen"},
         {Server("nosuchhost", 2683), "[11001] Unbekannter Hostname"},
@@ -162,7 +162,7 @@ TEST_F(RecorderRunTest, PasswordPromptShowsWhetherOneWasConfigured) {
     ASSERT_TRUE(sim.Start({"--password", "geheim", "--duration", "60000"}));
     CRfidServerRecorder without(Server("127.0.0.1", sim.Port()), 1);
     EXPECT_TRUE(ShowsAfterStart(without, "Passwort erforderlich"));
-    CRfidServerRecorder wrong(Server("127.0.0.1", sim.Port(), EventClassDirect, "falsch"), 1);
+    CRfidServerRecorder wrong(Server("127.0.0.1", sim.Port(), kEventClassDirect, "falsch"), 1);
     EXPECT_TRUE(ShowsAfterStart(wrong, "falsches Passwort"));
 }
 

@@ -44,7 +44,7 @@ TEST(HostLookup, ResultArrivesLaterWithItsHandleAndAHostEntry) {
     testenv::TableResolver resolver;
     resolver.addresses["rfid1"] = 0x0A000102; // 10.0.1.2
     LookupLog log;
-    char buffer[MAXGETHOSTSTRUCT];
+    char buffer[kMaxHostEntryBytes];
     const HANDLE handle = WSAAsyncGetHostByName(&log, kResolved, "rfid1", buffer, sizeof buffer);
     ASSERT_NE(handle, 0u);
     EXPECT_TRUE(log.handles.empty()) << "never delivered from within the call";
@@ -61,7 +61,7 @@ TEST(HostLookup, ResultArrivesLaterWithItsHandleAndAHostEntry) {
 TEST(HostLookup, UnknownNameGivesHostNotFound) {
     testenv::TableResolver resolver;
     LookupLog log;
-    char buffer[MAXGETHOSTSTRUCT];
+    char buffer[kMaxHostEntryBytes];
     const HANDLE handle =
         WSAAsyncGetHostByName(&log, kResolved, "nosuchhost", buffer, sizeof buffer);
     ASSERT_TRUE(SpinUntil([&] { return !log.handles.empty(); }));
@@ -74,7 +74,7 @@ TEST(HostLookup, CancelledLookupDeliversNothing) {
     resolver.hold = true;
     resolver.addresses["rfid1"] = 0x7F000001;
     LookupLog log;
-    char buffer[MAXGETHOSTSTRUCT];
+    char buffer[kMaxHostEntryBytes];
     const HANDLE first = WSAAsyncGetHostByName(&log, kResolved, "rfid1", buffer, sizeof buffer);
     const HANDLE second = WSAAsyncGetHostByName(&log, kResolved, "rfid1", buffer, sizeof buffer);
     EXPECT_NE(first, second);
@@ -101,7 +101,7 @@ TEST(HostLookup, TooSmallBufferGivesNoBuffers) {
 
 TEST(HostLookup, SystemResolverFindsLocalhost) {
     LookupLog log;
-    char buffer[MAXGETHOSTSTRUCT];
+    char buffer[kMaxHostEntryBytes];
     ASSERT_NE(WSAAsyncGetHostByName(&log, kResolved, "localhost", buffer, sizeof buffer), 0u);
     ASSERT_TRUE(SpinUntil([&] { return !log.handles.empty(); }, 10000));
     ASSERT_EQ(log.errors[0], 0);

@@ -74,7 +74,7 @@ TEST(InetAddr, AcceptsTheDottedFormsAndRejectsTheRest) {
     for (const auto& c : cases) {
         const std::uint32_t got = platform::inet_addr(c.text);
         if (!c.dotted) {
-            EXPECT_EQ(got, INADDR_INVALID) << '"' << c.text << '"';
+            EXPECT_EQ(got, kInvalidAddress) << '"' << c.text << '"';
             continue;
         }
         in_addr a{};

@@ -109,7 +109,7 @@ std::string TruncateTip(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
         if (!continuation) {
-            if (chars == MaxTipChars) {
+            if (chars == kMaxTipChars) {
                 return std::string(text.substr(0, i));
             }
             ++chars;

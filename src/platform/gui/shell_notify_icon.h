@@ -39,7 +39,7 @@ constexpr unsigned WM_MBUTTONUP = 520;
 constexpr unsigned NOTIFYICONDATA_SIZE = 488;
 
 // Longest tooltip, in characters (Unicode code points; the text is UTF-8).
-constexpr std::size_t MaxTipChars = 127;
+constexpr std::size_t kMaxTipChars = 127;
 
 // The record passed to the shell on every call.
 struct NotifyIconData {
@@ -49,10 +49,10 @@ struct NotifyIconData {
     unsigned flags = 0;
     unsigned callbackMessage = 0;
     QIcon icon;      // null while no icon is shown
-    std::string tip; // UTF-8, at most MaxTipChars characters
+    std::string tip; // UTF-8, at most kMaxTipChars characters
 };
 
-// The first MaxTipChars characters of text (UTF-8); a character is never cut in two.
+// The first kMaxTipChars characters of text (UTF-8); a character is never cut in two.
 std::string TruncateTip(std::string_view text);
 
 // Adds, modifies or deletes the icon (data.owner, data.iconId). Add fails when that icon
