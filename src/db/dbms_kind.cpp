@@ -24,12 +24,12 @@ std::string DbmsName(COdbcConnection& connection) {
 DbmsKind DbmsKindOf(COdbcConnection& connection) {
     const std::string name = DbmsName(connection);
     if (name == "PostgreSQL") {
-        return DbmsKind::kPostgreSql;
+        return DbmsKind::PostgreSql;
     }
     if (name == "SQLite") {
-        return DbmsKind::kSqlite;
+        return DbmsKind::Sqlite;
     }
-    return DbmsKind::kOther;
+    return DbmsKind::Other;
 }
 
 } // namespace db

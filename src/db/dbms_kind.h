@@ -8,7 +8,7 @@ class COdbcConnection;
 
 namespace db {
 
-enum class DbmsKind { kPostgreSql, kSqlite, kOther };
+enum class DbmsKind { PostgreSql, Sqlite, Other };
 
 // SQL_DBMS_NAME of the open connection; empty when the driver does not answer.
 std::string DbmsName(COdbcConnection& connection);

@@ -43,7 +43,7 @@ CDeviceRegistration::CDeviceRegistration(COdbcConnection& connection, std::strin
 
 int CDeviceRegistration::Register(const RfidServer& server) {
     kind = db::DbmsKindOf(connection);
-    if (kind == db::DbmsKind::kOther) {
+    if (kind == db::DbmsKind::Other) {
         bool existed = false;
         return FindOrInsert(server, existed);
     }
@@ -54,13 +54,13 @@ int CDeviceRegistration::Register(const RfidServer& server) {
         const Outcome outcome = Attempt(server, id);
         connection.suppressErrors = wasSuppressed;
         // Every event insert after this relies on autocommit, so a failure here is shown.
-        if (kind == db::DbmsKind::kPostgreSql) {
+        if (kind == db::DbmsKind::PostgreSql) {
             connection.SetAutoCommit(true);
         }
-        if (outcome == Outcome::kDone) {
+        if (outcome == Outcome::Done) {
             return id;
         }
-        if (outcome == Outcome::kFailed || attempt >= limits.attempts) {
+        if (outcome == Outcome::Failed || attempt >= limits.attempts) {
             if (!wasSuppressed) {
                 ShowFailure();
             }
@@ -85,9 +85,9 @@ CDeviceRegistration::Outcome CDeviceRegistration::Attempt(const RfidServer& serv
         End(false);
     }
     if (done) {
-        return Outcome::kDone;
+        return Outcome::Done;
     }
-    return IsConflict() ? Outcome::kConflict : Outcome::kFailed;
+    return IsConflict() ? Outcome::Conflict : Outcome::Failed;
 }
 
 // SHARE ROW EXCLUSIVE conflicts with itself and with every writer of the table, but not
@@ -95,7 +95,7 @@ CDeviceRegistration::Outcome CDeviceRegistration::Attempt(const RfidServer& serv
 // on. A queue needs no retry, where serializable transactions on a table without an index
 // would make nearly every pair of concurrent registrations abort one of them.
 bool CDeviceRegistration::Begin() {
-    if (kind == db::DbmsKind::kSqlite) {
+    if (kind == db::DbmsKind::Sqlite) {
         return Run("BEGIN IMMEDIATE");
     }
     if (!connection.SetAutoCommit(false)) {
@@ -107,7 +107,7 @@ bool CDeviceRegistration::Begin() {
 }
 
 bool CDeviceRegistration::End(bool commit) {
-    if (kind == db::DbmsKind::kSqlite) {
+    if (kind == db::DbmsKind::Sqlite) {
         return Run(commit ? "COMMIT" : "ROLLBACK");
     }
     if (connection.EndTransaction(commit)) {
@@ -181,7 +181,7 @@ void CDeviceRegistration::NoteFailure(int handleType) {
 // PostgreSQL: serialization failure, deadlock, lock time-out. SQLite3: the database stayed
 // busy for the driver's whole time-out.
 bool CDeviceRegistration::IsConflict() const {
-    if (kind == db::DbmsKind::kSqlite) {
+    if (kind == db::DbmsKind::Sqlite) {
         return failure.nativeError == kSqliteBusy || failure.nativeError == kSqliteLocked;
     }
     return failure.sqlState == "40001" || failure.sqlState == "40P01" ||

@@ -31,7 +31,7 @@ public:
     int Register(const RfidServer& server);
 
 private:
-    enum class Outcome { kDone, kConflict, kFailed };
+    enum class Outcome { Done, Conflict, Failed };
     struct Failure {
         bool noted = false;
         std::string sqlState;
@@ -55,6 +55,6 @@ private:
     COdbcConnection& connection;
     std::string table;
     Limits limits;
-    db::DbmsKind kind = db::DbmsKind::kOther;
+    db::DbmsKind kind = db::DbmsKind::Other;
     Failure failure;
 };
