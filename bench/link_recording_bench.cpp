@@ -27,7 +27,6 @@ using namespace platform;
 using bench::CpuSeconds;
 using bench::SpinUntil;
 using counting::CountingView;
-using counting::IDT_SOCKET_TICK;
 
 constexpr int kServers = 1000;
 constexpr int kEventsPerServer = 300;
@@ -132,7 +131,7 @@ void BM_Idle1000Connections(benchmark::State& state) {
         state.counters["cpu_us_per_tick"] = cpu * 1e6 / kTicks;
 
         // The real thing: the 100 ms timer and an idle event loop, for 3 seconds.
-        view.SetTimer(IDT_SOCKET_TICK, 100);
+        view.SetTimer(CRecordingControl::IDT_SOCKET_TICK, 100);
         const double idleCpuBefore = CpuSeconds();
         QElapsedTimer wall;
         wall.start();
@@ -140,7 +139,7 @@ void BM_Idle1000Connections(benchmark::State& state) {
         QTimer::singleShot(3000, &loop, &QEventLoop::quit);
         loop.exec();
         const double idleCpu = CpuSeconds() - idleCpuBefore;
-        view.KillTimer(IDT_SOCKET_TICK);
+        view.KillTimer(CRecordingControl::IDT_SOCKET_TICK);
         state.counters["idle_core_percent"] =
             100.0 * idleCpu / (static_cast<double>(wall.nsecsElapsed()) * 1e-9);
         state.counters["ticks_in_idle_run"] = static_cast<double>(view.ticks);

@@ -10,6 +10,7 @@
 #include "link/async_tcp_socket.h"
 #include "link/device_recorder.h"
 #include "platform/messages.h"
+#include "recording/recording_control.h"
 
 namespace counting {
 
@@ -27,8 +28,6 @@ inline void* AllocateOrThrow(std::size_t size) {
     }
     throw std::bad_alloc();
 }
-
-constexpr std::uintptr_t IDT_SOCKET_TICK = 1541;
 
 // Passes socket messages and its 100 ms tick to DispatchSocketMessage, fetches the
 // status text for every status notification, counts tag events.
@@ -53,7 +52,7 @@ public:
         }
     }
     void OnTimer(std::uintptr_t id) override {
-        if (id == IDT_SOCKET_TICK) {
+        if (id == CRecordingControl::IDT_SOCKET_TICK) {
             DispatchSocketMessage(platform::WM_TIMER, 0, 0);
             ++ticks;
         }
