@@ -419,14 +419,17 @@ void CRecordingControl::TryReconnect() {
     }
 }
 
+bool CRecordingControl::NextReplayBatch(std::size_t count,
+                                        std::chrono::steady_clock::time_point deadline,
+                                        std::vector<CEventJournal::Pending>& batch) {
+    return state == DatabaseState::Storing && journal.PendingCount() > 0 &&
+           std::chrono::steady_clock::now() < deadline && journal.ReadPending(count, batch) > 0;
+}
+
 void CRecordingControl::Replay() {
     const auto deadline = std::chrono::steady_clock::now() + kReplaySlice;
     std::vector<CEventJournal::Pending> batch;
-    while (state == DatabaseState::Storing && journal.PendingCount() > 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-        if (journal.ReadPending(kReplayBatch, batch) == 0) {
-            return;
-        }
+    while (NextReplayBatch(kReplayBatch, deadline, batch)) {
         for (const CEventJournal::Pending& pending : batch) {
             bool lost = false;
             EventRow row = pending.entry.row;
@@ -449,11 +452,7 @@ void CRecordingControl::Replay() {
 void CRecordingControl::ReplayInTransactions() {
     const auto deadline = std::chrono::steady_clock::now() + kReplaySlice;
     std::vector<CEventJournal::Pending> batch;
-    while (state == DatabaseState::Storing && journal.PendingCount() > 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-        if (journal.ReadPending(kReplayGroup, batch) == 0) {
-            return;
-        }
+    while (NextReplayBatch(kReplayGroup, deadline, batch)) {
         // The device ids first, outside the transaction: a registration it rolled back
         // would leave a DeviceID that the database no longer holds.
         replayRows.clear();

@@ -122,6 +122,10 @@ private:
     void HoldAfterFailure(const std::string& diagnostics);
     void TryReconnect();
     void Replay();
+    // Reads the next count journal entries of a replay into batch while the database
+    // stores, entries wait and the slice ending at deadline lasts; false ends the replay.
+    bool NextReplayBatch(std::size_t count, std::chrono::steady_clock::time_point deadline,
+                         std::vector<CEventJournal::Pending>& batch);
     int DeviceIdFor(const JournalEntry& entry, bool& lost);
     void ReportState();
     void ReportJournalFailure();
