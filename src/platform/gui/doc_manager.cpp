@@ -83,10 +83,7 @@ bool CDocManager::OpenDocumentFile(const std::string& path) {
     if (!document.OnOpenDocument(path)) {
         return false;
     }
-    const std::string absolute =
-        QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
-    document.SetPathName(absolute);
-    recentFiles.Add(absolute);
+    TakePath(path);
     DocumentChanged();
     return true;
 }
@@ -132,14 +129,18 @@ bool CDocManager::DoSave(const std::string& givenPath) {
     if (!document.OnSaveDocument(path)) {
         return false;
     }
-    const std::string absolute =
-        QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
-    document.SetPathName(absolute);
-    recentFiles.Add(absolute);
+    TakePath(path);
     if (titleChanged) {
         titleChanged();
     }
     return true;
+}
+
+void CDocManager::TakePath(const std::string& path) {
+    const std::string absolute =
+        QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+    document.SetPathName(absolute);
+    recentFiles.Add(absolute);
 }
 
 bool CDocManager::SaveModified() {

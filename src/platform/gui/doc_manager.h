@@ -47,6 +47,9 @@ public:
 
 private:
     bool DoSave(const std::string& path);
+    // The document now belongs to the file at path: its absolute form becomes the path
+    // name and the newest recent file.
+    void TakePath(const std::string& path);
     void DocumentChanged();
 
     CDocument& document;
