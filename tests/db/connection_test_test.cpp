@@ -1,5 +1,4 @@
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "db/connection_test.h"
+#include "event_loop_wait.h"
 #include "odbc_test_sources.h"
 #include "password_pg_server.h"
 #include "test_environment.h"
@@ -148,16 +148,6 @@ TEST(ConnectionTestTest, PasswordIsCheckedByTheServerAndTravelsQuoted) {
         << wrong.sqlState << " " << wrong.message;
 }
 
-// Runs the event loop until done() or a bound of ten seconds.
-template <typename Done> bool ProcessEventsUntil(Done done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return done();
-}
-
 TEST(ConnectionTestRunTest, ReportsOnTheMainThreadAndNotAfterItIsGone) {
     const std::string folder = testenv::MakeTempDir("conntest");
     db::CConnectionTestRun run;
@@ -170,7 +160,7 @@ TEST(ConnectionTestRunTest, ReportsOnTheMainThreadAndNotAfterItIsGone) {
     EXPECT_TRUE(run.IsRunning());
     EXPECT_FALSE(run.Start("SQLite3", {}, [](const db::ConnectionTestResult&) {}))
         << "one test at a time";
-    EXPECT_TRUE(ProcessEventsUntil([&] { return called; }));
+    EXPECT_TRUE(eventloop::SpinUntil([&] { return called; }, 10000));
     EXPECT_FALSE(run.IsRunning());
 
     bool lateCall = false;

@@ -1,7 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +21,7 @@
 #include "db/gui/database_gui.h"
 #include "db/gui/postgresql_settings_form.h"
 #include "db/gui/sqlite_settings_form.h"
+#include "event_loop_wait.h"
 #include "modal_dialogs.h"
 #include "test_environment.h"
 
@@ -58,11 +58,7 @@ QString RunConnectionTest(CDataSourceSettingsDlg* dialog) {
     dialog->testPanel->testButton->click();
     EXPECT_EQ(dialog->testPanel->resultLabel->text(), "Verbindung wird getestet...");
     EXPECT_FALSE(dialog->testPanel->testButton->isEnabled());
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog->testPanel->IsTesting() && clock.elapsed() < 15000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    eventloop::SpinUntil([&] { return !dialog->testPanel->IsTesting(); }, 15000);
     EXPECT_TRUE(dialog->testPanel->testButton->isEnabled());
     return dialog->testPanel->resultLabel->text();
 }

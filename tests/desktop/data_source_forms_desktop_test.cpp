@@ -2,7 +2,6 @@
 // connection test that runs while the window stays live, and screenshots of both forms
 // (at the scale the test runs with; QT_SCALE_FACTOR=2 gives the 200 % pictures).
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,24 +16,18 @@
 #include "db/gui/postgresql_settings_form.h"
 #include "db/gui/sqlite_settings_form.h"
 #include "desktop_check.h"
+#include "event_loop_wait.h"
 #include "test_environment.h"
 
 namespace {
 
-// Runs the event loop until done() or a bound of ten seconds.
-template <typename Done> bool ProcessEventsUntil(Done done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000) {
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return done();
-}
+// What the dialogs wait for (a window shown, a connection test ended) comes within this.
+constexpr int kWaitMs = 10000;
 
 bool ShowExposed(QWidget& dialog) {
     dialog.show();
-    return ProcessEventsUntil(
-        [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); });
+    return eventloop::SpinUntil(
+        [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }, kWaitMs);
 }
 
 void SaveScreenshot(QWidget& dialog, const std::string& name) {
@@ -72,7 +65,8 @@ TEST(DataSourceFormsDesktopTest, BothFormsShowAndTheTestAnswersWhileTheWindowIsL
     ASSERT_TRUE(ShowExposed(sqliteDialog));
     ASSERT_NE(qobject_cast<CSqliteSettingsForm*>(sqliteDialog.driverForm), nullptr);
     sqliteDialog.testPanel->testButton->click();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !sqliteDialog.testPanel->IsTesting(); }));
+    ASSERT_TRUE(
+        eventloop::SpinUntil([&] { return !sqliteDialog.testPanel->IsTesting(); }, kWaitMs));
     EXPECT_EQ(sqliteDialog.testPanel->resultLabel->text(), "Die Verbindung wurde hergestellt.");
     ExpectTextsFit(sqliteDialog);
     SaveScreenshot(sqliteDialog, "data-source-sqlite");
@@ -96,7 +90,7 @@ TEST(DataSourceFormsDesktopTest, BothFormsShowAndTheTestAnswersWhileTheWindowIsL
     // Port 1 on loopback refuses at once: a failure with the driver's message.
     form->portEdit->setText("1");
     pgDialog.testPanel->testButton->click();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !pgDialog.testPanel->IsTesting(); }));
+    ASSERT_TRUE(eventloop::SpinUntil([&] { return !pgDialog.testPanel->IsTesting(); }, kWaitMs));
     EXPECT_TRUE(pgDialog.testPanel->resultLabel->text().startsWith(
         "Die Verbindung ist fehlgeschlagen (SQLSTATE"));
     ExpectTextsFit(pgDialog);

@@ -2,8 +2,6 @@
 // with another program (xclip), and screenshots of the context menus and the about box.
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -13,6 +11,7 @@
 
 #include "config/ostrel_doc.h"
 #include "desktop_check.h"
+#include "event_loop_wait.h"
 #include "platform/messages.h"
 #include "res/menus.h"
 #include "test_environment.h"
@@ -24,17 +23,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-
-// Runs the event loop until done() or the time is up; true when done.
-bool RunUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < kWaitMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
+using eventloop::SpinUntil;
 
 std::unique_ptr<RfidServer> Server(const char* host) {
     auto server = std::make_unique<RfidServer>();
@@ -62,7 +51,7 @@ protected:
         view->OnInitialUpdate();
         frame->show();
         frame->activateWindow();
-        RunUntil([this] { return QApplication::activeWindow() == frame.get(); });
+        SpinUntil([this] { return QApplication::activeWindow() == frame.get(); });
         platform::DeliverPostedMessages();
         QApplication::processEvents();
     }
@@ -79,7 +68,7 @@ TEST_F(DesktopEditingTest, CopiedServersReachAnotherProgram) {
     QProcess xclip;
     xclip.start("xclip", {"-selection", "clipboard", "-o"});
     // The program serves the selection from its event loop while xclip asks.
-    ASSERT_TRUE(RunUntil([&] { return xclip.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(SpinUntil([&] { return xclip.state() == QProcess::NotRunning; }));
     EXPECT_EQ(xclip.readAllStandardOutput().toStdString(),
               "QZRD1\r\ntor1.halle\t2683\t\t300\t2\tTür\t0x00\r\n"
               "tor3.halle\t2683\t\t300\t2\tTür\t0x00\r\n");
@@ -93,7 +82,7 @@ TEST_F(DesktopEditingTest, TextOfAnotherProgramPastesAsServers) {
     xclip.write("QZRD1\r\nneu.halle\t80\t\t300\t2\tFrom xclip \xc3\xa4\t0x00\r\n");
     xclip.closeWriteChannel();
     std::string text;
-    EXPECT_TRUE(RunUntil(
+    EXPECT_TRUE(SpinUntil(
         [&] { return ui::GetClipboardText(text) && text.find("neu.halle") != std::string::npos; }));
     ASSERT_TRUE(frame->RouteCommand(res::cmd::EditPaste));
     ASSERT_EQ(view->GetItemCount(), 4);
@@ -117,7 +106,7 @@ void ShotOfContextMenu(COstrelView& view, const std::string& name, std::string& 
 
 TEST_F(DesktopEditingTest, ScreenshotsOfBothContextMenusAndTheAboutBox) {
     // The window manager has framed the window and the frame has taken its size.
-    RunUntil([this] {
+    SpinUntil([this] {
         return frame->windowHandle() && !frame->windowHandle()->frameMargins().isNull() &&
                frame->isActiveWindow();
     });

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "event_loop_wait.h"
 #include "platform/gui/qt_message_box.h"
 #include "platform/message_box.h"
 
@@ -139,11 +139,7 @@ TEST_F(QtMessageBoxTest, BoxBelongsToTheActiveWindow) {
     QWidget window;
     window.show();
     window.activateWindow();
-    QElapsedTimer clock;
-    clock.start();
-    while (QApplication::activeWindow() != &window && clock.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    eventloop::SpinUntil([&] { return QApplication::activeWindow() == &window; }, 2000);
     ASSERT_EQ(QApplication::activeWindow(), &window);
 
     SeenBox seen;

@@ -3,7 +3,6 @@
 // simulator's responder (and a responder of the test's own) on loopback.
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 
 #include "../dbgui/modal_dialogs.h"
 #include "config/ostrel_doc.h"
+#include "event_loop_wait.h"
 #include "link/discovery_target.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -32,16 +32,6 @@
 using namespace uitest;
 
 namespace {
-
-// Runs the event loop until done() holds, at most timeoutMs.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return done();
-}
 
 void SetDiscoveryTarget(const std::string& target) {
     platform::WriteProfileString(discovery::kAddressSection, discovery::kAddressEntry, target);
@@ -424,7 +414,7 @@ TEST_F(ServerPropertiesTest, DiscoveredServersJoinTheSortedHostList) {
     Select({"mein-server"});
     auto d = Open();
     d->hostBox->lineEdit()->setCursorPosition(4);
-    ASSERT_TRUE(PumpUntil([&] { return d->hostBox->count() == 3; }));
+    ASSERT_TRUE(eventloop::SpinUntil([&] { return d->hostBox->count() == 3; }));
     // A server that answers twice is listed twice; the box's text stays.
     EXPECT_EQ(HostEntries(*d), QStringList({"10.1.2.3", "10.1.2.3", "192.168.0.5"}));
     EXPECT_EQ(d->hostBox->currentText(), "mein-server");
@@ -441,7 +431,7 @@ TEST_F(ServerPropertiesTest, RepliesThatFailTheChecksAddNothing) {
     Select({"h"});
     auto d = Open();
     // The valid reply comes last: once it is listed, the others have been handled.
-    ASSERT_TRUE(PumpUntil([&] { return d->hostBox->count() > 0; }));
+    ASSERT_TRUE(eventloop::SpinUntil([&] { return d->hostBox->count() > 0; }));
     EXPECT_EQ(HostEntries(*d), QStringList({"10.9.8.7"}));
 }
 
@@ -480,7 +470,7 @@ TEST_F(ServerPropertiesTest, QueryIsThirteenBytesAndShortRepliesAreIgnored) {
         ::sendto(responder, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
                  fromLength);
     }
-    ASSERT_TRUE(PumpUntil([&] { return d->hostBox->count() > 0; }));
+    ASSERT_TRUE(eventloop::SpinUntil([&] { return d->hostBox->count() > 0; }));
     EXPECT_EQ(HostEntries(*d), QStringList({"192.168.0.5"}));
     ::close(responder);
 }
