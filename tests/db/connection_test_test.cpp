@@ -11,6 +11,7 @@
 
 #include "db/connection_test.h"
 #include "event_loop_wait.h"
+#include "loopback_address.h"
 #include "odbc_test_sources.h"
 #include "password_pg_server.h"
 #include "test_environment.h"
@@ -116,16 +117,12 @@ TEST(ConnectionTestTest, RefusedValueIsReportedWithoutConnecting) {
 TEST(ConnectionTestTest, SilentServerEndsWithTheLoginTimeout) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const sockaddr_in address = testenv::LoopbackAddress();
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     const db::ConnectionTestResult result = db::TestConnection(
         "PostgreSQL ANSI",
-        {{"Servername", "127.0.0.1"}, {"Port", std::to_string(ntohs(address.sin_port))}}, 1);
+        {{"Servername", "127.0.0.1"}, {"Port", std::to_string(testenv::BoundPort(listener))}}, 1);
     ::close(listener);
     EXPECT_FALSE(result.succeeded);
     EXPECT_FALSE(result.message.empty());

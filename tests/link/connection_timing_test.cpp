@@ -11,6 +11,7 @@
 #include "link/async_tcp_socket.h"
 #include "link/rfid_server_recorder.h"
 #include "link_test_support.h"
+#include "loopback_address.h"
 #include "platform/winsock_errors.h"
 #include "res/strings.h"
 #include "rfid_sim_process.h"
@@ -28,17 +29,14 @@ class UnansweredListener {
 public:
     UnansweredListener() {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+        sockaddr_in address = testenv::LoopbackAddress();
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
         ::listen(listener, 0);
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        port = testenv::BoundPort(listener);
         // A backlog of 0 holds one finished connection: this one fills it.
         filler = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+        address = testenv::LoopbackAddress(port);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
     ~UnansweredListener() {
         ::close(filler);

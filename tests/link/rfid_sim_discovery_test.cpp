@@ -10,18 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "loopback_address.h"
 #include "rfid_sim_process.h"
 
 namespace {
 
 std::vector<std::string> Query(int port, std::size_t replies) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    const sockaddr_in to = testenv::LoopbackAddress(port);
     const char query[13] = "Version 1.03";
-    ::sendto(fd, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ::sendto(fd, query, sizeof query, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     std::vector<std::string> got;
     pollfd p{fd, POLLIN, 0};
     while (got.size() < replies && ::poll(&p, 1, 3000) == 1) {

@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "event_loop_wait.h"
+#include "loopback_address.h"
 #include "platform/async_select.h"
 #include "platform/winsock_errors.h"
 
 using namespace platform;
 using eventloop::SpinFor;
 using eventloop::SpinUntil;
+using testenv::BoundPort;
+using testenv::LoopbackAddress;
 
 namespace {
 
@@ -54,27 +57,12 @@ public:
     std::function<void(const Event&)> onEvent;
 };
 
-sockaddr_in Loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    return a;
-}
-
-int BoundPort(int fd) {
-    sockaddr_in a{};
-    socklen_t length = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    return ntohs(a.sin_port);
-}
-
 // A listening socket of the test and a selected client socket connected to it.
 class AsyncSelectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = Loopback(0);
+        sockaddr_in a = LoopbackAddress(0);
         ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         ASSERT_EQ(::listen(listener, 4), 0);
         port = BoundPort(listener);
@@ -96,7 +84,7 @@ protected:
         ASSERT_NE(client, INVALID_SOCKET);
         ASSERT_EQ(WSAAsyncSelect(client, &log, kNotify, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE),
                   0);
-        const sockaddr_in a = Loopback(port);
+        const sockaddr_in a = LoopbackAddress(port);
         EXPECT_EQ(platform::connect(client, reinterpret_cast<const sockaddr*>(&a), sizeof a),
                   SOCKET_ERROR);
         EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
@@ -185,9 +173,9 @@ TEST_F(AsyncSelectTest, ResetByThePeerGivesCloseWithConnectionReset) {
 TEST_F(AsyncSelectTest, RefusedConnectionReportsConnectWithTheError) {
     // Bound but not listening: connecting is refused.
     const int closedPort = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = Loopback(0);
+    sockaddr_in a = LoopbackAddress(0);
     ASSERT_EQ(::bind(closedPort, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    a = Loopback(BoundPort(closedPort));
+    a = LoopbackAddress(BoundPort(closedPort));
     client = platform::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(WSAAsyncSelect(client, &log, kNotify, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE), 0);
     EXPECT_EQ(platform::connect(client, reinterpret_cast<const sockaddr*>(&a), sizeof a),
@@ -256,9 +244,9 @@ TEST(AsyncSelect, DatagramSocketReportsEachReadOnceUntilReceived) {
     ASSERT_EQ(WSAAsyncSelect(s, &log, kNotify, FD_READ), 0);
     // Sent from the selected socket itself to its own (system-chosen) port.
     const std::string query = "Version 1.03";
-    sockaddr_in self = Loopback(0);
+    sockaddr_in self = LoopbackAddress(0);
     ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
-    self = Loopback(BoundPort(s));
+    self = LoopbackAddress(BoundPort(s));
     const std::string big(400, 'b');
     ASSERT_EQ(platform::sendto(s, big.data(), static_cast<int>(big.size()), 0,
                                reinterpret_cast<const sockaddr*>(&self), sizeof self),

@@ -20,6 +20,7 @@
 #include "config/ostrel_doc.h"
 #include "event_loop_wait.h"
 #include "link/discovery_target.h"
+#include "loopback_address.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "rfid_sim_process.h"
@@ -440,13 +441,9 @@ TEST_F(ServerPropertiesTest, RepliesThatFailTheChecksAddNothing) {
 TEST_F(ServerPropertiesTest, QueryIsThirteenBytesAndShortRepliesAreIgnored) {
     const int responder = ::socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(responder, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof at;
-    ASSERT_EQ(::bind(responder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(::getsockname(responder, reinterpret_cast<sockaddr*>(&at), &length), 0);
-    SetDiscoveryTarget("127.0.0.1:" + std::to_string(ntohs(at.sin_port)));
+    const sockaddr_in at = testenv::LoopbackAddress();
+    ASSERT_EQ(::bind(responder, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    SetDiscoveryTarget("127.0.0.1:" + std::to_string(testenv::BoundPort(responder)));
 
     Select({"h"});
     auto d = Open();
