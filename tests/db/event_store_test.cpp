@@ -70,18 +70,8 @@ protected:
 
     // The rows of query on the store's connection, columns joined with '|'.
     std::vector<std::string> Rows(const std::string& query, int columns) {
-        std::vector<std::string> rows;
-        if (!store.connection.Execute(query)) {
-            return rows;
-        }
-        while (store.connection.Fetch()) {
-            std::string row;
-            for (int c = 1; c <= columns; ++c) {
-                row += (c > 1 ? "|" : "") + store.connection.GetColumnText(c);
-            }
-            rows.push_back(row);
-        }
-        return rows;
+        return dbtest::QueryRows(store.connection, query, columns)
+            .value_or(std::vector<std::string>{});
     }
 
     std::vector<std::string> TableNames() {

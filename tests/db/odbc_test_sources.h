@@ -104,12 +104,11 @@ inline std::string AddPgDataSource(const PgServer& server, const std::string& pr
     return name;
 }
 
-// The rows of query on a new connection to dataSource, columns joined with '|'; nullopt
-// when the query fails (before the tables exist, for instance).
-inline std::optional<std::vector<std::string>> QueryRows(const std::string& dataSource,
+// The rows of query on connection, columns joined with '|'; nullopt when the query fails
+// (before the tables exist, for instance).
+inline std::optional<std::vector<std::string>> QueryRows(COdbcConnection& connection,
                                                          const std::string& query, int columns) {
-    COdbcConnection connection;
-    if (!connection.DriverConnect("DSN=" + dataSource) || !connection.Execute(query)) {
+    if (!connection.Execute(query)) {
         return std::nullopt;
     }
     std::vector<std::string> rows;
@@ -121,6 +120,16 @@ inline std::optional<std::vector<std::string>> QueryRows(const std::string& data
         rows.push_back(row);
     }
     return rows;
+}
+
+// The same on a new connection to dataSource; nullopt also when it cannot connect.
+inline std::optional<std::vector<std::string>> QueryRows(const std::string& dataSource,
+                                                         const std::string& query, int columns) {
+    COdbcConnection connection;
+    if (!connection.DriverConnect("DSN=" + dataSource)) {
+        return std::nullopt;
+    }
+    return QueryRows(connection, query, columns);
 }
 
 // Answers every ODBC error dialog with answer and keeps the texts; the previous handler

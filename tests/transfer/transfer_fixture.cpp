@@ -99,18 +99,8 @@ void TransferTest::RunDirectly(const std::string& source,
 
 std::vector<std::string> TransferTest::Rows(CEventStore& target, const std::string& query,
                                             int columns) {
-    std::vector<std::string> rows;
-    if (!target.connection.Execute(query)) {
-        return rows;
-    }
-    while (target.connection.Fetch()) {
-        std::string row;
-        for (int c = 1; c <= columns; ++c) {
-            row += (c > 1 ? "|" : "") + target.connection.GetColumnText(c);
-        }
-        rows.push_back(row);
-    }
-    return rows;
+    return dbtest::QueryRows(target.connection, query, columns)
+        .value_or(std::vector<std::string>{});
 }
 
 void TransferTest::Insert(int deviceId, const TagEvent& event) {
