@@ -3,15 +3,12 @@
 // every valid event the simulator sent is stored exactly once.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
-#include <cstdlib>
 #include <string>
 
-#include "../db/odbc_test_sources.h"
 #include "db/odbc_connection.h"
 #include "platform/profile.h"
 #include "recording/event_journal.h"
+#include "recording_target.h"
 #include "rfid_sim_process.h"
 #include "test_environment.h"
 #include "veltrana_process.h"
@@ -44,17 +41,11 @@ wait 60000
 )";
 
 TEST(GroupCommitAfterKill, KilledWithAGroupWaitingThenStartedAgainStoresEachEventOnce) {
-    const std::string dataHome = testenv::MakeTempDir("group-kill-data");
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    struct DataHomeBack {
-        ~DataHomeBack() { unsetenv("XDG_DATA_HOME"); }
-    } dataHomeBack;
-    const std::string folder = testenv::MakeTempDir("group-kill-db");
-    const std::string dataSource = "grouped" + std::to_string(dbtest::NextNumber());
-    dbtest::AppendDataSource(dataSource, dbtest::kSqliteDriver, {"Database=" + folder + "/e.db"});
-    ASSERT_TRUE(e2e::WriteRecordingSettings(dataSource));
+    const e2e::RecordingTarget target("grouped");
+    ASSERT_TRUE(target.WriteSettings());
     ASSERT_TRUE(platform::WriteProfileInt("Settings", "GroupCommitMs", 1500));
-    const std::string journal = dataHome + "/Veltrana/journal/" + dataSource + ".journal";
+    const std::string& dataSource = target.DataSource();
+    const std::string journal = target.JournalPath();
 
     const std::string dir = testenv::MakeTempDir("group-kill-config");
     const std::string script = dir + "/bursts.txt";

@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 
-#include <cstdlib>
 #include <string>
 
-#include "../db/odbc_test_sources.h"
 #include "db/odbc_connection.h"
+#include "recording_target.h"
 #include "rfid_sim_process.h"
 #include "test_environment.h"
 #include "veltrana_process.h"
@@ -28,15 +26,10 @@ std::string ConfigFile(const std::string& dir, int port, int interval) {
 }
 
 TEST(JournalAfterKill, KilledWhileTheDatabaseIsAwayThenStartedAgainLosesAndDoublesNothing) {
-    const std::string dataHome = testenv::MakeTempDir("kill-data");
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    struct DataHomeBack {
-        ~DataHomeBack() { unsetenv("XDG_DATA_HOME"); }
-    } dataHomeBack;
-    const std::string folder = testenv::MakeTempDir("kill-db");
-    const std::string dataSource = "killed" + std::to_string(dbtest::NextNumber());
-    dbtest::AppendDataSource(dataSource, dbtest::kSqliteDriver, {"Database=" + folder + "/e.db"});
-    ASSERT_TRUE(e2e::WriteRecordingSettings(dataSource));
+    const e2e::RecordingTarget target("killed");
+    ASSERT_TRUE(target.WriteSettings());
+    const std::string& folder = target.DatabaseFolder();
+    const std::string& dataSource = target.DataSource();
 
     // Empty at first; 25 new buffered events after every fetch.
     RfidSimProcess sim;
@@ -69,8 +62,7 @@ TEST(JournalAfterKill, KilledWhileTheDatabaseIsAwayThenStartedAgainLosesAndDoubl
     EXPECT_EQ(CountRows(dataSource, "SELECT COUNT(*) FROM Events"), 50);
     EXPECT_EQ(CountRows(dataSource, "SELECT COUNT(DISTINCT TagID) FROM Events"), 50);
     EXPECT_EQ(CountRows(dataSource, "SELECT COUNT(*) FROM Events WHERE DeviceID=1"), 50);
-    const std::string journal =
-        testenv::ReadFile(dataHome + "/Veltrana/journal/" + dataSource + ".journal");
+    const std::string journal = testenv::ReadFile(target.JournalPath());
     EXPECT_EQ(journal.find('\n'), journal.size() - 1) << "nothing waits any more: " << journal;
 }
 
