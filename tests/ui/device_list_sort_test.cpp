@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/ostrel_doc.h"
+#include "device_list_fixture.h"
 #include "test_environment.h"
 #include "ui/ostrel_view.h"
 #include "ui/server_list_model.h"
@@ -18,14 +19,8 @@ using namespace uitest;
 
 namespace {
 
-class DeviceListSortTest : public ::testing::Test {
+class DeviceListSortTest : public DeviceListFixture {
 protected:
-    DeviceListSortTest() {
-        view.resize(900, 300);
-        view.show();
-    }
-    ~DeviceListSortTest() override { platform::DeliverPostedMessages(); }
-
     void Load(const std::vector<ServerFields>& servers) {
         document.DeleteContents();
         for (const ServerFields& fields : servers) {
@@ -45,9 +40,6 @@ protected:
     }
 
     std::vector<std::string> Hosts() { return Column(column::Address); }
-
-    COstrelDoc document;
-    COstrelView view{document};
 };
 
 using Texts = std::vector<std::string>;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/ostrel_doc.h"
+#include "device_list_fixture.h"
 #include "link/device_recorder.h"
 #include "res/menus.h"
 #include "res/strings.h"
@@ -18,14 +19,8 @@ using namespace uitest;
 
 namespace {
 
-class DeviceListTest : public ::testing::Test {
+class DeviceListTest : public DeviceListFixture {
 protected:
-    DeviceListTest() {
-        view.resize(900, 300);
-        view.show();
-    }
-    ~DeviceListTest() override { platform::DeliverPostedMessages(); }
-
     // Adds a server to the document and a row for it.
     int Add(const ServerFields& fields, int selectMode = 0) {
         document.AddServer(MakeServer(fields));
@@ -35,9 +30,6 @@ protected:
     std::string Cell(int row, int column) {
         return view.Rows().index(row, column).data().toString().toStdString();
     }
-
-    COstrelDoc document;
-    COstrelView view{document};
 };
 
 TEST_F(DeviceListTest, EightColumnsTitledFromString192) {
