@@ -50,6 +50,97 @@ bool ParseReplies(const std::string& list, std::vector<DiscoveryReply>& replies)
     return !replies.empty();
 }
 
+// An option that takes a whole number from low to high, into one of the two fields.
+struct NumberOption {
+    const char* name;
+    long low;
+    long high;
+    int Options::*intField;
+    long Options::*longField;
+};
+
+const NumberOption kNumberOptions[] = {
+    {"--servers", 1, 5000, &Options::servers, nullptr},
+    {"--port", 0, 65535, &Options::port, nullptr},
+    {"--refused", 0, 100, &Options::refused, nullptr},
+    {"--error", 0, 65535, &Options::errorType, nullptr},
+    {"--error-count", 0, 1000000, &Options::errorCount, nullptr},
+    {"--buffered", 0, 10000000, &Options::buffered, nullptr},
+    {"--refill", 0, 10000000, &Options::refill, nullptr},
+    {"--direct", 0, 1000000000, nullptr, &Options::direct},
+    {"--length", 25, 65535, &Options::length, nullptr},
+    {"--invalid-every", 0, 1000000000, &Options::invalidEvery, nullptr},
+    {"--fragment", 0, 65535, &Options::fragment, nullptr},
+    {"--fragment-gap", 0, 10000, &Options::fragmentGap, nullptr},
+    {"--close-after-bytes", 0, 1000000000, nullptr, &Options::closeAfterBytes},
+    {"--close-after-events", 0, 1000000000, nullptr, &Options::closeAfterEvents},
+    {"--restart-at", 0, 3600000, nullptr, &Options::restartAt},
+    {"--restart-gap", 0, 3600000, nullptr, &Options::restartGap},
+    {"--discovery", 0, 65535, &Options::discoveryPort, nullptr},
+    {"--duration", 1, 3600000, nullptr, &Options::duration},
+    {"--max-connections", 0, 1000000000, nullptr, &Options::maxConnections},
+};
+
+// The options whose value is other text.
+const char* const kTextOptions[] = {"--password", "--rate", "--script", "--discovery-address",
+                                    "--discovery-reply"};
+
+const NumberOption* FindNumberOption(const std::string& name) {
+    for (const NumberOption& option : kNumberOptions) {
+        if (name == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+bool IsTextOption(const std::string& name) {
+    for (const char* option : kTextOptions) {
+        if (name == option) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadNumberOption(const NumberOption& option, const char* value, Options& o) {
+    long n = 0;
+    if (!ReadLong(value, option.low, option.high, n)) {
+        return false;
+    }
+    if (option.intField) {
+        o.*option.intField = static_cast<int>(n);
+    } else {
+        o.*option.longField = n;
+    }
+    return true;
+}
+
+// Reads the value of a text option; false when it is not valid, with error set where the
+// usual "bad value" message does not say enough.
+bool ReadTextOption(const std::string& name, const char* value, Options& o, std::string& error) {
+    if (name == "--password") {
+        o.password = value;
+    } else if (name == "--script") {
+        o.scriptPath = value;
+    } else if (name == "--rate") {
+        char* end = nullptr;
+        o.rate = std::strtod(value, &end);
+        return end != value && *end == '\0' && o.rate >= 0;
+    } else if (name == "--discovery-address") {
+        std::uint32_t address = 0;
+        if (!ReadAddress(value, address) || (address >> 24) != 127) {
+            error = std::string("--discovery-address must be a loopback address: ") + value;
+            return false;
+        }
+        o.discoveryAddress = value;
+    } else {
+        o.discoveryReplies.clear();
+        return ParseReplies(value, o.discoveryReplies);
+    }
+    return true;
+}
+
 } // namespace
 
 const char* HelpText() {
@@ -156,35 +247,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.quiet = true;
             continue;
         }
-        static const char* const valued[] = {"--servers",
-                                             "--port",
-                                             "--refused",
-                                             "--password",
-                                             "--error",
-                                             "--error-count",
-                                             "--buffered",
-                                             "--refill",
-                                             "--direct",
-                                             "--rate",
-                                             "--length",
-                                             "--invalid-every",
-                                             "--fragment",
-                                             "--fragment-gap",
-                                             "--close-after-bytes",
-                                             "--close-after-events",
-                                             "--script",
-                                             "--restart-at",
-                                             "--restart-gap",
-                                             "--discovery",
-                                             "--discovery-address",
-                                             "--discovery-reply",
-                                             "--duration",
-                                             "--max-connections"};
-        bool known = false;
-        for (const char* v : valued) {
-            known = known || name == v;
-        }
-        if (!known) {
+        const NumberOption* number = FindNumberOption(name);
+        if (!number && !IsTextOption(name)) {
             error = "unknown option " + name;
             return false;
         }
@@ -193,135 +257,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             return false;
         }
         const char* value = argv[++i];
-        long n = 0;
-        const auto number = [&](long low, long high) {
-            if (!ReadLong(value, low, high, n)) {
-                error = "bad value for " + name + ": " + value;
-                return false;
-            }
-            return true;
-        };
-        if (name == "--servers") {
-            if (!number(1, 5000)) {
-                return false;
-            }
-            o.servers = static_cast<int>(n);
-        } else if (name == "--port") {
-            if (!number(0, 65535)) {
-                return false;
-            }
-            o.port = static_cast<int>(n);
-        } else if (name == "--refused") {
-            if (!number(0, 100)) {
-                return false;
-            }
-            o.refused = static_cast<int>(n);
-        } else if (name == "--password") {
-            o.password = value;
-        } else if (name == "--error") {
-            if (!number(0, 65535)) {
-                return false;
-            }
-            o.errorType = static_cast<int>(n);
-        } else if (name == "--error-count") {
-            if (!number(0, 1000000)) {
-                return false;
-            }
-            o.errorCount = static_cast<int>(n);
-        } else if (name == "--buffered") {
-            if (!number(0, 10000000)) {
-                return false;
-            }
-            o.buffered = static_cast<int>(n);
-        } else if (name == "--refill") {
-            if (!number(0, 10000000)) {
-                return false;
-            }
-            o.refill = static_cast<int>(n);
-        } else if (name == "--direct") {
-            if (!number(0, 1000000000)) {
-                return false;
-            }
-            o.direct = n;
-        } else if (name == "--rate") {
-            char* end = nullptr;
-            o.rate = std::strtod(value, &end);
-            if (end == value || *end != '\0' || o.rate < 0) {
-                error = std::string("bad value for --rate: ") + value;
-                return false;
-            }
-        } else if (name == "--length") {
-            if (!number(25, 65535)) {
-                return false;
-            }
-            o.length = static_cast<int>(n);
-        } else if (name == "--invalid-every") {
-            if (!number(0, 1000000000)) {
-                return false;
-            }
-            o.invalidEvery = static_cast<int>(n);
-        } else if (name == "--fragment") {
-            if (!number(0, 65535)) {
-                return false;
-            }
-            o.fragment = static_cast<int>(n);
-        } else if (name == "--fragment-gap") {
-            if (!number(0, 10000)) {
-                return false;
-            }
-            o.fragmentGap = static_cast<int>(n);
-        } else if (name == "--close-after-bytes") {
-            if (!number(0, 1000000000)) {
-                return false;
-            }
-            o.closeAfterBytes = n;
-        } else if (name == "--close-after-events") {
-            if (!number(0, 1000000000)) {
-                return false;
-            }
-            o.closeAfterEvents = n;
-        } else if (name == "--script") {
-            o.scriptPath = value;
-        } else if (name == "--restart-at") {
-            if (!number(0, 3600000)) {
-                return false;
-            }
-            o.restartAt = n;
-        } else if (name == "--restart-gap") {
-            if (!number(0, 3600000)) {
-                return false;
-            }
-            o.restartGap = n;
-        } else if (name == "--discovery") {
-            if (!number(0, 65535)) {
-                return false;
-            }
-            o.discoveryPort = static_cast<int>(n);
-        } else if (name == "--discovery-address") {
-            std::uint32_t address = 0;
-            if (!ReadAddress(value, address) || (address >> 24) != 127) {
-                error = std::string("--discovery-address must be a loopback address: ") + value;
-                return false;
-            }
-            o.discoveryAddress = value;
-        } else if (name == "--discovery-reply") {
-            o.discoveryReplies.clear();
-            if (!ParseReplies(value, o.discoveryReplies)) {
-                error = std::string("bad value for --discovery-reply: ") + value;
-                return false;
-            }
-        } else if (name == "--duration") {
-            if (!number(1, 3600000)) {
-                return false;
-            }
-            o.duration = n;
-        } else if (name == "--max-connections") {
-            if (!number(0, 1000000000)) {
-                return false;
-            }
-            o.maxConnections = n;
-        } else {
-            error = "unknown option " + name;
+        std::string why;
+        if (number ? !ReadNumberOption(*number, value, o) : !ReadTextOption(name, value, o, why)) {
+            error = why.empty() ? "bad value for " + name + ": " + value : why;
             return false;
         }
     }
