@@ -17,6 +17,7 @@
 #include "res/strings.h"
 
 using dbtest::ErrorDialogRecorder;
+using dbtest::Server;
 
 namespace {
 
@@ -27,16 +28,6 @@ struct CommandRecorder : platform::CMsgTarget {
         return true;
     }
 };
-
-RfidServer Server(const std::string& host, std::uint16_t port, int eventClass = 2,
-                  const std::string& comment = "") {
-    RfidServer server;
-    server.host = host;
-    server.port = port;
-    server.eventClass = eventClass;
-    server.comment = comment;
-    return server;
-}
 
 // The event of 5 March 2007, 14:07:09 with tag-id bytes 01 ... 08 in record order.
 TagEvent ExampleEvent() {
@@ -148,12 +139,12 @@ TEST_P(EventStoreTest, TimeColumnKeepsTheClockReadingOnEveryDatabase) {
 
 TEST_P(EventStoreTest, RegisteringAgainKeepsTheIdAndRewritesClassAndDescription) {
     ASSERT_EQ(store.OpenDatabase(1), 1);
-    ASSERT_EQ(store.RegisterDevice(Server("reader-a", 2683, 1, "Tor 1")), 1);
-    ASSERT_EQ(store.RegisterDevice(Server("reader-b", 2683, 2, "Tor 2")), 2);
+    ASSERT_EQ(store.RegisterDevice(Server("reader-a", 2683, "Tor 1", 1)), 1);
+    ASSERT_EQ(store.RegisterDevice(Server("reader-b", 2683, "Tor 2", 2)), 2);
     {
         ErrorDialogRecorder dialogs;
-        EXPECT_EQ(store.RegisterDevice(Server("reader-a", 2683, 3, "Haupteingang")), 1);
-        EXPECT_EQ(store.RegisterDevice(Server("reader-b", 2683, 0, "")), 2);
+        EXPECT_EQ(store.RegisterDevice(Server("reader-a", 2683, "Haupteingang", 3)), 1);
+        EXPECT_EQ(store.RegisterDevice(Server("reader-b", 2683, "", 0)), 2);
         EXPECT_TRUE(dialogs.messages.empty());
     }
     EXPECT_EQ(Rows("SELECT DeviceID, Host, Port, EventClass, Description FROM Devices "
@@ -169,8 +160,8 @@ TEST_P(EventStoreTest, QuotesAndBackslashesInHostAndCommentAreStoredUnchanged) {
     ASSERT_EQ(store.OpenDatabase(1), 1);
     const std::string host = R"(o'brien\'; DROP TABLE Events; --)";
     const std::string comment = R"(Halle 'Süd' \\n '' \' Ende)";
-    ASSERT_EQ(store.RegisterDevice(Server(host, 1, 2, comment)), 1);
-    EXPECT_EQ(store.RegisterDevice(Server(host, 1, 2, comment + "!")), 1);
+    ASSERT_EQ(store.RegisterDevice(Server(host, 1, comment, 2)), 1);
+    EXPECT_EQ(store.RegisterDevice(Server(host, 1, comment + "!", 2)), 1);
     EXPECT_EQ(Rows("SELECT Host, Description FROM Devices", 2),
               std::vector<std::string>{host + "|" + comment + "!"});
     EXPECT_EQ(TableNames().size(), 2u);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "config/rfid_server.h"
 #include "db/odbc_connection.h"
 #include "db/odbc_error_report.h"
 #include "platform/message_box.h"
@@ -102,6 +103,17 @@ inline std::string AddPgDataSource(const PgServer& server, const std::string& pr
     const std::string name = prefix + std::to_string(number);
     AppendDataSource(name, kPgDriver, PgEntries(server, database));
     return name;
+}
+
+// A server record with the fields that the database tests look at.
+inline RfidServer Server(const std::string& host, std::uint16_t port,
+                         const std::string& comment = "", int eventClass = 2) {
+    RfidServer server;
+    server.host = host;
+    server.port = port;
+    server.comment = comment;
+    server.eventClass = eventClass;
+    return server;
 }
 
 // The rows of query on connection, columns joined with '|'; nullopt when the query fails

@@ -7,16 +7,6 @@
 
 namespace transfertest {
 
-RfidServer Server(const std::string& host, std::uint16_t port, const std::string& comment,
-                  int eventClass) {
-    RfidServer server;
-    server.host = host;
-    server.port = port;
-    server.comment = comment;
-    server.eventClass = eventClass;
-    return server;
-}
-
 TagEvent Event(std::uint8_t tag, int yy, int mm, int dd, int hh, int mi, int ss, bool arriving,
                std::uint8_t filterSet) {
     TagEvent event{};

@@ -17,8 +17,7 @@
 
 namespace transfertest {
 
-RfidServer Server(const std::string& host, std::uint16_t port, const std::string& comment = "",
-                  int eventClass = 2);
+using dbtest::Server;
 
 // An event of 20yy-mm-dd hh:mi:ss with the tag id's lowest byte tag.
 TagEvent Event(std::uint8_t tag, int yy, int mm, int dd, int hh, int mi, int ss,
