@@ -61,11 +61,7 @@ std::vector<std::string> StoredRows(COdbcConnection& connection) {
 
 class EventInsertRowsTest : public dbtest::OnEachDatabase {
 protected:
-    void SetUp() override {
-        OnEachDatabase::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
+    void SetUpDatabase() override {
         ASSERT_EQ(connection.DriverConnect("DSN=" + dataSource), 1);
         ASSERT_EQ(connection.Execute(kCreateEvents), 1);
     }

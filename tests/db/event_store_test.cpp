@@ -39,11 +39,7 @@ TagEvent ExampleEvent() {
 
 class EventStoreTest : public dbtest::OnEachDatabase {
 protected:
-    void SetUp() override {
-        OnEachDatabase::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
+    void SetUpDatabase() override {
         store.hooks.readDataSourceName = [this] { return dataSource; };
         store.hooks.showStatusText = [this](unsigned id, int) { statusTexts.push_back(id); };
         store.hooks.isRecording = [this] { return recording; };

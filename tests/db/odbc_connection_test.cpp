@@ -12,13 +12,7 @@ namespace {
 
 class OdbcConnectionTest : public dbtest::OnEachDatabase {
 protected:
-    void SetUp() override {
-        OnEachDatabase::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        ASSERT_EQ(connection.DriverConnect("DSN=" + dataSource), 1);
-    }
+    void SetUpDatabase() override { ASSERT_EQ(connection.DriverConnect("DSN=" + dataSource), 1); }
 
     COdbcConnection connection;
 };

@@ -183,7 +183,10 @@ protected:
         } else {
             dataSource = AddSqliteDataSource();
         }
+        SetUpDatabase();
     }
+    // What a fixture prepares once the data source is there (not for a skipped test).
+    virtual void SetUpDatabase() {}
     bool IsPostgreSql() const { return GetParam() == "PostgreSQL"; }
 
     std::string dataSource;

@@ -33,11 +33,7 @@ EventRow Row(int n, int deviceId) {
 
 class PreparedInsertTest : public dbtest::OnEachDatabase {
 protected:
-    void SetUp() override {
-        OnEachDatabase::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
+    void SetUpDatabase() override {
         store.hooks.readDataSourceName = [this] { return dataSource; };
         store.hooks.isRecording = [] { return true; };
         ASSERT_EQ(store.OpenDatabase(1), 1);

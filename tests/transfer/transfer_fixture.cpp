@@ -44,11 +44,7 @@ std::vector<std::string> FileLines(const std::string& path) {
     return lines;
 }
 
-void TransferTest::SetUp() {
-    OnEachDatabase::SetUp();
-    if (IsSkipped()) {
-        return;
-    }
+void TransferTest::SetUpDatabase() {
     testenv::ResetSettings();
     const std::string folder = testenv::MakeTempDir("transfer");
     exportPath = folder + "/export.txt";

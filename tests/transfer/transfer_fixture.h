@@ -28,7 +28,7 @@ std::vector<std::string> FileLines(const std::string& path);
 
 class TransferTest : public dbtest::OnEachDatabase {
 protected:
-    void SetUp() override;
+    void SetUpDatabase() override;
     void TearDown() override;
 
     // Points store at dataSource (or another source) and opens it.
