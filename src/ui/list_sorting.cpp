@@ -40,7 +40,7 @@ int CompareNoCase(const std::string& a, const std::string& b) {
 
 // The columns whose first click gives Z to A.
 bool SortsDownFirst(int c) {
-    return c == column::Comment || c == column::Status;
+    return c == column::kComment || c == column::kStatus;
 }
 
 } // namespace

@@ -212,14 +212,14 @@ void COstrelView::ClearStatusColumn() {
     for (RfidServer* server : rows->Rows()) {
         server->statusText.clear();
     }
-    rows->ColumnChanged(column::Status);
+    rows->ColumnChanged(column::kStatus);
 }
 
 int COstrelView::RefreshStatusColumn() {
     for (RfidServer* server : rows->Rows()) {
         server->statusText = RecorderStatus(*server);
     }
-    rows->ColumnChanged(column::Status);
+    rows->ColumnChanged(column::kStatus);
     return rows->rowCount();
 }
 
@@ -227,7 +227,7 @@ void COstrelView::SetStatusCell(int row, const std::string& text) {
     if (RfidServer* server = rows->ServerAt(row)) {
         server->statusText = text;
         // Only this cell changed; a change of more than one cell repaints the whole list.
-        const QModelIndex cell = rows->index(row, column::Status);
+        const QModelIndex cell = rows->index(row, column::kStatus);
         emit rows->dataChanged(cell, cell);
     }
 }

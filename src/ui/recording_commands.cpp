@@ -125,7 +125,8 @@ void CRecordingCommands::ShowStatusChanges() {
     }
     if (first >= 0) {
         // One notice for the tick: a single cell repaints itself, a range the list.
-        emit rows.dataChanged(rows.index(first, column::Status), rows.index(last, column::Status));
+        emit rows.dataChanged(rows.index(first, column::kStatus),
+                              rows.index(last, column::kStatus));
     }
 }
 

@@ -371,7 +371,7 @@ TEST_F(EditingCommandsTest, KeyboardMenuOpensAtTheCentreOfTheFocusedRowOrOfTheLi
     Add({"a", "b"});
     ClickRow(view, 1);
     const QRect row = view.visualRect(view.Rows().index(1, 0))
-                          .united(view.visualRect(view.Rows().index(1, column::Status)));
+                          .united(view.visualRect(view.Rows().index(1, column::kStatus)));
     const QPoint position = view.ContextMenu().KeyboardMenuPosition();
     EXPECT_EQ(position, view.viewport()->mapToGlobal(QPoint((row.left() + row.right()) / 2,
                                                             (row.top() + row.bottom()) / 2)));

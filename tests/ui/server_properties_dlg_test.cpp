@@ -346,8 +346,8 @@ TEST_F(ServerPropertiesTest, OkWritesWhatTheUserTypedToEverySelectedServer) {
     EXPECT_EQ(b.FormatLine(), "b\t2\tpb\t1200\t1\tNeu\t0x00");
     EXPECT_EQ(other.FormatLine(), "c\t3\tpc\t300\t2\tcc\t0x00");
     // The rows show the new values.
-    EXPECT_EQ(view.Rows().index(0, column::Comment).data().toString(), "Neu");
-    EXPECT_EQ(view.Rows().index(1, column::Interval).data().toString(), "20:00 min");
+    EXPECT_EQ(view.Rows().index(0, column::kComment).data().toString(), "Neu");
+    EXPECT_EQ(view.Rows().index(1, column::kInterval).data().toString(), "20:00 min");
 }
 
 TEST_F(ServerPropertiesTest, TwoClassOneServersKeepTheirIntervalsUnlessOneIsEntered) {
