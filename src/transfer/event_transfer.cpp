@@ -147,6 +147,10 @@ void ImportEvents(CEventStore& store, const TransferHooks& hooks) {
     case ImportResult::Read:
         break;
     }
+    // As for a file that cannot be opened; the events read before stay stored.
+    if (result.readFailed && hooks.beep) {
+        hooks.beep();
+    }
     if (result.skipped > 0) {
         ReportSkippedLines(result.skipped);
     }

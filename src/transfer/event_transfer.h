@@ -39,7 +39,8 @@ bool PromptExportFile(const TransferHooks& hooks, std::string& path, int& days);
 // not opened.
 void ExportEvents(CEventStore& store, const RfidServer& server, const TransferHooks& hooks);
 
-// OnImportEvents.
+// OnImportEvents. A file that cannot be read gets the error beep, as one that cannot be
+// opened.
 void ImportEvents(CEventStore& store, const TransferHooks& hooks);
 
 } // namespace transfer

@@ -165,6 +165,16 @@ TEST_P(EventImportTest, AMissingFileOnlyBeepsAndACancelledDialogReadsNothing) {
     EXPECT_EQ(statisticsPosted, 0);
 }
 
+// A folder opens for reading, but every read fails (EISDIR): a file that cannot be read is
+// one that cannot be opened, not one of the wrong format.
+TEST_P(EventImportTest, AFileThatCannotBeReadOnlyBeeps) {
+    importPath = testenv::MakeTempDir("unreadable");
+    transfer::ImportEvents(store, Hooks());
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(messages.size(), 1u) << "the warning alone, no message 226";
+    EXPECT_EQ(statisticsPosted, 0);
+}
+
 // Instead of storing every event under -1.
 TEST_P(EventImportTest, AFailedRegistrationStopsTheImport) {
     dbtest::ErrorDialogRecorder dialogs;
