@@ -100,8 +100,12 @@ void RunDatabase(bool postgreSql, long rows, long runs) {
     Figures exported, imported, bare;
     for (long run = 0; run < runs; ++run) {
         bool ok = false;
-        double seconds =
-            Seconds([&] { return transfer::WriteEventExport(source, 1, file, 0); }, ok);
+        double seconds = Seconds(
+            [&] {
+                return transfer::WriteEventExport(source, 1, file, 0).outcome ==
+                       transfer::ExportResult::Written;
+            },
+            ok);
         if (ok) {
             exported.rates.push_back(static_cast<double>(rows) / seconds);
         }

@@ -103,7 +103,7 @@ void BM_SortByColumn(benchmark::State& state) {
     list.view.SelectRow(kServers / 2, true);
     const int c = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        list.view.OnColumnClick(c);
+        list.view.Sorting().OnColumnClick(c);
         list.view.viewport()->repaint();
     }
 }

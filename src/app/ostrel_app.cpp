@@ -45,7 +45,7 @@ bool COstrelApp::InitInstance(const std::vector<std::string>& args) {
     frame->SetCloseHandler([this] { return OnCloseMainWindow(); });
     frame->SetRecentFiles([this] { return recentFiles.Entries(); });
     frame->SetRecordingQuery([this] { return recording != 0; });
-    frame->GetActiveView()->SetRecordingFlag(&recording);
+    frame->GetActiveView()->RecordingCommands().SetRecordingFlag(&recording);
     docManager.SetDocumentChangedHandler([this] { OnDocumentChanged(); });
     docManager.SetTitleHandler([this] { frame->UpdateTitle(); });
 

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "db/user_odbc_ini.h"
+
 namespace db {
 
 namespace {
@@ -59,7 +61,8 @@ std::vector<std::string> SplitKeywordList(const std::vector<char>& buffer, int l
 int WriteDataSource(const std::string& name, const std::string& driver,
                     const DataSourceAttributes& attributes, int systemWide) {
     const ConfigScope scope(systemWide);
-    if (name.empty() || !SQLValidDSN(name.c_str()) ||
+    // The user's file may get a password now; the system's is meant for every user.
+    if (name.empty() || !SQLValidDSN(name.c_str()) || (!systemWide && !KeepUserOdbcIniPrivate()) ||
         !SQLWriteDSNToIni(name.c_str(), driver.c_str())) {
         return 0;
     }
@@ -77,6 +80,10 @@ int WriteDataSource(const std::string& name, const std::string& driver,
 
 int RemoveDataSource(const std::string& name, int systemWide) {
     const ConfigScope scope(systemWide);
+    // The rewritten file keeps the other data sources' passwords.
+    if (!systemWide) {
+        KeepUserOdbcIniPrivate();
+    }
     return !name.empty() && SQLRemoveDSNFromIni(name.c_str()) ? 1 : 0;
 }
 

@@ -13,12 +13,14 @@ using DataSourceAttributes = std::vector<std::pair<std::string, std::string>>;
 
 // Writes the data source name with its driver and attributes into the user's (systemWide
 // 0) or the system's odbc.ini, replacing a data source of that name in that file. Keywords
-// that would break the ini file are left out, line breaks in values become blanks.
-// 1 on success.
+// that would break the ini file are left out, line breaks in values become blanks. The
+// user's odbc.ini is left readable by its owner alone (see KeepUserOdbcIniPrivate) and is
+// not written when that fails. 1 on success.
 int WriteDataSource(const std::string& name, const std::string& driver,
                     const DataSourceAttributes& attributes, int systemWide);
 
-// Removes the data source from the user's or the system's odbc.ini; 1 on success.
+// Removes the data source from the user's or the system's odbc.ini; 1 on success. The
+// user's file is left readable by its owner alone where possible.
 int RemoveDataSource(const std::string& name, int systemWide);
 
 // The attributes of an existing data source in that scope, without "Driver"; empty when

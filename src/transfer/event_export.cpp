@@ -3,24 +3,24 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "db/event_store.h"
 #include "db/timestamp_literal.h"
+#include "transfer/export_file.h"
 
 namespace {
 
 constexpr SQLLEN kTagIdBytes = 40;
 constexpr SQLLEN kDirectionBytes = 5;
 constexpr SQLLEN kNumberBytes = 32;
+constexpr std::size_t kTimeBytes = 64;
+// Room for the four fields with their TABs and the line end.
+constexpr std::size_t kLineBytes =
+    static_cast<std::size_t>(kTagIdBytes + kDirectionBytes + kNumberBytes) + kTimeBytes + 8;
 constexpr long long kSecondsPerDay = 86400;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 bool GotValue(SQLRETURN result, SQLLEN indicator) {
     return (result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO) && indicator != SQL_NULL_DATA;
@@ -39,14 +39,14 @@ const char* TextColumn(SQLHSTMT statement, SQLUSMALLINT column, char (&buffer)[B
 }
 
 // One event line; a NULL column gives an empty field.
-void WriteEventLine(std::FILE* file, SQLHSTMT statement) {
+void WriteEventLine(transfer::ExportFile& file, SQLHSTMT statement) {
     char tagId[kTagIdBytes];
     char direction[kDirectionBytes];
     TextColumn(statement, 1, tagId);
 
     SQL_TIMESTAMP_STRUCT recorded{};
     SQLLEN indicator = 0;
-    char time[64] = "";
+    char time[kTimeBytes] = "";
     if (GotValue(
             SQLGetData(statement, 2, SQL_C_TYPE_TIMESTAMP, &recorded, sizeof recorded, &indicator),
             indicator) &&
@@ -64,7 +64,12 @@ void WriteEventLine(std::FILE* file, SQLHSTMT statement) {
     if (*TextColumn(statement, 4, filterText)) {
         std::snprintf(filter, sizeof filter, "%ld", std::strtol(filterText, nullptr, 10));
     }
-    std::fprintf(file, "%s\t%s\t%s\t%s%s", tagId, time, direction, filter, transfer::kLineEnd);
+    char line[kLineBytes];
+    const int length = std::snprintf(line, sizeof line, "%s\t%s\t%s\t%s%s", tagId, time, direction,
+                                     filter, transfer::kLineEnd);
+    if (length > 0) {
+        file.Write(line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+    }
 }
 
 // The moment days days before now, counted on the local clock's reading as the Windows
@@ -93,13 +98,14 @@ std::string HeaderLine(CEventStore& store, int deviceId) {
 
 namespace transfer {
 
-bool WriteEventExport(CEventStore& store, int deviceId, const std::string& path, int days,
-                      const ExportOptions& options) {
-    const File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        return false;
+ExportResult WriteEventExport(CEventStore& store, int deviceId, const std::string& path, int days,
+                              const ExportOptions& options) {
+    ExportResult result;
+    ExportFile file(path);
+    if (!file.IsOpen()) {
+        return result;
     }
-    std::fputs(HeaderLine(store, deviceId).c_str(), file.get());
+    file.Write(HeaderLine(store, deviceId));
 
     std::string query = "SELECT TagID, Recorded, Direction, Filterset FROM " + store.eventsTable +
                         " WHERE DeviceID=" + std::to_string(deviceId);
@@ -110,17 +116,28 @@ bool WriteEventExport(CEventStore& store, int deviceId, const std::string& path,
     query += " ORDER BY Recorded";
     COdbcConnection& connection = store.connection;
     if (!connection.Execute(query)) {
-        return false;
+        result.outcome = ExportResult::QueryFailed;
+        return result;
     }
     const SQLHSTMT statement = connection.GetStatementHandle();
     long rows = 0;
-    while (connection.Fetch()) {
-        WriteEventLine(file.get(), statement);
+    while (!file.Failed() && connection.Fetch()) {
+        WriteEventLine(file, statement);
         if (++rows % kProgressRows == 0 && options.progress) {
             options.progress(rows);
         }
     }
-    return true;
+    if (file.Failed()) {
+        // The rows left are not needed; the open cursor would hold the database meanwhile.
+        SQLFreeStmt(statement, SQL_CLOSE);
+    }
+    if (!file.Close()) {
+        result.outcome = ExportResult::WriteFailed;
+        result.writeError = file.ErrorText();
+        return result;
+    }
+    result.outcome = ExportResult::Written;
+    return result;
 }
 
 } // namespace transfer

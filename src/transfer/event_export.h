@@ -27,11 +27,23 @@ struct ExportOptions {
     std::function<void(long rows)> progress;
 };
 
+struct ExportResult {
+    enum Outcome {
+        FileNotCreated,
+        QueryFailed, // the event query failed (its error dialog was shown)
+        WriteFailed, // a write or the close failed (disk full, I/O error): the file is cut short
+        Written,     // the query ran and every line reached the file; a fetch error may have
+                     // ended the rows early (its error dialog was shown)
+    };
+    Outcome outcome = FileNotCreated;
+    // The system's reason when the outcome is WriteFailed.
+    std::string writeError;
+};
+
 // Writes the events of deviceId into path (emptied first). days > 0 writes only those
-// recorded strictly after this moment days days ago. false when the file cannot be
-// created or the event query fails (the file then holds the header alone); true when the
-// event query ran, also when a fetch error ended the rows early.
-bool WriteEventExport(CEventStore& store, int deviceId, const std::string& path, int days,
-                      const ExportOptions& options = {});
+// recorded strictly after this moment days days ago. After a failed event query the file
+// holds the header alone; after a failed write no further line is written.
+ExportResult WriteEventExport(CEventStore& store, int deviceId, const std::string& path, int days,
+                              const ExportOptions& options = {});
 
 } // namespace transfer

@@ -22,7 +22,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The next line of file without its line end (LF or CR LF), of any length; false at the
-// end of the file.
+// end of the file and at a read error (the line read in part is dropped then).
 bool ReadLine(std::FILE* file, std::string& line) {
     line.clear();
     char buffer[512];
@@ -34,7 +34,7 @@ bool ReadLine(std::FILE* file, std::string& line) {
             break;
         }
     }
-    if (!any) {
+    if (!any || std::ferror(file)) {
         return false;
     }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
@@ -145,7 +145,12 @@ ImportResult ReadEventImport(CEventStore& store, const std::string& path,
     }
     std::string line;
     RfidServer device;
-    if (!ReadLine(file.get(), line) || !ParseImportHeader(line, device)) {
+    const bool gotHeader = ReadLine(file.get(), line);
+    // A file that cannot be read is one that cannot be opened, not one of the wrong format.
+    if (std::ferror(file.get())) {
+        return result;
+    }
+    if (!gotHeader || !ParseImportHeader(line, device)) {
         result.outcome = ImportResult::WrongFormat;
         return result;
     }
@@ -169,6 +174,7 @@ ImportResult ReadEventImport(CEventStore& store, const std::string& path,
             progress(result.stored);
         }
     }
+    result.readFailed = std::ferror(file.get()) != 0;
     return result;
 }
 

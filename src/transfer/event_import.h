@@ -26,7 +26,7 @@ bool ParseEventLine(const std::string& line, TagEvent& event);
 
 struct ImportResult {
     enum Outcome {
-        FileNotOpened,
+        FileNotOpened,       // the file cannot be opened, or its header cannot be read
         WrongFormat,         // no header line, or one without the device fields
         DeviceNotRegistered, // RegisterDevice gave -1 (its error dialog was shown)
         Read,                // the lines were read (up to the first insert that failed)
@@ -37,6 +37,8 @@ struct ImportResult {
     // Lines that could not hold an event; blank lines are not counted.
     long skipped = 0;
     bool insertFailed = false;
+    // A read error ended the lines before the end of the file.
+    bool readFailed = false;
 };
 
 // Reads path into the store's database. progress, when set, is called after every

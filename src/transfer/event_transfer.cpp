@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "db/event_store.h"
+#include "platform/framework_texts.h"
 #include "platform/message_box.h"
 #include "res/message_box_ids.h"
 #include "res/strings.h"
@@ -103,9 +104,16 @@ void ExportEvents(CEventStore& store, const RfidServer& server, const TransferHo
     options.progress = [&store](long rows) {
         ShowStatus(store.hooks, res::str::ExportProgress, rows);
     };
-    const bool written = WriteEventExport(store, deviceId, path, days, options);
+    const ExportResult result = WriteEventExport(store, deviceId, path, days, options);
     ShowStatus(store.hooks, res::str::Ready);
-    if (written && hooks.openFile) {
+    if (result.outcome == ExportResult::WriteFailed) {
+        // The file is cut short: said so, and not opened as if it were the export.
+        platform::ShowMessageBox(platform::MB_ICONWARNING | platform::MB_OK,
+                                 platform::FillIn(platform::Texts().cannotSaveFile, path) + "\n" +
+                                     result.writeError);
+        return;
+    }
+    if (result.outcome == ExportResult::Written && hooks.openFile) {
         hooks.openFile(path);
     }
 }
@@ -138,6 +146,10 @@ void ImportEvents(CEventStore& store, const TransferHooks& hooks) {
         return;
     case ImportResult::Read:
         break;
+    }
+    // As for a file that cannot be opened; the events read before stay stored.
+    if (result.readFailed && hooks.beep) {
+        hooks.beep();
     }
     if (result.skipped > 0) {
         ReportSkippedLines(result.skipped);

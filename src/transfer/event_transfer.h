@@ -34,10 +34,13 @@ struct TransferHooks {
 // the choice of the last days is off). false when the dialog was not confirmed.
 bool PromptExportFile(const TransferHooks& hooks, std::string& path, int& days);
 
-// OnExportEvents for the selected server.
+// OnExportEvents for the selected server. A write to the file that fails (disk full, I/O
+// error) is told with the framework's text for a file that cannot be saved, and the file is
+// not opened.
 void ExportEvents(CEventStore& store, const RfidServer& server, const TransferHooks& hooks);
 
-// OnImportEvents.
+// OnImportEvents. A file that cannot be read gets the error beep, as one that cannot be
+// opened.
 void ImportEvents(CEventStore& store, const TransferHooks& hooks);
 
 } // namespace transfer

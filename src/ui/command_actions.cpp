@@ -7,6 +7,7 @@
 
 #include "res/menus.h"
 #include "res/strings.h"
+#include "ui/menu_items.h"
 
 using namespace platform;
 
@@ -17,23 +18,14 @@ CCommandActions::CCommandActions(QWidget& window, std::function<CCmdUI(unsigned)
 void CCommandActions::CreateMenus(QMenuBar* bar) {
     for (const res::MenuPopup& popup : res::MainMenu()) {
         QMenu* menu = bar->addMenu(QString::fromUtf8(popup.text));
-        for (const res::MenuItem& item : popup.items) {
-            if (!item.text) {
-                menu->addSeparator();
-                continue;
-            }
-            // The text after "\t" is the German shortcut label; the keys themselves come
-            // from the accelerator table.
-            QAction* action = menu->addAction(QString::fromUtf8(item.text));
-            const unsigned id = item.command;
-            action->setData(id);
+        AddMenuItems(*menu, popup, [this](QAction* action, unsigned id) {
             SetPrompt(action, id);
             QObject::connect(action, &QAction::triggered, &window, [this, id] { route(id); });
             actions[id] = action;
             if (id == res::cmd::FileMru1) {
                 recentPlaceholder = action;
             }
-        }
+        });
         QObject::connect(menu, &QMenu::aboutToShow, &window, [this, menu] { UpdateMenu(menu); });
     }
     CreateAccelerators();

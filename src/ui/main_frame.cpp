@@ -93,7 +93,7 @@ LRESULT CMainFrame::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         return RouteCommand(LoWord(wParam)) ? 1 : 0;
     case WM_TAG_EVENT:
-        return view ? view->OnTagEvent(wParam, lParam) : 0;
+        return view ? view->RecordingCommands().OnTagEvent(wParam, lParam) : 0;
     case WM_TRAY_CALLBACK:
         return tray.Icon().HandleCallback(wParam, lParam);
     default:

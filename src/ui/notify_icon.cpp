@@ -14,6 +14,7 @@
 #include "res/menus.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "ui/menu_items.h"
 
 using namespace platform;
 
@@ -49,14 +50,7 @@ const std::vector<res::MenuPopup>* LoadMenuResource(unsigned menuId) {
 unsigned TrackPopupMenu(const res::MenuPopup& popup, const QPoint& pos) {
     QMenu menu;
     menu.setTitle(QString::fromUtf8(popup.text));
-    for (const res::MenuItem& item : popup.items) {
-        if (!item.text) {
-            menu.addSeparator();
-            continue;
-        }
-        QAction* action = menu.addAction(QString::fromUtf8(item.text));
-        action->setData(item.command);
-    }
+    AddMenuItems(menu, popup, [](QAction*, unsigned) {});
     const QList<QAction*> actions = menu.actions();
     if (!actions.isEmpty() && !actions.front()->isSeparator()) {
         QFont bold = menu.font();

@@ -1,7 +1,10 @@
 #include "ui/ostrel_view.h"
 
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -11,7 +14,6 @@
 #include "link/device_recorder.h"
 #include "res/menus.h"
 #include "res/strings.h"
-#include "ui/format_with_int.h"
 #include "ui/image_strip.h"
 #include "ui/main_frame.h"
 #include "ui/row_image_delegate.h"
@@ -33,7 +35,10 @@ std::string RecorderStatus(RfidServer& server) {
 } // namespace
 
 COstrelView::COstrelView(COstrelDoc& document, QWidget* parent)
-    : QTreeView(parent), document(document), rows(new CServerListModel(this)) {
+    : QTreeView(parent), document(document), rows(new CServerListModel(this)),
+      sorting(*this, *rows, document), columns(*this, *rows), editing(*this),
+      database(*this, eventStore), transfer(*this, eventStore),
+      recordingCommands(*this, eventStore), contextMenu(*this) {
     // Report view with full-row, multiple selection that stays visible without focus.
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -61,9 +66,10 @@ COstrelView::COstrelView(COstrelDoc& document, QWidget* parent)
     setItemDelegate(new CTextCellDelegate(this));
     setItemDelegateForColumn(0, new CRowImageDelegate(this));
     SetListColour(kIdleColour);
-    AttachEventStore();
+    database.AttachEventStore();
 
-    connect(header(), &QHeaderView::sectionClicked, this, [this](int c) { OnColumnClick(c); });
+    connect(header(), &QHeaderView::sectionClicked, this,
+            [this](int c) { sorting.OnColumnClick(c); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &COstrelView::OnSelectionChanged);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -89,17 +95,14 @@ void COstrelView::OnInitialUpdate() {
         AddServerRow(server.get(), 0);
     }
     rows->EndRebuild();
-    if (sortColumn != -1) {
-        sortColumn = -1;
-        ShowSortIndicator();
-    }
+    sorting.Forget();
     if (rows->rowCount() == 0) {
         FitColumnWidths();
     }
     if (firstUpdate) {
         // The data-source box is filled here, once in the life of the view.
         firstUpdate = 0;
-        if (QComboBox* box = DataSourceBox()) {
+        if (QComboBox* box = database.DataSourceBox()) {
             db::FillDataSourceList(box, eventStore.settings.dataSourceName);
         }
     }
@@ -113,7 +116,7 @@ LRESULT COstrelView::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) 
         return 1;
     case WM_SOCKET_STATUS:
         if (!minimized) {
-            OnSocketStatus(reinterpret_cast<const void*>(lParam));
+            recordingCommands.OnSocketStatus(reinterpret_cast<const void*>(lParam));
         }
         return 1;
     default:
@@ -130,11 +133,11 @@ bool COstrelView::OnCommand(unsigned commandId) {
         SelectAll();
         return true;
     case res::cmd::RecordStartStop:
-        OnRecordStartStop();
+        recordingCommands.OnRecordStartStop();
         return true;
     default:
-        return OnEditingCommand(commandId) || OnDatabaseCommand(commandId) ||
-               OnTransferCommand(commandId);
+        return editing.OnEditingCommand(commandId) || database.OnDatabaseCommand(commandId) ||
+               transfer.OnTransferCommand(commandId);
     }
 }
 
@@ -145,13 +148,16 @@ bool COstrelView::OnUpdateCommandUI(CCmdUI& ui) {
         ui.Enable(true);
         return true;
     case res::cmd::RecordStartStop:
-        ui.Enable(true);
-        ui.SetCheck(IsRecording() ? 1 : 0);
+        recordingCommands.OnUpdateRecordStartStop(ui);
         return true;
     default:
-        return OnUpdateEditingCommand(ui) || OnUpdateDatabaseCommand(ui) ||
-               OnUpdateTransferCommand(ui);
+        return editing.OnUpdateEditingCommand(ui) || database.OnUpdateDatabaseCommand(ui) ||
+               transfer.OnUpdateTransferCommand(ui);
     }
+}
+
+void COstrelView::OnTimer(std::uintptr_t timerId) {
+    recordingCommands.OnTimer(timerId);
 }
 
 int COstrelView::AddServerRow(RfidServer* server, int selectMode) {
@@ -176,11 +182,8 @@ int COstrelView::AddServerRow(RfidServer* server, int selectMode) {
 }
 
 void COstrelView::UpdateServerRow(int row) {
-    if (sortColumn != -1) {
-        // A changed row may be out of order; the next click starts in the base order.
-        sortColumn = -1;
-        ShowSortIndicator();
-    }
+    // A changed row may be out of order.
+    sorting.Forget();
     RfidServer* server = rows->ServerAt(row);
     if (!server) {
         return;
@@ -209,14 +212,14 @@ void COstrelView::ClearStatusColumn() {
     for (RfidServer* server : rows->Rows()) {
         server->statusText.clear();
     }
-    rows->ColumnChanged(column::Status);
+    rows->ColumnChanged(column::kStatus);
 }
 
 int COstrelView::RefreshStatusColumn() {
     for (RfidServer* server : rows->Rows()) {
         server->statusText = RecorderStatus(*server);
     }
-    rows->ColumnChanged(column::Status);
+    rows->ColumnChanged(column::kStatus);
     return rows->rowCount();
 }
 
@@ -224,34 +227,14 @@ void COstrelView::SetStatusCell(int row, const std::string& text) {
     if (RfidServer* server = rows->ServerAt(row)) {
         server->statusText = text;
         // Only this cell changed; a change of more than one cell repaints the whole list.
-        const QModelIndex cell = rows->index(row, column::Status);
+        const QModelIndex cell = rows->index(row, column::kStatus);
         emit rows->dataChanged(cell, cell);
     }
 }
 
 void COstrelView::ShowStatusText(unsigned stringId, int value) {
     if (auto* frame = qobject_cast<CMainFrame*>(window())) {
-        // A text without a conversion (the two of every stored event) goes as it is,
-        // without a formatted copy.
-        const ShownText* shown = nullptr;
-        for (const ShownText& entry : shownTexts) {
-            if (entry.text && entry.stringId == stringId) {
-                shown = &entry;
-            }
-        }
-        if (!shown) {
-            ShownText& entry = shownTexts[nextShownText];
-            nextShownText = 1 - nextShownText;
-            entry.stringId = stringId;
-            entry.text = &res::LoadStr(stringId);
-            entry.plain = entry.text->find('%') == std::string::npos;
-            shown = &entry;
-        }
-        if (shown->plain) {
-            frame->SetMessageText(*shown->text);
-        } else {
-            frame->SetMessageText(FormatWithInt(*shown->text, value));
-        }
+        frame->SetMessageText(statusTexts.Text(stringId, value));
     }
 }
 
@@ -333,4 +316,25 @@ void COstrelView::DeleteRow(int row) {
 void COstrelView::DeleteAllRows() {
     rows->Clear();
     selectedCount = 0;
+}
+
+bool COstrelView::viewportEvent(QEvent* event) {
+    const bool result = QTreeView::viewportEvent(event);
+    if (event->type() == QEvent::Resize) {
+        columns.FitLastColumn();
+    }
+    return result;
+}
+
+void COstrelView::contextMenuEvent(QContextMenuEvent* event) {
+    contextMenu.OnContextMenu(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1)
+                                                                             : event->globalPos());
+}
+
+void COstrelView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    // A double click anywhere in the list opens the properties of the selected rows.
+    if (event->button() == Qt::LeftButton) {
+        editing.OnServerProperties();
+    }
 }

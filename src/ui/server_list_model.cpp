@@ -9,7 +9,7 @@
 namespace {
 
 bool IsRightAligned(int columnIndex) {
-    return columnIndex == column::Port || columnIndex == column::Interval;
+    return columnIndex == column::kPort || columnIndex == column::kInterval;
 }
 
 } // namespace
@@ -17,14 +17,14 @@ bool IsRightAligned(int columnIndex) {
 std::string ServerCellText(const RfidServer& server, int columnIndex) {
     char buffer[64];
     switch (columnIndex) {
-    case column::Address:
+    case column::kAddress:
         return server.host;
-    case column::Port:
+    case column::kPort:
         std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(server.port));
         return buffer;
-    case column::Password:
+    case column::kPassword:
         return server.password.empty() ? std::string() : res::LoadStr(res::str::Yes);
-    case column::Events:
+    case column::kEvents:
         // Only the three classes have a name; other values (from a hand-edited file) must
         // not reach unrelated strings of the table.
         if (server.eventClass < 1 || server.eventClass > 3) {
@@ -32,16 +32,16 @@ std::string ServerCellText(const RfidServer& server, int columnIndex) {
         }
         // The name of event class c is string EventClassBase + c, for the classes 1 to 3.
         return res::LoadStr(res::str::EventClassBase + static_cast<unsigned>(server.eventClass));
-    case column::Interval:
+    case column::kInterval:
         if (server.eventClass == 2) {
             return {};
         }
         std::snprintf(buffer, sizeof buffer, "%d:%02d min", server.interval / 60,
                       server.interval % 60);
         return buffer;
-    case column::Comment:
+    case column::kComment:
         return server.comment;
-    case column::Status:
+    case column::kStatus:
         return server.statusText;
     default:
         return {};
@@ -65,11 +65,11 @@ QString CutForCell(const std::string& text) {
 
 QString CellDisplayText(const RfidServer& server, int columnIndex) {
     switch (columnIndex) {
-    case column::Address:
+    case column::kAddress:
         return CutForCell(server.host);
-    case column::Comment:
+    case column::kComment:
         return CutForCell(server.comment);
-    case column::Status:
+    case column::kStatus:
         return CutForCell(server.statusText);
     default:
         return QString::fromStdString(ServerCellText(server, columnIndex));
@@ -87,7 +87,7 @@ void CServerListModel::SetColumnTitles(const QStringList& newTitles) {
 void CServerListModel::SetImages(std::vector<QPixmap> newImages) {
     images = std::move(newImages);
     if (!rows.empty()) {
-        emit dataChanged(index(0, column::Image), index(rowCount() - 1, column::Image),
+        emit dataChanged(index(0, column::kImage), index(rowCount() - 1, column::kImage),
                          {Qt::DecorationRole});
     }
 }
@@ -107,12 +107,12 @@ QVariant CServerListModel::data(const QModelIndex& index, int role) const {
     const RfidServer& server = *rows[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        if (index.column() == column::Image) {
+        if (index.column() == column::kImage) {
             return {};
         }
         return CellDisplayText(server, index.column());
     case Qt::DecorationRole:
-        if (index.column() == column::Image && server.imageIndex >= 0 &&
+        if (index.column() == column::kImage && server.imageIndex >= 0 &&
             static_cast<std::size_t>(server.imageIndex) < images.size()) {
             return images[static_cast<std::size_t>(server.imageIndex)];
         }

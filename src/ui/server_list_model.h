@@ -13,14 +13,14 @@ class RfidServer;
 
 // Columns of the device list.
 namespace column {
-constexpr int Image = 0;
-constexpr int Address = 1;
-constexpr int Port = 2;
-constexpr int Password = 3;
-constexpr int Events = 4;
-constexpr int Interval = 5;
-constexpr int Comment = 6;
-constexpr int Status = 7;
+constexpr int kImage = 0;
+constexpr int kAddress = 1;
+constexpr int kPort = 2;
+constexpr int kPassword = 3;
+constexpr int kEvents = 4;
+constexpr int kInterval = 5;
+constexpr int kComment = 6;
+constexpr int kStatus = 7;
 } // namespace column
 
 // The text of cell column of server's row (UTF-8); column 0 has none.

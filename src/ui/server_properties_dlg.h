@@ -58,16 +58,17 @@ public:
 
     const CServerDiscovery& Discovery() const { return discovery; }
 
-    QComboBox* hostBox = nullptr;
-    QComboBox* portBox = nullptr;
-    QLineEdit* passwordEdit = nullptr;
-    QLineEdit* commentEdit = nullptr;
-    QComboBox* eventClassBox = nullptr;
-    QComboBox* minutesBox = nullptr;
-    QComboBox* secondsBox = nullptr;
-    QPushButton* helpButton = nullptr;
-    QPushButton* okButton = nullptr;
-    QPushButton* cancelButton = nullptr;
+    // The dialog's controls.
+    QComboBox* HostBox() const { return hostBox; }
+    QComboBox* PortBox() const { return portBox; }
+    QLineEdit* PasswordEdit() const { return passwordEdit; }
+    QLineEdit* CommentEdit() const { return commentEdit; }
+    QComboBox* EventClassBox() const { return eventClassBox; }
+    QComboBox* MinutesBox() const { return minutesBox; }
+    QComboBox* SecondsBox() const { return secondsBox; }
+    QPushButton* HelpButton() const { return helpButton; }
+    QPushButton* OkButton() const { return okButton; }
+    QPushButton* CancelButton() const { return cancelButton; }
 
 private:
     void CreateControls();
@@ -79,4 +80,15 @@ private:
 
     COstrelView& listView;
     CServerDiscovery discovery;
+
+    QComboBox* hostBox = nullptr;
+    QComboBox* portBox = nullptr;
+    QLineEdit* passwordEdit = nullptr;
+    QLineEdit* commentEdit = nullptr;
+    QComboBox* eventClassBox = nullptr;
+    QComboBox* minutesBox = nullptr;
+    QComboBox* secondsBox = nullptr;
+    QPushButton* helpButton = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 };

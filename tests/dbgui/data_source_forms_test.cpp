@@ -55,12 +55,12 @@ int AddDataSource(const std::string& name, const std::string& driver) {
 
 // Clicks "Verbindung testen" and waits (bounded) for the result.
 QString RunConnectionTest(CDataSourceSettingsDlg* dialog) {
-    dialog->testPanel->testButton->click();
-    EXPECT_EQ(dialog->testPanel->resultLabel->text(), "Verbindung wird getestet...");
-    EXPECT_FALSE(dialog->testPanel->testButton->isEnabled());
-    eventloop::SpinUntil([&] { return !dialog->testPanel->IsTesting(); }, 15000);
-    EXPECT_TRUE(dialog->testPanel->testButton->isEnabled());
-    return dialog->testPanel->resultLabel->text();
+    dialog->TestPanel()->TestButton()->click();
+    EXPECT_EQ(dialog->TestPanel()->ResultLabel()->text(), "Verbindung wird getestet...");
+    EXPECT_FALSE(dialog->TestPanel()->TestButton()->isEnabled());
+    eventloop::SpinUntil([&] { return !dialog->TestPanel()->IsTesting(); }, 15000);
+    EXPECT_TRUE(dialog->TestPanel()->TestButton()->isEnabled());
+    return dialog->TestPanel()->ResultLabel()->text();
 }
 
 class DataSourceFormsTest : public ::testing::Test {
@@ -88,8 +88,8 @@ TEST_P(FormRoundTripTest, OkWithoutChangesKeepsTheEntryAsItWas) {
     ASSERT_FALSE(before.empty());
     bool shown = false;
     WhenModal<CDataSourceSettingsDlg>([&](CDataSourceSettingsDlg* dialog) {
-        shown = dialog->driverForm != nullptr && !dialog->IsAdvanced();
-        dialog->okButton->click();
+        shown = dialog->DriverForm() != nullptr && !dialog->IsAdvanced();
+        dialog->OkButton()->click();
     });
     EXPECT_EQ(EditDataSource(name, c.driver), 1);
     EXPECT_TRUE(shown) << "the driver's form comes first";
@@ -118,32 +118,32 @@ TEST_F(DataSourceFormsTest, SqliteFormAndTextBoxAreViewsOfTheSameAttributes) {
     const std::string name = "neu" + std::to_string(dbtest::NextNumber());
     const std::string file = testenv::MakeTempDir("forms") + "/halle.db";
     WhenModal<CDataSourceSettingsDlg>([&](CDataSourceSettingsDlg* dialog) {
-        auto* form = qobject_cast<CSqliteSettingsForm*>(dialog->driverForm);
+        auto* form = qobject_cast<CSqliteSettingsForm*>(dialog->DriverForm());
         ASSERT_NE(form, nullptr);
         EXPECT_TRUE(
-            form->fileEdit->text().endsWith("/Veltrana/" + QString::fromStdString(name) + ".db"))
+            form->FileEdit()->text().endsWith("/Veltrana/" + QString::fromStdString(name) + ".db"))
             << "the default file in the user's data folder";
-        form->fileEdit->setText(QString::fromStdString(file) + "  ");
-        form->timeoutEdit->setText("3000");
-        form->timeoutEdit->selectAll();
-        form->timeoutEdit->insert("3000\n1");
-        EXPECT_EQ(form->timeoutEdit->text(), "3000") << "no line breaks in a field";
+        form->FileEdit()->setText(QString::fromStdString(file) + "  ");
+        form->TimeoutEdit()->setText("3000");
+        form->TimeoutEdit()->selectAll();
+        form->TimeoutEdit()->insert("3000\n1");
+        EXPECT_EQ(form->TimeoutEdit()->text(), "3000") << "no line breaks in a field";
         const db::DataSourceAttributes fromForm = dialog->CurrentAttributes();
         EXPECT_EQ(fromForm, db::ParseAttributeLines(db::FormatAttributeLines(fromForm)));
         const db::DataSourceAttributes expected{{"Database", file}, {"Timeout", "3000"}};
         EXPECT_EQ(fromForm, expected);
 
-        dialog->advancedButton->click();
+        dialog->AdvancedButton()->click();
         ASSERT_TRUE(dialog->IsAdvanced());
-        EXPECT_EQ(dialog->attributesEdit->toPlainText().toStdString(),
+        EXPECT_EQ(dialog->AttributesEdit()->toPlainText().toStdString(),
                   "Database=" + file + "\nTimeout=3000");
-        dialog->attributesEdit->setPlainText(dialog->attributesEdit->toPlainText() +
-                                             "\nSyncPragma=NORMAL\nTimeout=500");
-        dialog->advancedButton->click();
+        dialog->AttributesEdit()->setPlainText(dialog->AttributesEdit()->toPlainText() +
+                                               "\nSyncPragma=NORMAL\nTimeout=500");
+        dialog->AdvancedButton()->click();
         ASSERT_FALSE(dialog->IsAdvanced());
-        EXPECT_EQ(form->timeoutEdit->text(), "500");
-        form->timeoutEdit->setText("700");
-        dialog->okButton->click();
+        EXPECT_EQ(form->TimeoutEdit()->text(), "500");
+        form->TimeoutEdit()->setText("700");
+        dialog->OkButton()->click();
     });
     EXPECT_EQ(AddDataSource(name, "SQLite3"), 1);
     EXPECT_EQ(db::ReadDataSourceAttributes(name, 0),
@@ -155,23 +155,23 @@ TEST_F(DataSourceFormsTest, SqliteFormAndTextBoxAreViewsOfTheSameAttributes) {
 TEST_F(DataSourceFormsTest, PasswordIsStoredOnlyWhenTheUserAsksForIt) {
     const std::string name = "kennwort" + std::to_string(dbtest::NextNumber());
     WhenModal<CDataSourceSettingsDlg>([](CDataSourceSettingsDlg* dialog) {
-        auto* form = qobject_cast<CPostgreSqlSettingsForm*>(dialog->driverForm);
+        auto* form = qobject_cast<CPostgreSqlSettingsForm*>(dialog->DriverForm());
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->serverEdit->text(), "localhost");
-        EXPECT_EQ(form->portEdit->text(), "5432");
-        EXPECT_EQ(form->passwordEdit->echoMode(), QLineEdit::Password);
-        EXPECT_FALSE(form->storePassword->isChecked());
-        form->databaseEdit->setText("halle");
-        form->passwordEdit->setText("geheim");
-        form->sslModeBox->setCurrentIndex(form->sslModeBox->findData("require"));
+        EXPECT_EQ(form->ServerEdit()->text(), "localhost");
+        EXPECT_EQ(form->PortEdit()->text(), "5432");
+        EXPECT_EQ(form->PasswordEdit()->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(form->StorePasswordBox()->isChecked());
+        form->DatabaseEdit()->setText("halle");
+        form->PasswordEdit()->setText("geheim");
+        form->SslModeBox()->setCurrentIndex(form->SslModeBox()->findData("require"));
         EXPECT_EQ(db::FieldValue(dialog->CurrentAttributes(Purpose::Test), db::fields::kPgPassword),
                   "geheim")
             << "a test uses the password";
-        dialog->advancedButton->click();
-        EXPECT_FALSE(dialog->attributesEdit->toPlainText().contains("geheim"));
-        dialog->advancedButton->click();
-        EXPECT_EQ(form->passwordEdit->text(), "geheim") << "what was typed stays";
-        dialog->okButton->click();
+        dialog->AdvancedButton()->click();
+        EXPECT_FALSE(dialog->AttributesEdit()->toPlainText().contains("geheim"));
+        dialog->AdvancedButton()->click();
+        EXPECT_EQ(form->PasswordEdit()->text(), "geheim") << "what was typed stays";
+        dialog->OkButton()->click();
     });
     ASSERT_EQ(AddDataSource(name, "PostgreSQL ANSI"), 1);
     EXPECT_EQ(IniSection(name), "[" + name +
@@ -179,12 +179,12 @@ TEST_F(DataSourceFormsTest, PasswordIsStoredOnlyWhenTheUserAsksForIt) {
                                     "Database=halle\nUsername=\nSSLmode=require");
 
     WhenModal<CDataSourceSettingsDlg>([](CDataSourceSettingsDlg* dialog) {
-        auto* form = qobject_cast<CPostgreSqlSettingsForm*>(dialog->driverForm);
+        auto* form = qobject_cast<CPostgreSqlSettingsForm*>(dialog->DriverForm());
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->passwordEdit->text(), "");
-        form->passwordEdit->setText("geheim");
-        form->storePassword->setChecked(true);
-        dialog->okButton->click();
+        EXPECT_EQ(form->PasswordEdit()->text(), "");
+        form->PasswordEdit()->setText("geheim");
+        form->StorePasswordBox()->setChecked(true);
+        dialog->OkButton()->click();
     });
     ASSERT_EQ(EditDataSource(name, "PostgreSQL ANSI"), 1);
     EXPECT_EQ(db::FieldValue(db::ReadDataSourceAttributes(name, 0), db::fields::kPgPassword),
@@ -197,11 +197,11 @@ TEST_F(DataSourceFormsTest, DriverWithoutAFormShowsTheTextBoxAndTheTestButton) {
     form.driver = "Beispieltreiber";
     form.attributes = {{"Path", "/srv/daten"}};
     CDataSourceSettingsDlg dialog(form);
-    EXPECT_EQ(dialog.driverForm, nullptr);
-    EXPECT_EQ(dialog.advancedButton, nullptr);
+    EXPECT_EQ(dialog.DriverForm(), nullptr);
+    EXPECT_EQ(dialog.AdvancedButton(), nullptr);
     EXPECT_TRUE(dialog.IsAdvanced());
-    EXPECT_EQ(dialog.attributesEdit->toPlainText(), "Path=/srv/daten");
-    EXPECT_EQ(dialog.testPanel->testButton->text(), "Verbindung &testen");
+    EXPECT_EQ(dialog.AttributesEdit()->toPlainText(), "Path=/srv/daten");
+    EXPECT_EQ(dialog.TestPanel()->TestButton()->text(), "Verbindung &testen");
 }
 
 TEST_F(DataSourceFormsTest, FileChooserMayNameANewFile) {
@@ -210,15 +210,15 @@ TEST_F(DataSourceFormsTest, FileChooserMayNameANewFile) {
     form.name = "wahl";
     form.driver = "SQLite3";
     CDataSourceSettingsDlg dialog(form);
-    auto* sqlite = qobject_cast<CSqliteSettingsForm*>(dialog.driverForm);
+    auto* sqlite = qobject_cast<CSqliteSettingsForm*>(dialog.DriverForm());
     ASSERT_NE(sqlite, nullptr);
     WhenModal<QFileDialog>([&](QFileDialog* chooser) {
         EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptSave);
         chooser->selectFile(QString::fromStdString(chosen));
         static_cast<QDialog*>(chooser)->accept();
     });
-    sqlite->browseButton->click();
-    EXPECT_EQ(sqlite->fileEdit->text().toStdString(), chosen);
+    sqlite->BrowseButton()->click();
+    EXPECT_EQ(sqlite->FileEdit()->text().toStdString(), chosen);
 }
 
 // The test connects with what is entered and saves nothing.
@@ -229,11 +229,11 @@ TEST_F(DataSourceFormsTest, TestButtonReportsTheSqliteDriversFailureWithoutSavin
     QString failed;
     QString worked;
     WhenModal<CDataSourceSettingsDlg>([&](CDataSourceSettingsDlg* dialog) {
-        auto* form = qobject_cast<CSqliteSettingsForm*>(dialog->driverForm);
+        auto* form = qobject_cast<CSqliteSettingsForm*>(dialog->DriverForm());
         ASSERT_NE(form, nullptr);
-        form->fileEdit->setText(QString::fromStdString(file + "/x.db"));
+        form->FileEdit()->setText(QString::fromStdString(file + "/x.db"));
         failed = RunConnectionTest(dialog);
-        form->fileEdit->setText(QString::fromStdString(file + ".db"));
+        form->FileEdit()->setText(QString::fromStdString(file + ".db"));
         worked = RunConnectionTest(dialog);
         dialog->reject();
     });
@@ -252,15 +252,15 @@ TEST_F(DataSourceFormsTest, TestButtonTellsARightFromAWrongPassword) {
     QString wrong;
     QString right;
     WhenModal<CDataSourceSettingsDlg>([&](CDataSourceSettingsDlg* dialog) {
-        auto* form = qobject_cast<CPostgreSqlSettingsForm*>(dialog->driverForm);
+        auto* form = qobject_cast<CPostgreSqlSettingsForm*>(dialog->DriverForm());
         ASSERT_NE(form, nullptr);
-        form->serverEdit->setText("127.0.0.1");
-        form->portEdit->setText(QString::fromStdString(server.Port()));
-        form->databaseEdit->setText(QString::fromStdString(server.Database()));
-        form->userEdit->setText(QString::fromStdString(server.User()));
-        form->passwordEdit->setText("falsch");
+        form->ServerEdit()->setText("127.0.0.1");
+        form->PortEdit()->setText(QString::fromStdString(server.Port()));
+        form->DatabaseEdit()->setText(QString::fromStdString(server.Database()));
+        form->UserEdit()->setText(QString::fromStdString(server.User()));
+        form->PasswordEdit()->setText("falsch");
         wrong = RunConnectionTest(dialog);
-        form->passwordEdit->setText(dbtest::PasswordPgServer::kPassword);
+        form->PasswordEdit()->setText(dbtest::PasswordPgServer::kPassword);
         right = RunConnectionTest(dialog);
         dialog->reject();
     });

@@ -98,18 +98,18 @@ TEST_F(DataSourceGuiTest, RequiredLoginShowsTheStoredUserAndKeepsTextsWhenCancel
 
     WhenModal<CLoginDlg>([](CLoginDlg* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Anmelden");
-        EXPECT_EQ(dialog->userNameEdit->text(), "anna");
-        EXPECT_EQ(dialog->passwordEdit->text(), "");
-        EXPECT_EQ(dialog->passwordEdit->echoMode(), QLineEdit::Password);
-        dialog->userNameEdit->setText("bert");
+        EXPECT_EQ(dialog->UserNameEdit()->text(), "anna");
+        EXPECT_EQ(dialog->PasswordEdit()->text(), "");
+        EXPECT_EQ(dialog->PasswordEdit()->echoMode(), QLineEdit::Password);
+        dialog->UserNameEdit()->setText("bert");
         dialog->reject();
     });
     EXPECT_EQ(store.OpenDatabase(0), 0);
     EXPECT_EQ(store.settings.userName, "anna");
 
     WhenModal<CLoginDlg>([](CLoginDlg* dialog) {
-        dialog->userNameEdit->setText("bert");
-        dialog->passwordEdit->setText("geheim");
+        dialog->UserNameEdit()->setText("bert");
+        dialog->PasswordEdit()->setText("geheim");
         dialog->findChild<QPushButton*>("1")->click();
     });
     EXPECT_EQ(store.OpenDatabase(0), 1);
@@ -117,7 +117,7 @@ TEST_F(DataSourceGuiTest, RequiredLoginShowsTheStoredUserAndKeepsTextsWhenCancel
     EXPECT_EQ(store.settings.password, "geheim");
 
     WhenModal<CLoginDlg>([](CLoginDlg* dialog) {
-        EXPECT_EQ(dialog->passwordEdit->text(), "geheim") << "kept for the rest of the run";
+        EXPECT_EQ(dialog->PasswordEdit()->text(), "geheim") << "kept for the rest of the run";
         dialog->reject();
     });
     store.connection.Close();
@@ -133,21 +133,21 @@ TEST_F(DataSourceGuiTest, MissingDataSourceIsSetUpWhenRecordingStarts) {
     db::FillDataSourceList(&box, name);
     WhenModal<CNewDataSourceDlg>([](CNewDataSourceDlg* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Datenquelle anlegen");
-        const QStringList drivers = Entries(*dialog->driverList);
+        const QStringList drivers = Entries(*dialog->DriverList());
         EXPECT_TRUE(drivers.contains("SQLite3")) << drivers.join(", ").toStdString();
         EXPECT_TRUE(drivers.contains("PostgreSQL ANSI"));
-        EXPECT_EQ(dialog->driverList->currentIndex(), -1) << "nothing preselected";
-        EXPECT_TRUE(dialog->currentUser->isChecked());
-        dialog->driverList->setCurrentText("SQLite3");
+        EXPECT_EQ(dialog->DriverList()->currentIndex(), -1) << "nothing preselected";
+        EXPECT_TRUE(dialog->CurrentUserButton()->isChecked());
+        dialog->DriverList()->setCurrentText("SQLite3");
         WhenModal<CDataSourceSettingsDlg>([](CDataSourceSettingsDlg* settings) {
-            EXPECT_EQ(settings->nameEdit->text(), "Q&Z RFID Tag Database");
-            EXPECT_EQ(settings->driverLabel->text(), "SQLite3");
+            EXPECT_EQ(settings->NameEdit()->text(), "Q&Z RFID Tag Database");
+            EXPECT_EQ(settings->DriverLabel()->text(), "SQLite3");
             const QString dataFolder =
                 QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                 "/Veltrana/";
-            EXPECT_EQ(settings->attributesEdit->toPlainText(),
+            EXPECT_EQ(settings->AttributesEdit()->toPlainText(),
                       "Database=" + dataFolder + "Q_Z RFID Tag Database.db");
-            settings->okButton->click();
+            settings->OkButton()->click();
         });
         dialog->findChild<QPushButton*>("1")->click();
     });
@@ -173,12 +173,12 @@ TEST_F(DataSourceGuiTest, RenamingInTheSettingsDialogShowsTheNewName) {
         dialog->reject();
     });
     WhenModal<CDataSourceSettingsDlg>([&](CDataSourceSettingsDlg* settings) {
-        EXPECT_EQ(settings->nameEdit->text().toStdString(), source);
-        EXPECT_TRUE(settings->attributesEdit->toPlainText().contains("events.db"));
-        settings->nameEdit->setText("");
-        EXPECT_FALSE(settings->okButton->isEnabled()) << "a data source needs a name";
-        settings->nameEdit->setText("Nachher");
-        settings->okButton->click();
+        EXPECT_EQ(settings->NameEdit()->text().toStdString(), source);
+        EXPECT_TRUE(settings->AttributesEdit()->toPlainText().contains("events.db"));
+        settings->NameEdit()->setText("");
+        EXPECT_FALSE(settings->OkButton()->isEnabled()) << "a data source needs a name";
+        settings->NameEdit()->setText("Nachher");
+        settings->OkButton()->click();
     });
     db::OnEditDataSource(store, &box, nullptr);
     EXPECT_FALSE(driverDialogShown);
@@ -195,11 +195,11 @@ TEST_F(DataSourceGuiTest, OtherDriverRecreatesTheDataSourceForEveryone) {
     const std::string source = dbtest::AddSqliteDataSource("Wechsel");
     db::FillDataSourceList(&box, source);
     WhenModal<CNewDataSourceDlg>([](CNewDataSourceDlg* dialog) {
-        EXPECT_TRUE(dialog->currentUser->isChecked());
-        dialog->driverList->setCurrentText("PostgreSQL ANSI");
-        dialog->everyone->setChecked(true);
+        EXPECT_TRUE(dialog->CurrentUserButton()->isChecked());
+        dialog->DriverList()->setCurrentText("PostgreSQL ANSI");
+        dialog->EveryoneButton()->setChecked(true);
         WhenModal<CDataSourceSettingsDlg>(
-            [](CDataSourceSettingsDlg* settings) { settings->okButton->click(); });
+            [](CDataSourceSettingsDlg* settings) { settings->OkButton()->click(); });
         dialog->accept();
     });
     db::OnChooseOtherDriver(store, &box, nullptr);

@@ -26,7 +26,7 @@ void Tick(COdbcErrorDlg* dialog, int times = 1) {
 }
 
 QString Label(const COdbcErrorDlg* dialog) {
-    return dialog->countdownLabel->text();
+    return dialog->CountdownLabel()->text();
 }
 
 class OdbcErrorDialogTest : public ::testing::Test {
@@ -47,17 +47,17 @@ protected:
 TEST_F(OdbcErrorDialogTest, OpensWithTheMessageACheckedBoxAndAnEmptyLabel) {
     WhenModal<COdbcErrorDlg>([](COdbcErrorDlg* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "ODBC-Fehler");
-        EXPECT_EQ(dialog->messageEdit->toPlainText(), "erste Meldung\nzweite Meldung");
-        EXPECT_TRUE(dialog->messageEdit->isReadOnly());
-        EXPECT_EQ(dialog->messageEdit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        EXPECT_EQ(dialog->messageEdit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        EXPECT_FALSE(dialog->icon->pixmap().isNull());
-        EXPECT_TRUE(dialog->autoClose->isChecked());
-        EXPECT_EQ(dialog->autoClose->text(), "Fenster auto&matisch schließen");
+        EXPECT_EQ(dialog->MessageEdit()->toPlainText(), "erste Meldung\nzweite Meldung");
+        EXPECT_TRUE(dialog->MessageEdit()->isReadOnly());
+        EXPECT_EQ(dialog->MessageEdit()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(dialog->MessageEdit()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        EXPECT_FALSE(dialog->Icon()->pixmap().isNull());
+        EXPECT_TRUE(dialog->AutoCloseBox()->isChecked());
+        EXPECT_EQ(dialog->AutoCloseBox()->text(), "Fenster auto&matisch schließen");
         EXPECT_EQ(Label(dialog), "");
-        EXPECT_EQ(dialog->timerId, COdbcErrorDlg::kTimerId);
-        EXPECT_TRUE(dialog->okButton->isDefault());
-        dialog->okButton->click();
+        EXPECT_EQ(dialog->TimerId(), COdbcErrorDlg::kTimerId);
+        EXPECT_TRUE(dialog->OkButton()->isDefault());
+        dialog->OkButton()->click();
     });
     EXPECT_EQ(db::ShowOdbcError("erste Meldung\r\nzweite Meldung"), platform::IDOK);
 }
@@ -88,17 +88,17 @@ TEST_F(OdbcErrorDialogTest, UncheckingTheBoxStopsTheCountdownForGood) {
     for (const auto& c : cases) {
         WhenModal<COdbcErrorDlg>([&](COdbcErrorDlg* dialog) {
             Tick(dialog, c.ticksBefore);
-            dialog->autoClose->click();
-            EXPECT_FALSE(dialog->autoClose->isChecked());
-            EXPECT_EQ(dialog->timerId, 0u);
+            dialog->AutoCloseBox()->click();
+            EXPECT_FALSE(dialog->AutoCloseBox()->isChecked());
+            EXPECT_EQ(dialog->TimerId(), 0u);
             EXPECT_FALSE(dialog->KillTimer(COdbcErrorDlg::kTimerId)) << "no timer runs";
-            dialog->autoClose->click();
-            EXPECT_TRUE(dialog->autoClose->isChecked());
+            dialog->AutoCloseBox()->click();
+            EXPECT_TRUE(dialog->AutoCloseBox()->isChecked());
             EXPECT_FALSE(dialog->KillTimer(COdbcErrorDlg::kTimerId)) << "checking does not resume";
             platform::DeliverPostedMessages();
             EXPECT_EQ(Label(dialog), c.label);
             EXPECT_TRUE(dialog->isVisible());
-            dialog->cancelButton->click();
+            dialog->CancelButton()->click();
         });
         EXPECT_EQ(db::ShowOdbcError("angehalten"), platform::IDCANCEL);
     }
@@ -110,19 +110,19 @@ TEST_F(OdbcErrorDialogTest, AbbrechenReachesTheConnectionAndTheNextDialogStartsA
     ASSERT_EQ(connection.DriverConnect("DSN=" + dbtest::AddSqliteDataSource()), 1);
     std::string shown;
     WhenModal<COdbcErrorDlg>([&](COdbcErrorDlg* dialog) {
-        shown = dialog->message;
+        shown = dialog->Message();
         Tick(dialog, 3);
-        dialog->autoClose->click();
-        dialog->cancelButton->click();
+        dialog->AutoCloseBox()->click();
+        dialog->CancelButton()->click();
     });
     EXPECT_EQ(connection.Execute("SELECT * FROM Fehlt"), 0);
     EXPECT_NE(shown.find("no such table: Fehlt"), std::string::npos) << shown;
     EXPECT_EQ(connection.userCancelled, 1);
 
     WhenModal<COdbcErrorDlg>([](COdbcErrorDlg* dialog) {
-        EXPECT_TRUE(dialog->autoClose->isChecked());
+        EXPECT_TRUE(dialog->AutoCloseBox()->isChecked());
         EXPECT_EQ(Label(dialog), "");
-        EXPECT_EQ(dialog->countdown, 10);
+        EXPECT_EQ(dialog->Countdown(), 10);
         Tick(dialog, 11);
     });
     EXPECT_EQ(connection.Execute("SELECT * FROM Fehlt"), 0);

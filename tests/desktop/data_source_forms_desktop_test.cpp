@@ -63,14 +63,14 @@ TEST(DataSourceFormsDesktopTest, BothFormsShowAndTheTestAnswersWhileTheWindowIsL
     sqlite.attributes = {{"Database", file}, {"Timeout", "100000"}};
     CDataSourceSettingsDlg sqliteDialog(sqlite);
     ASSERT_TRUE(ShowExposed(sqliteDialog));
-    ASSERT_NE(qobject_cast<CSqliteSettingsForm*>(sqliteDialog.driverForm), nullptr);
-    sqliteDialog.testPanel->testButton->click();
+    ASSERT_NE(qobject_cast<CSqliteSettingsForm*>(sqliteDialog.DriverForm()), nullptr);
+    sqliteDialog.TestPanel()->TestButton()->click();
     ASSERT_TRUE(
-        eventloop::SpinUntil([&] { return !sqliteDialog.testPanel->IsTesting(); }, kWaitMs));
-    EXPECT_EQ(sqliteDialog.testPanel->resultLabel->text(), "Die Verbindung wurde hergestellt.");
+        eventloop::SpinUntil([&] { return !sqliteDialog.TestPanel()->IsTesting(); }, kWaitMs));
+    EXPECT_EQ(sqliteDialog.TestPanel()->ResultLabel()->text(), "Die Verbindung wurde hergestellt.");
     ExpectTextsFit(sqliteDialog);
     SaveScreenshot(sqliteDialog, "data-source-sqlite");
-    sqliteDialog.advancedButton->click();
+    sqliteDialog.AdvancedButton()->click();
     SaveScreenshot(sqliteDialog, "data-source-advanced");
     sqliteDialog.reject();
 
@@ -84,14 +84,14 @@ TEST(DataSourceFormsDesktopTest, BothFormsShowAndTheTestAnswersWhileTheWindowIsL
                      {"Username", "recorder"}};
     CDataSourceSettingsDlg pgDialog(pg);
     ASSERT_TRUE(ShowExposed(pgDialog));
-    auto* form = qobject_cast<CPostgreSqlSettingsForm*>(pgDialog.driverForm);
+    auto* form = qobject_cast<CPostgreSqlSettingsForm*>(pgDialog.DriverForm());
     ASSERT_NE(form, nullptr);
-    form->passwordEdit->setText("geheim");
+    form->PasswordEdit()->setText("geheim");
     // Port 1 on loopback refuses at once: a failure with the driver's message.
-    form->portEdit->setText("1");
-    pgDialog.testPanel->testButton->click();
-    ASSERT_TRUE(eventloop::SpinUntil([&] { return !pgDialog.testPanel->IsTesting(); }, kWaitMs));
-    EXPECT_TRUE(pgDialog.testPanel->resultLabel->text().startsWith(
+    form->PortEdit()->setText("1");
+    pgDialog.TestPanel()->TestButton()->click();
+    ASSERT_TRUE(eventloop::SpinUntil([&] { return !pgDialog.TestPanel()->IsTesting(); }, kWaitMs));
+    EXPECT_TRUE(pgDialog.TestPanel()->ResultLabel()->text().startsWith(
         "Die Verbindung ist fehlgeschlagen (SQLSTATE"));
     ExpectTextsFit(pgDialog);
     SaveScreenshot(pgDialog, "data-source-postgresql");

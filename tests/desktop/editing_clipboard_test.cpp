@@ -101,7 +101,7 @@ void ShotOfContextMenu(COstrelView& view, const std::string& name, std::string& 
             menu->close();
         }
     });
-    view.OnContextMenu(QPoint(-1, -1));
+    view.ContextMenu().OnContextMenu(QPoint(-1, -1));
 }
 
 TEST_F(DesktopEditingTest, ScreenshotsOfBothContextMenusAndTheAboutBox) {

@@ -43,7 +43,7 @@ std::string ServerLine(int port, const std::string& password, int eventClass, in
 }
 
 std::string StatusCell(COstrelView& view, int row) {
-    return view.Rows().data(view.Rows().index(row, column::Status)).toString().toStdString();
+    return view.Rows().data(view.Rows().index(row, column::kStatus)).toString().toStdString();
 }
 
 std::vector<std::string> StatusColumn(COstrelView& view) {

@@ -4,6 +4,9 @@
 
 #include <QDateTime>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/profile.h"
 #include "test_environment.h"
 #include "transfer/event_export.h"
@@ -25,7 +28,8 @@ TEST_P(EventExportTest, WritesAHeaderOfEightFieldsAndTheEventsOldestFirstWithCrL
     Insert(other, Event(9, 7, 1, 1, 0, 0, 0));
     Insert(id, Event(1, 6, 12, 31, 23, 59, 59, true, 3));
 
-    ASSERT_TRUE(transfer::WriteEventExport(store, id, exportPath, 0));
+    ASSERT_EQ(transfer::WriteEventExport(store, id, exportPath, 0).outcome,
+              transfer::ExportResult::Written);
     EXPECT_EQ(FileLines(exportPath),
               (std::vector<std::string>{
                   "TagID\tRecorded\tDirection\tFilterset\tTor 1\tLager.example\t2690\ta",
@@ -35,12 +39,14 @@ TEST_P(EventExportTest, WritesAHeaderOfEightFieldsAndTheEventsOldestFirstWithCrL
 
 TEST_P(EventExportTest, AServerWithoutEventsGivesTheHeaderAloneAndAnUnknownIdNoDeviceFields) {
     const int id = store.RegisterDevice(Server("10.0.0.1", 2683, "leer"));
-    ASSERT_TRUE(transfer::WriteEventExport(store, id, exportPath, 0));
+    ASSERT_EQ(transfer::WriteEventExport(store, id, exportPath, 0).outcome,
+              transfer::ExportResult::Written);
     EXPECT_EQ(FileLines(exportPath),
               (std::vector<std::string>{
                   "TagID\tRecorded\tDirection\tFilterset\tleer\t10.0.0.1\t2683\td"}));
 
-    ASSERT_TRUE(transfer::WriteEventExport(store, 77, exportPath, 0));
+    ASSERT_EQ(transfer::WriteEventExport(store, 77, exportPath, 0).outcome,
+              transfer::ExportResult::Written);
     EXPECT_EQ(FileLines(exportPath),
               (std::vector<std::string>{"TagID\tRecorded\tDirection\tFilterset"}));
 }
@@ -52,7 +58,8 @@ TEST_P(EventExportTest, NullColumnsAreEmptyFields) {
     RunDirectly(dataSource, {"INSERT INTO Events (TagID, Recorded, Direction, Filterset, DeviceID) "
                              "VALUES ( NULL, {ts '2020-01-01 11:00:00'}, NULL, NULL, " +
                              std::to_string(id) + " )"});
-    ASSERT_TRUE(transfer::WriteEventExport(store, id, exportPath, 0));
+    ASSERT_EQ(transfer::WriteEventExport(store, id, exportPath, 0).outcome,
+              transfer::ExportResult::Written);
     const auto lines = FileLines(exportPath);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "E000000000000001\t2020-01-01 10:00:00\t-\t5");
@@ -60,7 +67,8 @@ TEST_P(EventExportTest, NullColumnsAreEmptyFields) {
 
     RunDirectly(dataSource, {"INSERT INTO Events (TagID, Recorded, Direction, Filterset, DeviceID) "
                              "VALUES ( 'E000000000000003', NULL, '+', 1, 99 )"});
-    ASSERT_TRUE(transfer::WriteEventExport(store, 99, exportPath, 0));
+    ASSERT_EQ(transfer::WriteEventExport(store, 99, exportPath, 0).outcome,
+              transfer::ExportResult::Written);
     EXPECT_EQ(FileLines(exportPath).back(), "E000000000000003\t\t+\t1");
 }
 
@@ -74,7 +82,8 @@ TEST_P(EventExportTest, TheLastDaysCutIsStrict) {
     transfer::ExportOptions options;
     options.now = QDateTime(QDate(2024, 3, 30), QTime(12, 0, 0));
 
-    ASSERT_TRUE(transfer::WriteEventExport(store, id, exportPath, 30, options));
+    ASSERT_EQ(transfer::WriteEventExport(store, id, exportPath, 30, options).outcome,
+              transfer::ExportResult::Written);
     const auto lines = FileLines(exportPath);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1].substr(0, 16), "E000000000000003");
@@ -83,14 +92,39 @@ TEST_P(EventExportTest, TheLastDaysCutIsStrict) {
 
 TEST_P(EventExportTest, AFileThatCannotBeCreatedIsNotWritten) {
     const int id = store.RegisterDevice(Server("10.0.0.1", 2683));
-    EXPECT_FALSE(transfer::WriteEventExport(store, id, exportPath + ".missing/x.txt", 0));
+    EXPECT_EQ(transfer::WriteEventExport(store, id, exportPath + ".missing/x.txt", 0).outcome,
+              transfer::ExportResult::FileNotCreated);
+}
+
+// /dev/full fails every write with ENOSPC, as a full disk does: a header alone fails only
+// when the file is closed, many lines already while they are written.
+TEST_P(EventExportTest, AFailedWriteIsReportedAndTheFileIsNotOpened) {
+    const RfidServer server = Server("10.0.0.1", 2683);
+    const int id = store.RegisterDevice(server);
+    exportPath = "/dev/full";
+    int stored = 0;
+    for (const int events : {0, 300}) {
+        for (; stored < events; ++stored) {
+            Insert(id, Event(static_cast<std::uint8_t>(stored), 20, 1, 1, 10, stored / 60,
+                             stored % 60));
+        }
+        messages.clear();
+        transfer::ExportEvents(store, server, Hooks());
+        EXPECT_TRUE(openedFiles.empty()) << events;
+        EXPECT_EQ(messages, (std::vector<std::pair<unsigned, std::string>>{
+                                {platform::MB_ICONWARNING | platform::MB_OK,
+                                 "Die Datei \"/dev/full\" kann nicht gespeichert werden.\n" +
+                                     std::string(std::strerror(ENOSPC))}}))
+            << events;
+    }
 }
 
 TEST_P(EventExportTest, AFailingEventQueryLeavesTheHeaderAloneAndIsReported) {
     dbtest::ErrorDialogRecorder dialogs;
     const int id = store.RegisterDevice(Server("10.0.0.1", 2683));
     store.eventsTable = "NoSuchTable";
-    EXPECT_FALSE(transfer::WriteEventExport(store, id, exportPath, 0));
+    EXPECT_EQ(transfer::WriteEventExport(store, id, exportPath, 0).outcome,
+              transfer::ExportResult::QueryFailed);
     EXPECT_EQ(FileLines(exportPath).size(), 1u);
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }

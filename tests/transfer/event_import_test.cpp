@@ -33,7 +33,8 @@ TEST_P(EventImportTest, ARoundTripStoresTheSameEventsUnderTheTargetsDeviceId) {
     Insert(id, Event(1, 7, 3, 5, 14, 7, 9, true, 200));
     Insert(id, Event(2, 7, 3, 5, 14, 7, 10, false, 0));
     Insert(id, Event(3, 23, 12, 31, 23, 59, 59, true, 255));
-    ASSERT_TRUE(transfer::WriteEventExport(store, id, exportPath, 0));
+    ASSERT_EQ(transfer::WriteEventExport(store, id, exportPath, 0).outcome,
+              transfer::ExportResult::Written);
 
     CEventStore target;
     Open(target, SecondDataSource());
@@ -55,7 +56,8 @@ TEST_P(EventImportTest, ARoundTripStoresTheSameEventsUnderTheTargetsDeviceId) {
                                         "E000000000000003|+|255|3", "E000000000000003|+|255|3"}));
 
     const std::string again = exportPath + ".again";
-    ASSERT_TRUE(transfer::WriteEventExport(target, 3, again, 0));
+    ASSERT_EQ(transfer::WriteEventExport(target, 3, again, 0).outcome,
+              transfer::ExportResult::Written);
     auto lines = FileLines(exportPath);
     auto twice = FileLines(again);
     ASSERT_EQ(twice.size(), 7u);
@@ -160,6 +162,16 @@ TEST_P(EventImportTest, AMissingFileOnlyBeepsAndACancelledDialogReadsNothing) {
     cancelDialogs = true;
     transfer::ImportEvents(store, Hooks());
     EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(statisticsPosted, 0);
+}
+
+// A folder opens for reading, but every read fails (EISDIR): a file that cannot be read is
+// one that cannot be opened, not one of the wrong format.
+TEST_P(EventImportTest, AFileThatCannotBeReadOnlyBeeps) {
+    importPath = testenv::MakeTempDir("unreadable");
+    transfer::ImportEvents(store, Hooks());
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(messages.size(), 1u) << "the warning alone, no message 226";
     EXPECT_EQ(statisticsPosted, 0);
 }
 

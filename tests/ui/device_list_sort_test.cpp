@@ -39,7 +39,7 @@ protected:
         return texts;
     }
 
-    std::vector<std::string> Hosts() { return Column(column::Address); }
+    std::vector<std::string> Hosts() { return Column(column::kAddress); }
 };
 
 using Texts = std::vector<std::string>;
@@ -79,12 +79,12 @@ TEST_F(DeviceListSortTest, ArrowPointsUpOverAscendingRowsAndDownOverDescending) 
         int arrow;
     };
     const Click clicks[] = {
-        {column::Address, {"a", "b"}, +1},  {column::Address, {"b", "a"}, -1},
-        {column::Port, {"80", "3000"}, +1}, {column::Comment, {"y", "x"}, -1},
-        {column::Comment, {"x", "y"}, +1},
+        {column::kAddress, {"a", "b"}, +1},  {column::kAddress, {"b", "a"}, -1},
+        {column::kPort, {"80", "3000"}, +1}, {column::kComment, {"y", "x"}, -1},
+        {column::kComment, {"x", "y"}, +1},
     };
     for (const Click& click : clicks) {
-        view.OnColumnClick(click.column);
+        view.Sorting().OnColumnClick(click.column);
         EXPECT_EQ(Column(click.column), click.firstColumnCells) << click.column;
         EXPECT_EQ(ArrowDirection(view, click.column), click.arrow) << click.column;
     }
@@ -92,23 +92,23 @@ TEST_F(DeviceListSortTest, ArrowPointsUpOverAscendingRowsAndDownOverDescending) 
 
 TEST_F(DeviceListSortTest, PortUpDownThenAddressAToZ) {
     Load({{"b", 3000}, {"C", 80}, {"a", 65535}, {"d", 2683}});
-    view.OnColumnClick(column::Port);
-    EXPECT_EQ(Column(column::Port), (Texts{"80", "2683", "3000", "65535"}));
-    view.OnColumnClick(column::Port);
-    EXPECT_EQ(Column(column::Port), (Texts{"65535", "3000", "2683", "80"}));
-    EXPECT_EQ(view.SortDescending(), 1);
-    view.OnColumnClick(column::Address);
+    view.Sorting().OnColumnClick(column::kPort);
+    EXPECT_EQ(Column(column::kPort), (Texts{"80", "2683", "3000", "65535"}));
+    view.Sorting().OnColumnClick(column::kPort);
+    EXPECT_EQ(Column(column::kPort), (Texts{"65535", "3000", "2683", "80"}));
+    EXPECT_EQ(view.Sorting().SortDescending(), 1);
+    view.Sorting().OnColumnClick(column::kAddress);
     EXPECT_EQ(Hosts(), (Texts{"a", "b", "C", "d"}));
-    EXPECT_EQ(view.SortColumn(), column::Address);
-    EXPECT_EQ(view.SortDescending(), 0);
+    EXPECT_EQ(view.Sorting().SortColumn(), column::kAddress);
+    EXPECT_EQ(view.Sorting().SortDescending(), 0);
 }
 
 TEST_F(DeviceListSortTest, CommentRunsZToAOnTheFirstClick) {
     Load({{"1", 1, "", 300, 1, "alpha"}, {"2", 1, "", 300, 1, ""}, {"3", 1, "", 300, 1, "Zeta"}});
-    view.OnColumnClick(column::Comment);
-    EXPECT_EQ(Column(column::Comment), (Texts{"Zeta", "alpha", ""}));
-    view.OnColumnClick(column::Comment);
-    EXPECT_EQ(Column(column::Comment), (Texts{"", "alpha", "Zeta"}));
+    view.Sorting().OnColumnClick(column::kComment);
+    EXPECT_EQ(Column(column::kComment), (Texts{"Zeta", "alpha", ""}));
+    view.Sorting().OnColumnClick(column::kComment);
+    EXPECT_EQ(Column(column::kComment), (Texts{"", "alpha", "Zeta"}));
 }
 
 struct ColumnCase {
@@ -121,31 +121,31 @@ struct ColumnCase {
 TEST_F(DeviceListSortTest, BaseOrderOfEveryColumnAndItsReverse) {
     const ColumnCase cases[] = {
         {"image: enabled first",
-         column::Image,
+         column::kImage,
          {{"off", 1, "", 300, 1, "", 1}, {"on", 1, "", 300, 1, "", 0}},
          {"on", "off"}},
         {"password: servers with one first",
-         column::Password,
+         column::kPassword,
          {{"none"}, {"some", 1, "pw"}},
          {"some", "none"}},
         {"events: classes 1, 2, 3",
-         column::Events,
+         column::kEvents,
          {{"all", 1, "", 300, 3}, {"buffered", 1, "", 300, 1}, {"direct", 1, "", 300, 2}},
          {"buffered", "direct", "all"}},
         {"interval: class 2 by its stored interval",
-         column::Interval,
+         column::kInterval,
          {{"long", 1, "", 900, 1}, {"direct", 1, "", 60, 2}, {"short", 1, "", 120, 3}},
          {"direct", "short", "long"}},
         {"address: letter case ignored",
-         column::Address,
+         column::kAddress,
          {{"beta"}, {"ALPHA"}, {"Gamma"}},
          {"ALPHA", "beta", "Gamma"}},
     };
     for (const ColumnCase& c : cases) {
         Load(c.servers);
-        view.OnColumnClick(c.column);
+        view.Sorting().OnColumnClick(c.column);
         EXPECT_EQ(Hosts(), c.firstClick) << c.what;
-        view.OnColumnClick(c.column);
+        view.Sorting().OnColumnClick(c.column);
         EXPECT_EQ(Hosts(), Texts(c.firstClick.rbegin(), c.firstClick.rend())) << c.what;
     }
 }
@@ -155,26 +155,26 @@ TEST_F(DeviceListSortTest, StatusRunsZToAOnTheFirstClick) {
     view.SetStatusCell(0, "offline");
     view.SetStatusCell(1, "Verbindungsaufbau...");
     view.SetStatusCell(2, "");
-    view.OnColumnClick(column::Status);
-    EXPECT_EQ(Column(column::Status), (Texts{"Verbindungsaufbau...", "offline", ""}));
+    view.Sorting().OnColumnClick(column::kStatus);
+    EXPECT_EQ(Column(column::kStatus), (Texts{"Verbindungsaufbau...", "offline", ""}));
 }
 
 TEST_F(DeviceListSortTest, RewritingARowStartsTheNextSortInTheBaseOrder) {
     Load({{"b", 2}, {"a", 1}, {"c", 3}});
-    view.OnColumnClick(column::Port);
+    view.Sorting().OnColumnClick(column::kPort);
     EXPECT_EQ(Hosts(), (Texts{"a", "b", "c"}));
     view.GetServer(0)->port = 9;
     view.UpdateServerRow(0);
-    EXPECT_EQ(view.SortColumn(), -1);
+    EXPECT_EQ(view.Sorting().SortColumn(), -1);
     // Not the reverse of the last sort: the base order again.
-    view.OnColumnClick(column::Port);
+    view.Sorting().OnColumnClick(column::kPort);
     EXPECT_EQ(Hosts(), (Texts{"b", "c", "a"}));
-    EXPECT_EQ(view.SortDescending(), 0);
+    EXPECT_EQ(view.Sorting().SortDescending(), 0);
 }
 
 TEST_F(DeviceListSortTest, OrderGoesIntoTheDocumentAndTheSavedFile) {
     Load({{"b", 2}, {"a", 1}, {"c", 3}});
-    view.OnColumnClick(column::Address);
+    view.Sorting().OnColumnClick(column::kAddress);
     ASSERT_EQ(document.servers.size(), 3u);
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(document.servers[static_cast<std::size_t>(row)].get(), view.GetServer(row));
@@ -193,7 +193,7 @@ TEST_F(DeviceListSortTest, SelectionAndFocusFollowTheirRows) {
     Load({{"b"}, {"a"}, {"c"}});
     view.SelectRow(0, true);
     view.setCurrentIndex(view.Rows().index(0, 0));
-    view.OnColumnClick(column::Address);
+    view.Sorting().OnColumnClick(column::kAddress);
     EXPECT_EQ(view.SelectedRows(), (std::vector<int>{1}));
     EXPECT_EQ(view.GetServer(view.currentIndex().row())->host, "b");
     EXPECT_EQ(view.SelectedCount(), 1);
@@ -204,19 +204,19 @@ TEST(CompareServers, NumbersWithoutOverflowAndBytesBeyondAscii) {
     RfidServer high;
     low.interval = INT_MIN;
     high.interval = INT_MAX;
-    EXPECT_LT(COstrelView::CompareServers(low, high, 6), 0);
-    EXPECT_GT(COstrelView::CompareServers(low, high, -6), 0);
+    EXPECT_LT(CListSorting::CompareServers(low, high, 6), 0);
+    EXPECT_GT(CListSorting::CompareServers(low, high, -6), 0);
     low.port = 1;
     high.port = 65535;
-    EXPECT_LT(COstrelView::CompareServers(low, high, 3), 0);
+    EXPECT_LT(CListSorting::CompareServers(low, high, 3), 0);
     // Only A to Z are folded: "É" (0xC3 0x89) sorts after every ASCII letter.
     low.host = "z";
     high.host = "\xC3\x89";
-    EXPECT_LT(COstrelView::CompareServers(low, high, 2), 0);
+    EXPECT_LT(CListSorting::CompareServers(low, high, 2), 0);
     low.host = "ABC";
     high.host = "abc";
-    EXPECT_EQ(COstrelView::CompareServers(low, high, 2), 0);
-    EXPECT_EQ(COstrelView::CompareServers(low, high, 99), 0);
+    EXPECT_EQ(CListSorting::CompareServers(low, high, 2), 0);
+    EXPECT_EQ(CListSorting::CompareServers(low, high, 99), 0);
 }
 
 } // namespace

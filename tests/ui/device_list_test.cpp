@@ -40,7 +40,7 @@ TEST_F(DeviceListTest, EightColumnsTitledFromString192) {
         EXPECT_EQ(view.Rows().headerData(c, Qt::Horizontal).toString().toStdString(), titles[c]);
         const auto align =
             view.Rows().headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
-        EXPECT_EQ((align & Qt::AlignRight) != 0, c == column::Port || c == column::Interval) << c;
+        EXPECT_EQ((align & Qt::AlignRight) != 0, c == column::kPort || c == column::kInterval) << c;
     }
 }
 
@@ -65,13 +65,13 @@ TEST_F(DeviceListTest, CellFormats) {
     };
     for (const CellCase& c : cases) {
         const int row = Add(c.fields);
-        EXPECT_EQ(Cell(row, column::Image), "") << c.what;
-        EXPECT_EQ(Cell(row, column::Address), c.fields.host) << c.what;
-        EXPECT_EQ(Cell(row, column::Port), c.port) << c.what;
-        EXPECT_EQ(Cell(row, column::Password), c.password) << c.what;
-        EXPECT_EQ(Cell(row, column::Events), c.events) << c.what;
-        EXPECT_EQ(Cell(row, column::Interval), c.interval) << c.what;
-        EXPECT_EQ(Cell(row, column::Comment), c.fields.comment) << c.what;
+        EXPECT_EQ(Cell(row, column::kImage), "") << c.what;
+        EXPECT_EQ(Cell(row, column::kAddress), c.fields.host) << c.what;
+        EXPECT_EQ(Cell(row, column::kPort), c.port) << c.what;
+        EXPECT_EQ(Cell(row, column::kPassword), c.password) << c.what;
+        EXPECT_EQ(Cell(row, column::kEvents), c.events) << c.what;
+        EXPECT_EQ(Cell(row, column::kInterval), c.interval) << c.what;
+        EXPECT_EQ(Cell(row, column::kComment), c.fields.comment) << c.what;
     }
 }
 
@@ -121,11 +121,11 @@ TEST_F(DeviceListTest, ColumnsAreFittedOnceAfterTheFirstRow) {
     EXPECT_EQ(platform::PostedMessageCount(), before + 1);
 
     QHeaderView* header = view.header();
-    const int unfitted = header->sectionSize(column::Address);
+    const int unfitted = header->sectionSize(column::kAddress);
     platform::DeliverPostedMessages();
-    EXPECT_EQ(header->sectionSize(column::Image), 20);
-    EXPECT_GT(header->sectionSize(column::Address), unfitted);
-    EXPECT_GE(header->sectionSize(column::Address),
+    EXPECT_EQ(header->sectionSize(column::kImage), 20);
+    EXPECT_GT(header->sectionSize(column::kAddress), unfitted);
+    EXPECT_GE(header->sectionSize(column::kAddress),
               view.fontMetrics().horizontalAdvance("a-rather-long-host-name.example.invalid"));
 
     // The next row of a list with rows posts nothing.
@@ -141,7 +141,7 @@ TEST_F(DeviceListTest, HugeCommentShowsItsBeginningAndStaysWhole) {
     }
     const int row = Add({"a", 1, "", 300, 1, comment});
     platform::DeliverPostedMessages(); // fits the columns: measures the cell texts
-    const QString shown = view.Rows().index(row, column::Comment).data().toString();
+    const QString shown = view.Rows().index(row, column::kComment).data().toString();
     EXPECT_LE(static_cast<std::size_t>(shown.toUtf8().size()), kMaxCellTextBytes);
     EXPECT_GT(static_cast<std::size_t>(shown.toUtf8().size()), kMaxCellTextBytes - 4);
     EXPECT_TRUE(comment.starts_with(shown.toStdString()));
@@ -154,7 +154,7 @@ TEST_F(DeviceListTest, EmptyDocumentFitsAtOnceToTheTitles) {
     view.OnInitialUpdate();
     QHeaderView* header = view.header();
     EXPECT_EQ(view.GetItemCount(), 0);
-    EXPECT_EQ(header->sectionSize(column::Image), 20);
+    EXPECT_EQ(header->sectionSize(column::kImage), 20);
     for (int c = 1; c < 8; ++c) {
         EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
     }
@@ -214,18 +214,18 @@ TEST_F(DeviceListTest, StatusColumnFromTheRecorders) {
     view.GetServer(linked)->recorder = &recorder;
 
     EXPECT_EQ(view.RefreshStatusColumn(), 2);
-    EXPECT_EQ(Cell(linked, column::Status), recorder.GetStatusText());
+    EXPECT_EQ(Cell(linked, column::kStatus), recorder.GetStatusText());
     EXPECT_FALSE(recorder.GetStatusText().empty());
-    EXPECT_EQ(Cell(alone, column::Status), "");
+    EXPECT_EQ(Cell(alone, column::kStatus), "");
 
     // Statistics put a text there; rewriting the row puts the recorder's back.
     view.SetStatusCell(linked, "7 Ereignisse, 3 kommend, 1 von heute");
-    EXPECT_EQ(Cell(linked, column::Status), "7 Ereignisse, 3 kommend, 1 von heute");
+    EXPECT_EQ(Cell(linked, column::kStatus), "7 Ereignisse, 3 kommend, 1 von heute");
     view.UpdateServerRow(linked);
-    EXPECT_EQ(Cell(linked, column::Status), recorder.GetStatusText());
+    EXPECT_EQ(Cell(linked, column::kStatus), recorder.GetStatusText());
 
     view.ClearStatusColumn();
-    EXPECT_EQ(Cell(linked, column::Status), "");
+    EXPECT_EQ(Cell(linked, column::kStatus), "");
     EXPECT_EQ(view.GetServer(linked)->statusText, "");
     view.GetServer(linked)->recorder = nullptr;
 }
@@ -241,7 +241,7 @@ TEST_F(DeviceListTest, CommandsOfTheList) {
     EXPECT_TRUE(view.OnCommand(res::cmd::EditSelectAll));
     EXPECT_EQ(view.SelectedCount(), 2);
     EXPECT_EQ(platform::SendMessage(&view, platform::WM_COMMAND, res::cmd::FitColumns, 0), 1);
-    EXPECT_EQ(view.header()->sectionSize(column::Image), 20);
+    EXPECT_EQ(view.header()->sectionSize(column::kImage), 20);
     // Messages the list does not know go on to the default handling.
     EXPECT_EQ(platform::SendMessage(&view, platform::WM_SOCKET_STATUS + 100, 0, 0), 0);
 }

@@ -311,7 +311,7 @@ TEST_F(EditingCommandsTest, PropertiesOnEnterAndDoubleClickModifyOnlyOnOk) {
 
     // Without a selection nothing opens.
     view.DeselectAll();
-    view.OnServerProperties();
+    view.Editing().OnServerProperties();
     EXPECT_EQ(opened, 2);
 }
 
@@ -325,7 +325,7 @@ std::vector<std::string> MenuItems(QMenu& menu) {
 
 TEST_F(EditingCommandsTest, ContextMenuDependsOnlyOnTheSelection) {
     Add({"a", "b"});
-    std::unique_ptr<QMenu> menu(view.CreateContextMenu(&frame));
+    std::unique_ptr<QMenu> menu(view.ContextMenu().CreateContextMenu(&frame));
     EXPECT_EQ(menu->objectName(), "Default");
     EXPECT_EQ(MenuItems(*menu), (std::vector<std::string>{"Alles &markieren", "-", "&Neues Gerät",
                                                           "Löschen &rückgängig"}));
@@ -333,7 +333,7 @@ TEST_F(EditingCommandsTest, ContextMenuDependsOnlyOnTheSelection) {
     EXPECT_FALSE(menu->actions()[3]->isEnabled());
 
     Select({1});
-    menu.reset(view.CreateContextMenu(&frame));
+    menu.reset(view.ContextMenu().CreateContextMenu(&frame));
     EXPECT_EQ(menu->objectName(), "Device");
     EXPECT_EQ(MenuItems(*menu), (std::vector<std::string>{
                                     "Ereignisdaten e&xportieren...", "Per B&rowser verbinden", "-",
@@ -357,7 +357,7 @@ TEST_F(EditingCommandsTest, ContextMenuCommandsTakeTheMenuBarsRoad) {
             menu->close();
         }
     });
-    view.OnContextMenu(QPoint(-1, -1));
+    view.ContextMenu().OnContextMenu(QPoint(-1, -1));
     platform::DeliverPostedMessages();
     QApplication::processEvents();
     EXPECT_EQ(RowHosts(), std::vector<std::string>{"b"});
@@ -365,14 +365,14 @@ TEST_F(EditingCommandsTest, ContextMenuCommandsTakeTheMenuBarsRoad) {
 
 TEST_F(EditingCommandsTest, KeyboardMenuOpensAtTheCentreOfTheFocusedRowOrOfTheList) {
     const QRect list = view.viewport()->rect();
-    EXPECT_EQ(view.KeyboardMenuPosition(),
+    EXPECT_EQ(view.ContextMenu().KeyboardMenuPosition(),
               view.viewport()->mapToGlobal(
                   QPoint((list.left() + list.right()) / 2, (list.top() + list.bottom()) / 2)));
     Add({"a", "b"});
     ClickRow(view, 1);
     const QRect row = view.visualRect(view.Rows().index(1, 0))
-                          .united(view.visualRect(view.Rows().index(1, column::Status)));
-    const QPoint position = view.KeyboardMenuPosition();
+                          .united(view.visualRect(view.Rows().index(1, column::kStatus)));
+    const QPoint position = view.ContextMenu().KeyboardMenuPosition();
     EXPECT_EQ(position, view.viewport()->mapToGlobal(QPoint((row.left() + row.right()) / 2,
                                                             (row.top() + row.bottom()) / 2)));
 

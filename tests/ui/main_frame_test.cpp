@@ -315,7 +315,7 @@ TEST_F(FrameKeysTest, AcceleratorsWorkInTheListButNotInTheBox) {
     EXPECT_EQ(view->GetItemCount(), 0);
     app.received.clear();
     QGuiApplication::clipboard()->clear();
-    view->OnUndoDelete();
+    view->Editing().OnUndoDelete();
     ASSERT_EQ(view->SelectedCount(), 1);
 
     frame.DataSourceBox()->setFocus();

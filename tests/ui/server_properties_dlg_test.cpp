@@ -78,16 +78,16 @@ struct BoxTexts {
 };
 
 void ExpectBoxes(const CServerPropertiesDlg& d, const BoxTexts& want, const std::string& what) {
-    EXPECT_EQ(d.hostBox->currentText().toStdString(), want.host) << what;
-    EXPECT_EQ(d.portBox->currentText().toStdString(), want.port) << what;
-    EXPECT_EQ(d.passwordEdit->text().toStdString(), want.password) << what;
-    EXPECT_EQ(d.commentEdit->text().toStdString(), want.comment) << what;
-    EXPECT_EQ(d.minutesBox->currentText().toStdString(), want.minutes) << what;
-    EXPECT_EQ(d.secondsBox->currentText().toStdString(), want.seconds) << what;
-    EXPECT_EQ(d.eventClassBox->currentIndex(), want.eventClass) << what;
+    EXPECT_EQ(d.HostBox()->currentText().toStdString(), want.host) << what;
+    EXPECT_EQ(d.PortBox()->currentText().toStdString(), want.port) << what;
+    EXPECT_EQ(d.PasswordEdit()->text().toStdString(), want.password) << what;
+    EXPECT_EQ(d.CommentEdit()->text().toStdString(), want.comment) << what;
+    EXPECT_EQ(d.MinutesBox()->currentText().toStdString(), want.minutes) << what;
+    EXPECT_EQ(d.SecondsBox()->currentText().toStdString(), want.seconds) << what;
+    EXPECT_EQ(d.EventClassBox()->currentIndex(), want.eventClass) << what;
     // The interval box of the class shown is the only one enabled.
-    EXPECT_EQ(d.minutesBox->isEnabled(), want.eventClass == 1) << what;
-    EXPECT_EQ(d.secondsBox->isEnabled(), want.eventClass == 3) << what;
+    EXPECT_EQ(d.MinutesBox()->isEnabled(), want.eventClass == 1) << what;
+    EXPECT_EQ(d.SecondsBox()->isEnabled(), want.eventClass == 3) << what;
 }
 
 TEST_F(ServerPropertiesTest, ControlsListsAndTabOrderOfDialog177) {
@@ -95,11 +95,11 @@ TEST_F(ServerPropertiesTest, ControlsListsAndTabOrderOfDialog177) {
     auto d = Open();
     EXPECT_EQ(d->windowTitle().toStdString(), "RFID-Server Eigenschaften");
     const QStringList classes = {"~", "gepufferte", "direkt gemeldete", "alle"};
-    ASSERT_EQ(d->eventClassBox->count(), 4);
+    ASSERT_EQ(d->EventClassBox()->count(), 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(d->eventClassBox->itemText(i), classes[i]);
+        EXPECT_EQ(d->EventClassBox()->itemText(i), classes[i]);
     }
-    EXPECT_FALSE(d->eventClassBox->isEditable());
+    EXPECT_FALSE(d->EventClassBox()->isEditable());
     auto items = [](const QComboBox* box) {
         QStringList list;
         for (int i = 0; i < box->count(); ++i) {
@@ -107,11 +107,12 @@ TEST_F(ServerPropertiesTest, ControlsListsAndTabOrderOfDialog177) {
         }
         return list;
     };
-    EXPECT_EQ(items(d->portBox), QStringList({"2683"}));
-    EXPECT_EQ(items(d->minutesBox), QStringList({"2", "5", "10", "20", "30", "60", "120", "240"}));
-    EXPECT_EQ(items(d->secondsBox), QStringList({"10", "20", "30", "60"}));
-    EXPECT_EQ(d->hostBox->count(), 0);
-    for (const QComboBox* box : {d->hostBox, d->portBox, d->minutesBox, d->secondsBox}) {
+    EXPECT_EQ(items(d->PortBox()), QStringList({"2683"}));
+    EXPECT_EQ(items(d->MinutesBox()),
+              QStringList({"2", "5", "10", "20", "30", "60", "120", "240"}));
+    EXPECT_EQ(items(d->SecondsBox()), QStringList({"10", "20", "30", "60"}));
+    EXPECT_EQ(d->HostBox()->count(), 0);
+    for (const QComboBox* box : {d->HostBox(), d->PortBox(), d->MinutesBox(), d->SecondsBox()}) {
         EXPECT_TRUE(box->isEditable());
     }
 
@@ -131,23 +132,23 @@ TEST_F(ServerPropertiesTest, ControlsListsAndTabOrderOfDialog177) {
         EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
     }
     EXPECT_EQ(shown, labels);
-    EXPECT_EQ(d->helpButton->text(), "&Hilfe");
-    EXPECT_EQ(d->okButton->text(), "OK");
-    EXPECT_TRUE(d->okButton->isDefault());
-    EXPECT_EQ(d->cancelButton->text(), "Abbrechen");
+    EXPECT_EQ(d->HelpButton()->text(), "&Hilfe");
+    EXPECT_EQ(d->OkButton()->text(), "OK");
+    EXPECT_TRUE(d->OkButton()->isDefault());
+    EXPECT_EQ(d->CancelButton()->text(), "Abbrechen");
 
-    const QWidget* order[] = {d->hostBox,       d->portBox,     d->passwordEdit, d->commentEdit,
-                              d->eventClassBox, d->minutesBox,  d->secondsBox,   d->helpButton,
-                              d->okButton,      d->cancelButton};
+    const QWidget* order[] = {
+        d->HostBox(),    d->PortBox(),    d->PasswordEdit(), d->CommentEdit(), d->EventClassBox(),
+        d->MinutesBox(), d->SecondsBox(), d->HelpButton(),   d->OkButton(),    d->CancelButton()};
     // The controls as Tab visits them (labels and the boxes' inner edits left out).
     std::vector<const QWidget*> visited;
-    const QWidget* w = d->hostBox;
+    const QWidget* w = d->HostBox();
     do {
         if (std::find(std::begin(order), std::end(order), w) != std::end(order)) {
             visited.push_back(w);
         }
         w = w->nextInFocusChain();
-    } while (w != d->hostBox && visited.size() < 20);
+    } while (w != d->HostBox() && visited.size() < 20);
     EXPECT_EQ(visited, std::vector<const QWidget*>(std::begin(order), std::end(order)));
 }
 
@@ -226,28 +227,28 @@ TEST_F(ServerPropertiesTest, PasswordIsPlainOnlyForTheMixedMark) {
     Select({"h", 80, "one"});
     Select({"h", 80, "two"});
     auto d = Open();
-    EXPECT_EQ(d->passwordEdit->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(d->passwordEdit->displayText(), "~");
-    d->passwordEdit->setText("~x");
-    EXPECT_EQ(d->passwordEdit->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(d->passwordEdit->displayText(), "**");
-    d->passwordEdit->setText("~");
-    EXPECT_EQ(d->passwordEdit->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(d->PasswordEdit()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(d->PasswordEdit()->displayText(), "~");
+    d->PasswordEdit()->setText("~x");
+    EXPECT_EQ(d->PasswordEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(d->PasswordEdit()->displayText(), "**");
+    d->PasswordEdit()->setText("~");
+    EXPECT_EQ(d->PasswordEdit()->echoMode(), QLineEdit::Normal);
 
     view.DeselectAll();
     Select({"h", 80, "~"});
     auto single = Open();
     // One server whose password is "~" itself: plain too, as the box shows.
-    EXPECT_EQ(single->passwordEdit->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(single->PasswordEdit()->echoMode(), QLineEdit::Normal);
 }
 
 TEST_F(ServerPropertiesTest, EventClassChoiceEnablesItsIntervalBox) {
     Select({"h", 80, "", 300, 2});
     auto d = Open();
     for (int c : {1, 3, 0, 2, 1}) {
-        d->eventClassBox->setCurrentIndex(c);
-        EXPECT_EQ(d->minutesBox->isEnabled(), c == 1) << c;
-        EXPECT_EQ(d->secondsBox->isEnabled(), c == 3) << c;
+        d->EventClassBox()->setCurrentIndex(c);
+        EXPECT_EQ(d->MinutesBox()->isEnabled(), c == 1) << c;
+        EXPECT_EQ(d->SecondsBox()->isEnabled(), c == 3) << c;
     }
 }
 
@@ -293,13 +294,13 @@ TEST_F(ServerPropertiesTest, OkWritesTheNumbersByTheIntervalAndPortRules) {
         view.DeselectAll();
         RfidServer& server = Select(c.server);
         auto d = Open();
-        d->eventClassBox->setCurrentIndex(c.eventClass);
-        SetText(d->portBox, c.port);
+        d->EventClassBox()->setCurrentIndex(c.eventClass);
+        SetText(d->PortBox(), c.port);
         if (c.minutes) {
-            SetText(d->minutesBox, c.minutes);
+            SetText(d->MinutesBox(), c.minutes);
         }
         if (c.seconds) {
-            SetText(d->secondsBox, c.seconds);
+            SetText(d->SecondsBox(), c.seconds);
         }
         d->accept();
         EXPECT_EQ(d->result(), platform::IDOK) << c.what;
@@ -314,8 +315,8 @@ TEST_F(ServerPropertiesTest, OkLeavesEveryFieldAtTheMixedMarkAlone) {
     RfidServer& b = Select({"b", 2, "pb", 60, 3, "cb"});
     auto d = Open();
     // Whatever the disabled interval boxes show, the classes differ: both stay.
-    SetText(d->minutesBox, "7");
-    SetText(d->secondsBox, "8");
+    SetText(d->MinutesBox(), "7");
+    SetText(d->SecondsBox(), "8");
     d->accept();
     const std::string lineA = "a\t1\tpa\t300\t1\tca\t0x00";
     const std::string lineB = "b\t2\tpb\t60\t3\tcb\t0x00";
@@ -329,16 +330,16 @@ TEST_F(ServerPropertiesTest, OkWritesWhatTheUserTypedToEverySelectedServer) {
     RfidServer& other = Select({"c", 3, "pc", 300, 2, "cc"});
     view.SelectRow(2, false);
     auto d = Open();
-    SetText(d->hostBox, "~"); // typed by the user: the hosts stay
-    d->commentEdit->setText("Neu");
-    SetText(d->minutesBox, "20");
+    SetText(d->HostBox(), "~"); // typed by the user: the hosts stay
+    d->CommentEdit()->setText("Neu");
+    SetText(d->MinutesBox(), "20");
     d->accept();
     EXPECT_EQ(a.FormatLine(), "a\t1\tpa\t1200\t1\tNeu\t0x00");
     EXPECT_EQ(b.FormatLine(), "b\t2\tpb\t1200\t1\tNeu\t0x00");
     EXPECT_EQ(other.FormatLine(), "c\t3\tpc\t300\t2\tcc\t0x00");
     // The rows show the new values.
-    EXPECT_EQ(view.Rows().index(0, column::Comment).data().toString(), "Neu");
-    EXPECT_EQ(view.Rows().index(1, column::Interval).data().toString(), "20:00 min");
+    EXPECT_EQ(view.Rows().index(0, column::kComment).data().toString(), "Neu");
+    EXPECT_EQ(view.Rows().index(1, column::kInterval).data().toString(), "20:00 min");
 }
 
 TEST_F(ServerPropertiesTest, TwoClassOneServersKeepTheirIntervalsUnlessOneIsEntered) {
@@ -352,12 +353,12 @@ TEST_F(ServerPropertiesTest, TwoClassOneServersKeepTheirIntervalsUnlessOneIsEnte
 TEST_F(ServerPropertiesTest, LineBreaksAndTabsTypedOrPastedBecomeBlanks) {
     RfidServer& server = Select({"h"});
     auto d = Open();
-    d->commentEdit->setText(QString());
-    d->commentEdit->insert("Tor\t1\r\nNord");
-    EXPECT_EQ(d->commentEdit->text(), "Tor 1  Nord");
-    EXPECT_EQ(d->commentEdit->cursorPosition(), d->commentEdit->text().size());
-    d->hostBox->lineEdit()->setText("host\tname");
-    d->passwordEdit->setText("p\nw");
+    d->CommentEdit()->setText(QString());
+    d->CommentEdit()->insert("Tor\t1\r\nNord");
+    EXPECT_EQ(d->CommentEdit()->text(), "Tor 1  Nord");
+    EXPECT_EQ(d->CommentEdit()->cursorPosition(), d->CommentEdit()->text().size());
+    d->HostBox()->lineEdit()->setText("host\tname");
+    d->PasswordEdit()->setText("p\nw");
     d->accept();
     EXPECT_EQ(server.FormatLine(), "host name\t2683\tp w\t300\t1\tTor 1  Nord\t0x00");
 }
@@ -370,9 +371,9 @@ TEST_F(ServerPropertiesTest, DoModalReturnsOkOrCancelAndNeedsASelectedRow) {
     {
         CServerPropertiesDlg d(view);
         dbguitest::WhenModal<CServerPropertiesDlg>([](CServerPropertiesDlg* dialog) {
-            EXPECT_TRUE(dialog->hostBox->hasFocus() || !QApplication::focusWidget());
-            dialog->commentEdit->setText("weg");
-            dialog->cancelButton->click();
+            EXPECT_TRUE(dialog->HostBox()->hasFocus() || !QApplication::focusWidget());
+            dialog->CommentEdit()->setText("weg");
+            dialog->CancelButton()->click();
         });
         EXPECT_EQ(d.DoModal(), platform::IDCANCEL);
         EXPECT_EQ(server.comment, "alt");
@@ -380,9 +381,9 @@ TEST_F(ServerPropertiesTest, DoModalReturnsOkOrCancelAndNeedsASelectedRow) {
     {
         CServerPropertiesDlg d(view);
         dbguitest::WhenModal<CServerPropertiesDlg>([](CServerPropertiesDlg* dialog) {
-            dialog->commentEdit->setText("neu");
+            dialog->CommentEdit()->setText("neu");
             // Enter in an editable box is the default button's OK.
-            TypeKey(dialog->hostBox->lineEdit(), Qt::Key_Return);
+            TypeKey(dialog->HostBox()->lineEdit(), Qt::Key_Return);
             if (dialog->isVisible()) {
                 dialog->reject(); // fails below instead of waiting forever
             }
@@ -394,8 +395,8 @@ TEST_F(ServerPropertiesTest, DoModalReturnsOkOrCancelAndNeedsASelectedRow) {
 
 QStringList HostEntries(const CServerPropertiesDlg& d) {
     QStringList list;
-    for (int i = 0; i < d.hostBox->count(); ++i) {
-        list << d.hostBox->itemText(i);
+    for (int i = 0; i < d.HostBox()->count(); ++i) {
+        list << d.HostBox()->itemText(i);
     }
     return list;
 }
@@ -414,12 +415,12 @@ TEST_F(ServerPropertiesTest, DiscoveredServersJoinTheSortedHostList) {
     SetDiscoveryTarget("127.0.0.1:" + std::to_string(sim.DiscoveryPort()));
     Select({"mein-server"});
     auto d = Open();
-    d->hostBox->lineEdit()->setCursorPosition(4);
-    ASSERT_TRUE(eventloop::SpinUntil([&] { return d->hostBox->count() == 3; }));
+    d->HostBox()->lineEdit()->setCursorPosition(4);
+    ASSERT_TRUE(eventloop::SpinUntil([&] { return d->HostBox()->count() == 3; }));
     // A server that answers twice is listed twice; the box's text stays.
     EXPECT_EQ(HostEntries(*d), QStringList({"10.1.2.3", "10.1.2.3", "192.168.0.5"}));
-    EXPECT_EQ(d->hostBox->currentText(), "mein-server");
-    EXPECT_EQ(d->hostBox->lineEdit()->cursorPosition(), 4);
+    EXPECT_EQ(d->HostBox()->currentText(), "mein-server");
+    EXPECT_EQ(d->HostBox()->lineEdit()->cursorPosition(), 4);
     EXPECT_EQ(sim.Count("QUERY"), 1);
 }
 
@@ -432,7 +433,7 @@ TEST_F(ServerPropertiesTest, RepliesThatFailTheChecksAddNothing) {
     Select({"h"});
     auto d = Open();
     // The valid reply comes last: once it is listed, the others have been handled.
-    ASSERT_TRUE(eventloop::SpinUntil([&] { return d->hostBox->count() > 0; }));
+    ASSERT_TRUE(eventloop::SpinUntil([&] { return d->HostBox()->count() > 0; }));
     EXPECT_EQ(HostEntries(*d), QStringList({"10.9.8.7"}));
 }
 
@@ -467,7 +468,7 @@ TEST_F(ServerPropertiesTest, QueryIsThirteenBytesAndShortRepliesAreIgnored) {
         ::sendto(responder, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
                  fromLength);
     }
-    ASSERT_TRUE(eventloop::SpinUntil([&] { return d->hostBox->count() > 0; }));
+    ASSERT_TRUE(eventloop::SpinUntil([&] { return d->HostBox()->count() > 0; }));
     EXPECT_EQ(HostEntries(*d), QStringList({"192.168.0.5"}));
     ::close(responder);
 }

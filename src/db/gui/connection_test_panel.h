@@ -25,8 +25,8 @@ public:
     void AddButton(QPushButton* button);
     bool IsTesting() const { return run.IsRunning(); }
 
-    QPushButton* testButton = nullptr;
-    QLabel* resultLabel = nullptr;
+    QPushButton* TestButton() const { return testButton; }
+    QLabel* ResultLabel() const { return resultLabel; }
 
 signals:
     void TestFinished(bool succeeded);
@@ -34,6 +34,8 @@ signals:
 private:
     void ShowResult(const db::ConnectionTestResult& result);
 
+    QPushButton* testButton = nullptr;
+    QLabel* resultLabel = nullptr;
     QHBoxLayout* buttonRow = nullptr;
     std::string driver;
     std::function<db::DataSourceAttributes()> attributes;

@@ -168,7 +168,7 @@ void InstallDataSourceSettingsDialog() {
         if (dialog.DoModal() != platform::IDOK) {
             return false;
         }
-        form = dialog.form;
+        form = dialog.Form();
         return true;
     });
 }

@@ -22,7 +22,7 @@ class CDataSourceSettingsDlg : public QDialog {
 public:
     explicit CDataSourceSettingsDlg(const db::DataSourceForm& form, QWidget* parent = nullptr);
 
-    // Runs the dialog; IDOK or IDCANCEL. After IDOK, form holds the edited values.
+    // Runs the dialog; IDOK or IDCANCEL. After IDOK, Form() holds the edited values.
     int DoModal();
     void accept() override;
     void reject() override;
@@ -35,6 +35,20 @@ public:
     void ShowAdvanced(bool advanced);
     bool IsAdvanced() const;
 
+    const db::DataSourceForm& Form() const { return form; }
+
+    // The dialog's controls.
+    QLineEdit* NameEdit() const { return nameEdit; }
+    QLabel* DriverLabel() const { return driverLabel; }
+    CDriverSettingsForm* DriverForm() const { return driverForm; }
+    QPlainTextEdit* AttributesEdit() const { return attributesEdit; }
+    QPushButton* AdvancedButton() const { return advancedButton; }
+    CConnectionTestPanel* TestPanel() const { return testPanel; }
+    QPushButton* OkButton() const { return okButton; }
+
+private:
+    QWidget* MakeTextPage();
+
     db::DataSourceForm form;
 
     QLineEdit* nameEdit = nullptr;
@@ -44,9 +58,6 @@ public:
     QPushButton* advancedButton = nullptr; // only with a form
     CConnectionTestPanel* testPanel = nullptr;
     QPushButton* okButton = nullptr;
-
-private:
-    QWidget* MakeTextPage();
 
     QStackedWidget* pages = nullptr;
     QWidget* textPage = nullptr;

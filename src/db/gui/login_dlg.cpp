@@ -57,12 +57,12 @@ namespace db {
 
 int RunLoginDialog(std::string& userName, std::string& password, QWidget* parent) {
     CLoginDlg dialog(parent);
-    dialog.userName = userName;
-    dialog.password = password;
+    dialog.SetUserName(userName);
+    dialog.SetPassword(password);
     const int result = dialog.DoModal();
     if (result == platform::IDOK) {
-        userName = dialog.userName;
-        password = dialog.password;
+        userName = dialog.UserName();
+        password = dialog.Password();
     }
     return result;
 }

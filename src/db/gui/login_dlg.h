@@ -13,11 +13,21 @@ class CLoginDlg : public QDialog {
 public:
     explicit CLoginDlg(QWidget* parent = nullptr);
 
-    // Runs the dialog with userName and password in its edits; IDOK or IDCANCEL.
+    // Runs the dialog with the user name and password in its edits; IDOK or IDCANCEL.
     int DoModal();
     void accept() override;
     void reject() override;
 
+    // The texts DoModal shows, and after "OK" those entered.
+    const std::string& UserName() const { return userName; }
+    const std::string& Password() const { return password; }
+    void SetUserName(const std::string& text) { userName = text; }
+    void SetPassword(const std::string& text) { password = text; }
+
+    QLineEdit* UserNameEdit() const { return userNameEdit; }
+    QLineEdit* PasswordEdit() const { return passwordEdit; }
+
+private:
     std::string userName;
     std::string password;
 

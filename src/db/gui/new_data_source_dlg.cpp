@@ -30,9 +30,9 @@ CNewDataSourceDlg::CNewDataSourceDlg(QWidget* parent) : QDialog(parent) {
     // Sizes a little larger than the Windows dialog's, since the desktop font is wider.
     auto* group = new QGroupBox("Datenquelle soll ver&wendbar sein für", this);
     units.Place(group, 7, 73, 175, 30);
-    currentUser =
+    currentUserButton =
         units.AddControl<QRadioButton>(this, 1342, 14, 85, 100, 10, "den aktuellen Be&nutzer");
-    everyone = units.AddControl<QRadioButton>(this, 1343, 120, 85, 58, 10, "&jedermann");
+    everyoneButton = units.AddControl<QRadioButton>(this, 1343, 120, 85, 58, 10, "&jedermann");
     units.AddStatic(this,
                     "Im nächsten Schritt können Sie noch weitere Parameter angeben, insbesondere "
                     "den Ort, an dem die Daten gespeichert werden. Das kann, je nach Treiber, eine "
@@ -58,14 +58,14 @@ void CNewDataSourceDlg::OnInitDialog() {
         driverList->addItem(QString::fromStdString(name));
     }
     driverList->setCurrentIndex(-1);
-    currentUser->setChecked(true);
+    currentUserButton->setChecked(true);
 }
 
 void CNewDataSourceDlg::accept() {
     if (driverList->currentIndex() >= 0) {
         driver = driverList->currentText().toStdString();
     }
-    systemWide = everyone->isChecked() ? 1 : 0;
+    systemWide = everyoneButton->isChecked() ? 1 : 0;
     done(platform::IDOK);
 }
 

@@ -21,7 +21,13 @@ public:
     void accept() override;
     void reject() override;
 
-    QComboBox* driverList = nullptr;     // 1341
-    QRadioButton* currentUser = nullptr; // 1342
-    QRadioButton* everyone = nullptr;    // 1343
+    // The dialog's controls.
+    QComboBox* DriverList() const { return driverList; }
+    QRadioButton* CurrentUserButton() const { return currentUserButton; }
+    QRadioButton* EveryoneButton() const { return everyoneButton; }
+
+private:
+    QComboBox* driverList = nullptr;           // 1341
+    QRadioButton* currentUserButton = nullptr; // 1342
+    QRadioButton* everyoneButton = nullptr;    // 1343
 };

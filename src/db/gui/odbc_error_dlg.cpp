@@ -20,7 +20,7 @@ COdbcErrorDlg::COdbcErrorDlg(const std::string& message, QWidget* parent)
 
     okButton = units.AddOkCancel(this, 188, 87, 104);
     cancelButton = findChild<QPushButton*>("2");
-    autoClose =
+    autoCloseBox =
         units.AddControl<QCheckBox>(this, 1347, 7, 108, 111, 10, "Fenster auto&matisch schließen");
     countdownLabel = units.AddControl<QLabel>(this, 1349, 123, 109, 13, 8, "(10)");
     icon = units.AddControl<QLabel>(this, 1346, 7, 7, 20, 20);
@@ -31,7 +31,7 @@ COdbcErrorDlg::COdbcErrorDlg(const std::string& message, QWidget* parent)
     messageEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     messageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     messageEdit->setFocusPolicy(Qt::StrongFocus);
-    connect(autoClose, &QCheckBox::clicked, this, &COdbcErrorDlg::OnAutoCloseClicked);
+    connect(autoCloseBox, &QCheckBox::clicked, this, &COdbcErrorDlg::OnAutoCloseClicked);
     CDialogUnits::FitTexts(this);
 }
 
@@ -53,7 +53,7 @@ void COdbcErrorDlg::OnInitDialog() {
         style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(size, size));
     // The records are separated by "\r\n"; the edit shows one record per line.
     messageEdit->setPlainText(QString::fromStdString(message).replace("\r\n", "\n"));
-    autoClose->setChecked(true);
+    autoCloseBox->setChecked(true);
     timerId = SetTimer(kTimerId, kTimerPeriodMs);
     countdownLabel->setText("");
     countdown = kCountdownSeconds;

@@ -40,23 +40,36 @@ public:
     void accept() override;
     void reject() override;
 
-    std::string message;
-    int countdown = kCountdownSeconds;
-    std::uintptr_t timerId = 0;
+    const std::string& Message() const { return message; }
+    // The number the next tick shows.
+    int Countdown() const { return countdown; }
+    // The countdown timer's id; 0 before it starts and once the check box stopped it.
+    std::uintptr_t TimerId() const { return timerId; }
 
-    QLabel* icon = nullptr;                // 1346
-    QPlainTextEdit* messageEdit = nullptr; // 1350
-    QCheckBox* autoClose = nullptr;        // 1347
-    QLabel* countdownLabel = nullptr;      // 1349
-    QPushButton* okButton = nullptr;       // 1
-    QPushButton* cancelButton = nullptr;   // 2
+    // The dialog's controls.
+    QLabel* Icon() const { return icon; }
+    QPlainTextEdit* MessageEdit() const { return messageEdit; }
+    QCheckBox* AutoCloseBox() const { return autoCloseBox; }
+    QLabel* CountdownLabel() const { return countdownLabel; }
+    QPushButton* OkButton() const { return okButton; }
+    QPushButton* CancelButton() const { return cancelButton; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
+    std::string message;
+    int countdown = kCountdownSeconds;
+    std::uintptr_t timerId = 0;
     bool initialised = false;
+
+    QLabel* icon = nullptr;                // 1346
+    QPlainTextEdit* messageEdit = nullptr; // 1350
+    QCheckBox* autoCloseBox = nullptr;     // 1347
+    QLabel* countdownLabel = nullptr;      // 1349
+    QPushButton* okButton = nullptr;       // 1
+    QPushButton* cancelButton = nullptr;   // 2
 };
 
 namespace db {

@@ -40,9 +40,9 @@ CPostgreSqlSettingsForm::CPostgreSqlSettingsForm(QWidget* parent) : CDriverSetti
     userEdit = AddLineEdit(layout, "&Benutzer:", "user");
     passwordEdit = AddLineEdit(layout, "&Kennwort:", "password");
     passwordEdit->setEchoMode(QLineEdit::Password);
-    storePassword = new QCheckBox("Kennwort in odbc.ini spei&chern", this);
-    storePassword->setObjectName("storePassword");
-    layout->addRow(QString(), storePassword);
+    storePasswordBox = new QCheckBox("Kennwort in odbc.ini spei&chern", this);
+    storePasswordBox->setObjectName("storePassword");
+    layout->addRow(QString(), storePasswordBox);
     // Broken by hand rather than wrapped: a wrapped label in a form on a stacked page
     // gets too little height.
     auto* passwordHint =
@@ -68,7 +68,7 @@ void CPostgreSqlSettingsForm::Load(const db::DataSourceAttributes& attributes) {
     LoadField(databaseEdit, attributes, db::fields::kPgDatabase);
     LoadField(userEdit, attributes, db::fields::kPgUser);
     const auto password = db::FieldValue(attributes, db::fields::kPgPassword);
-    storePassword->setChecked(password.has_value());
+    storePasswordBox->setChecked(password.has_value());
     if (password) {
         passwordEdit->setText(QString::fromStdString(*password));
     }
@@ -86,7 +86,7 @@ void CPostgreSqlSettingsForm::Apply(db::DataSourceAttributes& attributes, Purpos
     ApplyField(portEdit, attributes, db::fields::kPgPort);
     ApplyField(databaseEdit, attributes, db::fields::kPgDatabase);
     ApplyField(userEdit, attributes, db::fields::kPgUser);
-    if (purpose == Purpose::Test || storePassword->isChecked()) {
+    if (purpose == Purpose::Test || storePasswordBox->isChecked()) {
         ApplyField(passwordEdit, attributes, db::fields::kPgPassword);
     } else {
         db::RemoveField(attributes, db::fields::kPgPassword);

@@ -18,11 +18,21 @@ public:
     void Load(const db::DataSourceAttributes& attributes) override;
     void Apply(db::DataSourceAttributes& attributes, Purpose purpose) const override;
 
+    // The form's fields.
+    QLineEdit* ServerEdit() const { return serverEdit; }
+    QLineEdit* PortEdit() const { return portEdit; }
+    QLineEdit* DatabaseEdit() const { return databaseEdit; }
+    QLineEdit* UserEdit() const { return userEdit; }
+    QLineEdit* PasswordEdit() const { return passwordEdit; }
+    QCheckBox* StorePasswordBox() const { return storePasswordBox; }
+    QComboBox* SslModeBox() const { return sslModeBox; }
+
+private:
     QLineEdit* serverEdit = nullptr;
     QLineEdit* portEdit = nullptr;
     QLineEdit* databaseEdit = nullptr;
     QLineEdit* userEdit = nullptr;
     QLineEdit* passwordEdit = nullptr;
-    QCheckBox* storePassword = nullptr;
+    QCheckBox* storePasswordBox = nullptr;
     QComboBox* sslModeBox = nullptr;
 };

@@ -17,6 +17,12 @@ public:
     // The file chooser; it may name a file that does not exist yet.
     void OnBrowse();
 
+    // The form's fields.
+    QLineEdit* FileEdit() const { return fileEdit; }
+    QPushButton* BrowseButton() const { return browseButton; }
+    QLineEdit* TimeoutEdit() const { return timeoutEdit; }
+
+private:
     QLineEdit* fileEdit = nullptr;
     QPushButton* browseButton = nullptr;
     QLineEdit* timeoutEdit = nullptr;

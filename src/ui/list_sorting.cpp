@@ -1,5 +1,7 @@
-// Sorting of the device list by a click on a column title.
+#include "ui/list_sorting.h"
+
 #include <QHeaderView>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <unordered_map>
 
 #include "config/ostrel_doc.h"
-#include "ui/ostrel_view.h"
 #include "ui/server_list_model.h"
 
 namespace {
@@ -39,12 +40,12 @@ int CompareNoCase(const std::string& a, const std::string& b) {
 
 // The columns whose first click gives Z to A.
 bool SortsDownFirst(int c) {
-    return c == column::Comment || c == column::Status;
+    return c == column::kComment || c == column::kStatus;
 }
 
 } // namespace
 
-int COstrelView::CompareServers(const RfidServer& first, const RfidServer& second, int key) {
+int CListSorting::CompareServers(const RfidServer& first, const RfidServer& second, int key) {
     int result = 0;
     switch (std::abs(key)) {
     case 1: // image: enabled before disabled
@@ -77,7 +78,17 @@ int COstrelView::CompareServers(const RfidServer& first, const RfidServer& secon
     return key < 0 ? -result : result;
 }
 
-void COstrelView::OnColumnClick(int c) {
+CListSorting::CListSorting(QTreeView& list, CServerListModel& rows, COstrelDoc& document)
+    : list(list), rows(rows), document(document) {}
+
+void CListSorting::Forget() {
+    if (sortColumn != -1) {
+        sortColumn = -1;
+        ShowSortIndicator();
+    }
+}
+
+void CListSorting::OnColumnClick(int c) {
     if (c == sortColumn) {
         sortDescending = sortDescending ? 0 : 1;
     } else {
@@ -85,36 +96,42 @@ void COstrelView::OnColumnClick(int c) {
         sortDescending = 0;
     }
     const int key = sortDescending ? -(c + 1) : c + 1;
-    const std::vector<RfidServer*>& current = rows->Rows();
+    const std::vector<RfidServer*>& current = rows.Rows();
     std::vector<int> order(current.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return CompareServers(*current[static_cast<std::size_t>(a)],
                               *current[static_cast<std::size_t>(b)], key) < 0;
     });
-    rows->Reorder(order);
+    rows.Reorder(order);
     ShowSortIndicator();
-    const std::vector<int> selected = SelectedRows();
-    if (!selected.empty()) {
-        scrollTo(rows->index(selected.front(), 0));
+    // The first selected row stays in sight.
+    int firstSelected = -1;
+    for (const QModelIndex& index : list.selectionModel()->selectedRows()) {
+        if (firstSelected < 0 || index.row() < firstSelected) {
+            firstSelected = index.row();
+        }
+    }
+    if (firstSelected >= 0) {
+        list.scrollTo(rows.index(firstSelected, 0));
     }
     WriteOrderToDocument();
 }
 
-void COstrelView::ShowSortIndicator() {
+void CListSorting::ShowSortIndicator() {
     if (sortColumn < 0) {
-        header()->setSortIndicator(-1, Qt::AscendingOrder);
+        list.header()->setSortIndicator(-1, Qt::AscendingOrder);
         return;
     }
     const bool rowsDescending = (sortDescending != 0) != SortsDownFirst(sortColumn);
     // The arrow points up over rows that run ascending (A to Z, small to large) and down
     // over rows that run descending, as on most desktops. Qt's header draws the order it
     // is given the other way round: Qt::AscendingOrder as an arrow pointing down.
-    header()->setSortIndicator(sortColumn,
-                               rowsDescending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    list.header()->setSortIndicator(sortColumn,
+                                    rowsDescending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-void COstrelView::WriteOrderToDocument() {
+void CListSorting::WriteOrderToDocument() {
     // The document owns the records; hand each one to the position of its row. Records
     // without a row keep their relative order behind those with one.
     COstrelDoc::ServerList& servers = document.servers;
@@ -125,7 +142,7 @@ void COstrelView::WriteOrderToDocument() {
     }
     COstrelDoc::ServerList ordered;
     ordered.reserve(servers.size());
-    for (RfidServer* server : rows->Rows()) {
+    for (RfidServer* server : rows.Rows()) {
         auto it = position.find(server);
         if (it != position.end() && servers[it->second]) {
             ordered.push_back(std::move(servers[it->second]));

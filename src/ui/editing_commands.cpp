@@ -1,7 +1,4 @@
-// Editing commands of the device list: new server, properties, enable/disable, cut, copy
-// and paste through the clipboard, delete and the undo of deletions, and the browser
-// connection. Every command works on the selected rows, visited from the top.
-#include <QMouseEvent>
+#include "ui/editing_commands.h"
 
 #include "config/ostrel_doc.h"
 #include "config/server_list_text.h"
@@ -15,7 +12,9 @@
 
 using namespace platform;
 
-bool COstrelView::OnEditingCommand(unsigned commandId) {
+CEditingCommands::CEditingCommands(COstrelView& list) : list(list), document(list.GetDocument()) {}
+
+bool CEditingCommands::OnEditingCommand(unsigned commandId) {
     using namespace res::cmd;
     switch (commandId) {
     case NewDevice:
@@ -50,7 +49,7 @@ bool COstrelView::OnEditingCommand(unsigned commandId) {
     }
 }
 
-bool COstrelView::OnUpdateEditingCommand(CCmdUI& ui) {
+bool CEditingCommands::OnUpdateEditingCommand(CCmdUI& ui) {
     using namespace res::cmd;
     switch (ui.id) {
     case NewDevice:
@@ -60,108 +59,108 @@ bool COstrelView::OnUpdateEditingCommand(CCmdUI& ui) {
     case EditClear:
     case EditCopy:
     case EditCut:
-        ui.Enable(selectedCount > 0);
+        ui.Enable(list.SelectedCount() > 0);
         return true;
     case EnableDisable:
-        ui.Enable(selectedCount > 0);
-        ui.SetCheck(selectedCount > 0 && lastChangedEnabled == 1 ? 1 : 0);
+        ui.Enable(list.SelectedCount() > 0);
+        ui.SetCheck(list.SelectedCount() > 0 && list.LastChangedEnabled() == 1 ? 1 : 0);
         return true;
     case EditPaste:
         ui.Enable(ui::ClipboardHasText());
         return true;
     case EditUndo:
-        ui.Enable(!GetDocument().deletedServers.empty());
+        ui.Enable(!document.deletedServers.empty());
         return true;
     case Browser:
-        ui.Enable(selectedCount == 1);
+        ui.Enable(list.SelectedCount() == 1);
         return true;
     default:
         return false;
     }
 }
 
-int COstrelView::NextSelectedRow(int row) const {
-    const int count = GetItemCount();
+int CEditingCommands::NextSelectedRow(int row) const {
+    const int count = list.GetItemCount();
     for (int next = row + 1; next < count; ++next) {
-        if (IsRowSelected(next)) {
+        if (list.IsRowSelected(next)) {
             return next;
         }
     }
     return -1;
 }
 
-void COstrelView::OnNewServer() {
-    DeselectAll();
+void CEditingCommands::OnNewServer() {
+    list.DeselectAll();
     auto record = std::make_unique<RfidServer>();
     if (!document.servers.empty()) {
         // A new server proposes the address of the first one.
         record->host = document.servers.front()->host;
     }
     RfidServer* server = record.get();
-    AddServerRow(server, 2);
-    CServerPropertiesDlg dialog(*this, window());
+    list.AddServerRow(server, 2);
+    CServerPropertiesDlg dialog(list, list.window());
     const int result = dialog.DoModal();
     // The row is looked up again: the modal loop ran, and the list may have changed.
-    const int row = FindServerRow(server);
+    const int row = list.FindServerRow(server);
     if (result == IDOK) {
         document.AddServer(std::move(record));
         document.SetModifiedFlag(true);
         if (row < 0) {
-            AddServerRow(server, 2);
+            list.AddServerRow(server, 2);
         }
     } else if (row >= 0) {
-        DeleteRow(row);
+        list.DeleteRow(row);
     }
 }
 
-void COstrelView::OnServerProperties() {
-    if (selectedCount == 0) {
+void CEditingCommands::OnServerProperties() {
+    if (list.SelectedCount() == 0) {
         return;
     }
-    CServerPropertiesDlg dialog(*this, window());
+    CServerPropertiesDlg dialog(list, list.window());
     if (dialog.DoModal() == IDOK) {
         document.SetModifiedFlag(true);
     }
 }
 
-void COstrelView::OnToggleEnabled() {
+void CEditingCommands::OnToggleEnabled() {
     // The row touched last decides: an enabled one disables all, a disabled one enables
     // all. The new states are saved with the next save; the document is not modified.
-    const int disable = lastChangedEnabled;
+    const int disable = list.LastChangedEnabled();
     for (int row = NextSelectedRow(-1); row >= 0; row = NextSelectedRow(row)) {
-        GetServer(row)->disabled = disable;
-        UpdateServerRow(row);
+        list.GetServer(row)->disabled = disable;
+        list.UpdateServerRow(row);
     }
 }
 
-bool COstrelView::CopySelectedServers() {
+bool CEditingCommands::CopySelectedServers() {
     std::vector<RfidServer*> selected;
     for (int row = NextSelectedRow(-1); row >= 0; row = NextSelectedRow(row)) {
-        selected.push_back(GetServer(row));
+        selected.push_back(list.GetServer(row));
     }
     return ui::SetClipboardText(FormatServerListText(selected));
 }
 
-void COstrelView::OnCopyServers() {
+void CEditingCommands::OnCopyServers() {
     CopySelectedServers();
 }
 
-void COstrelView::OnCutServers() {
+void CEditingCommands::OnCutServers() {
     // Without a copy on the clipboard the servers would be lost: nothing is removed.
     if (CopySelectedServers()) {
         RemoveSelectedServers(0);
     }
 }
 
-void COstrelView::OnDeleteServers() {
+void CEditingCommands::OnDeleteServers() {
     RemoveSelectedServers(1);
 }
 
-void COstrelView::RemoveSelectedServers(int keepForUndo) {
-    setUpdatesEnabled(false);
+void CEditingCommands::RemoveSelectedServers(int keepForUndo) {
+    list.setUpdatesEnabled(false);
     int removed = 0;
     for (int n = NextSelectedRow(-1); n >= 0; n = NextSelectedRow(n)) {
-        RfidServer* server = GetServer(n);
+        RfidServer* server = list.GetServer(n);
         auto it = std::find_if(document.servers.begin(), document.servers.end(),
                                [server](const auto& s) { return s.get() == server; });
         if (it == document.servers.end()) {
@@ -173,7 +172,7 @@ void COstrelView::RemoveSelectedServers(int keepForUndo) {
             record->deleteGeneration = document.currentGeneration;
             document.deletedServers.push_back(std::move(record));
         }
-        DeleteRow(n);
+        list.DeleteRow(n);
         // The following row has moved up into place n.
         --n;
         ++removed;
@@ -183,27 +182,27 @@ void COstrelView::RemoveSelectedServers(int keepForUndo) {
             ++document.currentGeneration;
         }
         document.SetModifiedFlag(true);
-        if (currentIndex().isValid()) {
-            SelectRow(currentIndex().row(), true);
+        if (list.currentIndex().isValid()) {
+            list.SelectRow(list.currentIndex().row(), true);
         }
     }
-    setUpdatesEnabled(true);
+    list.setUpdatesEnabled(true);
 }
 
-void COstrelView::OnUndoDelete() {
+void CEditingCommands::OnUndoDelete() {
     if (document.deletedServers.empty()) {
         return;
     }
-    DeselectAll();
+    list.DeselectAll();
     // The restored servers come back at the end, in the order they were deleted.
     const int restored = document.UndoDelete();
     const std::size_t first = document.servers.size() - static_cast<std::size_t>(restored);
     for (std::size_t i = first; i < document.servers.size(); ++i) {
-        AddServerRow(document.servers[i].get(), 2);
+        list.AddServerRow(document.servers[i].get(), 2);
     }
 }
 
-void COstrelView::OnPasteServers() {
+void CEditingCommands::OnPasteServers() {
     std::string text;
     if (!ui::GetClipboardText(text)) {
         return;
@@ -212,26 +211,18 @@ void COstrelView::OnPasteServers() {
     if (pasted.empty()) {
         return;
     }
-    DeselectAll();
+    list.DeselectAll();
     for (auto& record : pasted) {
         RfidServer* server = record.get();
         document.AddServer(std::move(record));
         document.SetModifiedFlag(true);
-        AddServerRow(server, 2);
+        list.AddServerRow(server, 2);
     }
 }
 
-void COstrelView::OnBrowserConnect() {
+void CEditingCommands::OnBrowserConnect() {
     const int row = NextSelectedRow(-1);
     if (row >= 0) {
-        ui::OpenBrowser(GetServer(row)->host);
-    }
-}
-
-void COstrelView::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTreeView::mouseDoubleClickEvent(event);
-    // A double click anywhere in the list opens the properties of the selected rows.
-    if (event->button() == Qt::LeftButton) {
-        OnServerProperties();
+        ui::OpenBrowser(list.GetServer(row)->host);
     }
 }

@@ -1,10 +1,7 @@
-// Recording control of the device list: command 32788 starts and stops recording, and
-// while it runs the view is the window of every server connection.
-#include <QComboBox>
+#include "ui/recording_commands.h"
 
 #include "config/ostrel_doc.h"
 #include "event/tag_event.h"
-#include "link/async_tcp_socket.h"
 #include "link/device_recorder.h"
 #include "res/menus.h"
 #include "res/strings.h"
@@ -15,7 +12,14 @@
 
 using namespace platform;
 
-void COstrelView::OnRecordStartStop() {
+CRecordingCommands::CRecordingCommands(COstrelView& list, CEventStore& store)
+    : list(list), control(store) {
+    control.hooks.showDatabaseState = [this](unsigned id, int waiting) {
+        ShowDatabaseState(id, waiting);
+    };
+}
+
+void CRecordingCommands::OnRecordStartStop() {
     if (IsRecording() && deliveryDepth > 0) {
         // A modal dialog inside an event's delivery let this command through: the
         // delivering connection must outlive its record, so the stop waits until the
@@ -30,83 +34,84 @@ void COstrelView::OnRecordStartStop() {
     }
 }
 
-LRESULT COstrelView::OnTagEvent(WPARAM wParam, LPARAM lParam) {
+void CRecordingCommands::OnUpdateRecordStartStop(CCmdUI& ui) {
+    ui.Enable(true);
+    ui.SetCheck(IsRecording() ? 1 : 0);
+}
+
+LRESULT CRecordingCommands::OnTagEvent(WPARAM wParam, LPARAM lParam) {
     ++deliveryDepth;
     const LRESULT held =
-        recording.InsertEvent(static_cast<int>(wParam), reinterpret_cast<const TagEvent*>(lParam));
+        control.InsertEvent(static_cast<int>(wParam), reinterpret_cast<const TagEvent*>(lParam));
     if (--deliveryDepth == 0 && stopPending) {
         stopPending = 0;
         // A failed insert that the user gave up on has posted the stop itself; a second
         // command would start recording again.
-        if (!recording.StopPosted()) {
-            PostMessage(this, WM_COMMAND, res::cmd::RecordStartStop, 0);
+        if (!control.StopPosted()) {
+            PostMessage(&list, WM_COMMAND, res::cmd::RecordStartStop, 0);
         }
     }
     return held;
 }
 
-std::vector<RfidServer*> COstrelView::ServerRecords() {
+std::vector<RfidServer*> CRecordingCommands::ServerRecords() {
     std::vector<RfidServer*> records;
-    for (auto& server : GetDocument().servers) {
+    for (auto& server : list.GetDocument().servers) {
         records.push_back(server.get());
     }
     return records;
 }
 
-void COstrelView::StartRecording() {
-    recording.hooks.showStatusChanges = [this] { ShowStatusChanges(); };
-    ShowStatusText(res::str::DatabaseAccess, 0);
-    if (!recording.Start(ServerRecords())) {
-        ShowStatusText(res::str::Ready, 0);
+void CRecordingCommands::StartRecording() {
+    control.hooks.showStatusChanges = [this] { ShowStatusChanges(); };
+    list.ShowStatusText(res::str::DatabaseAccess, 0);
+    if (!control.Start(ServerRecords())) {
+        list.ShowStatusText(res::str::Ready, 0);
         return;
     }
-    socketTimer = recording.SocketTimer();
-    ShowStatusText(res::str::Ready, 0);
+    list.ShowStatusText(res::str::Ready, 0);
     StartAllRecorders();
-    RefreshStatusColumn();
-    RecordingColourAndFlag(kRecordingColour);
+    list.RefreshStatusColumn();
+    RecordingColourAndFlag(COstrelView::kRecordingColour);
 }
 
-void COstrelView::StopRecording() {
-    recording.Stop(ServerRecords());
-    socketTimer = 0;
-    ClearStatusColumn();
-    RecordingColourAndFlag(kIdleColour);
+void CRecordingCommands::StopRecording() {
+    control.Stop(ServerRecords());
+    list.ClearStatusColumn();
+    RecordingColourAndFlag(COstrelView::kIdleColour);
 }
 
-void COstrelView::RecordingColourAndFlag(unsigned colour) {
-    SetListColour(colour);
-    viewport()->update();
+void CRecordingCommands::RecordingColourAndFlag(unsigned colour) {
+    list.SetListColour(colour);
     *recordingFlag = *recordingFlag ? 0 : 1;
 }
 
-void COstrelView::StartAllRecorders() {
-    recording.StartAllRecorders(this);
+void CRecordingCommands::StartAllRecorders() {
+    control.StartAllRecorders(&list);
 }
 
-void COstrelView::StopAllRecorders() {
-    recording.StopAllRecorders();
+void CRecordingCommands::StopAllRecorders() {
+    control.StopAllRecorders();
 }
 
-void COstrelView::OnTimer(std::uintptr_t timerId) {
-    // The socket timer runs on the recording control; a tick that reaches the view is
-    // passed on.
-    recording.OnTimer(timerId);
+void CRecordingCommands::OnTimer(std::uintptr_t timerId) {
+    control.OnTimer(timerId);
 }
 
-void COstrelView::OnSocketStatus(const void* recorder) {
+void CRecordingCommands::OnSocketStatus(const void* recorder) {
     // Only marked here: the rows follow once per tick (ShowStatusChanges), however many
     // messages came in between.
-    recording.NoteStatus(recorder);
+    control.NoteStatus(recorder);
 }
 
-void COstrelView::ShowStatusChanges() {
-    if (minimized) {
+void CRecordingCommands::ShowStatusChanges() {
+    if (list.IsMinimized()) {
         // The column is rebuilt when the window is restored.
         return;
     }
-    const recording::CStatusNotices& notices = recording.StatusNotices();
-    const std::vector<RfidServer*>& records = rows->Rows();
+    const recording::CStatusNotices& notices = control.StatusNotices();
+    CServerListModel& rows = list.Rows();
+    const std::vector<RfidServer*>& records = rows.Rows();
     int first = -1;
     int last = -1;
     for (std::size_t row = 0; row < records.size(); ++row) {
@@ -120,14 +125,13 @@ void COstrelView::ShowStatusChanges() {
     }
     if (first >= 0) {
         // One notice for the tick: a single cell repaints itself, a range the list.
-        emit rows->dataChanged(rows->index(first, column::Status),
-                               rows->index(last, column::Status));
+        emit rows.dataChanged(rows.index(first, column::kStatus),
+                              rows.index(last, column::kStatus));
     }
 }
 
-// The database state while recording: in the status bar and in the tray icon's tooltip.
-void COstrelView::ShowDatabaseState(unsigned stringId, int waiting) {
-    auto* frame = qobject_cast<CMainFrame*>(window());
+void CRecordingCommands::ShowDatabaseState(unsigned stringId, int waiting) {
+    auto* frame = qobject_cast<CMainFrame*>(list.window());
     if (!frame) {
         return;
     }

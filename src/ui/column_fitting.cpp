@@ -1,12 +1,12 @@
-// Column widths of the device list.
-#include <QEvent>
+#include "ui/column_fitting.h"
+
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyle>
+#include <QTreeView>
 
 #include <algorithm>
 
-#include "ui/ostrel_view.h"
 #include "ui/server_list_model.h"
 #include "ui/text_cell_delegate.h"
 
@@ -51,14 +51,17 @@ private:
 
 } // namespace
 
-int COstrelView::ContentWidth(int c) const {
+CColumnFitting::CColumnFitting(QTreeView& list, CServerListModel& rows) : list(list), rows(rows) {}
+
+int CColumnFitting::ContentWidth(int c) const {
     // The style's text margins and the delegate's padding on both sides, and some air.
-    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1 +
-                            CTextCellDelegate::kPadding) +
-                       2;
-    const QFontMetrics metrics(font());
+    const int margin =
+        2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1 +
+             CTextCellDelegate::kPadding) +
+        2;
+    const QFontMetrics metrics(list.font());
     const TextWidths widths(metrics);
-    const std::vector<RfidServer*>& servers = rows->Rows();
+    const std::vector<RfidServer*>& servers = rows.Rows();
     std::vector<int> estimates(servers.size());
     int widestEstimate = 0;
     for (std::size_t i = 0; i < servers.size(); ++i) {
@@ -80,36 +83,30 @@ int COstrelView::ContentWidth(int c) const {
         const RfidServer& server = *servers[candidates[k]];
         widest = std::max(widest, widths.Exact(CellDisplayText(server, c)));
     }
-    return std::max(header()->sectionSizeHint(c), widest > 0 ? widest + margin : 0);
+    return std::max(list.header()->sectionSizeHint(c), widest > 0 ? widest + margin : 0);
 }
 
-void COstrelView::FitColumnWidths() {
+void CColumnFitting::FitColumnWidths() {
+    const int columnCount = rows.columnCount();
     if (columnCount == 0) {
         return;
     }
-    header()->resizeSection(0, kImageColumnWidth);
+    list.header()->resizeSection(0, kImageColumnWidth);
     for (int c = 1; c < columnCount - 1; ++c) {
-        header()->resizeSection(c, ContentWidth(c));
+        list.header()->resizeSection(c, ContentWidth(c));
     }
     FitLastColumn();
 }
 
-void COstrelView::FitLastColumn() {
-    const int last = columnCount - 1;
+void CColumnFitting::FitLastColumn() {
+    const int last = rows.columnCount() - 1;
     if (last < 1) {
         return;
     }
     int others = 0;
     for (int c = 0; c < last; ++c) {
-        others += header()->sectionSize(c);
+        others += list.header()->sectionSize(c);
     }
-    header()->resizeSection(last, std::max(ContentWidth(last), viewport()->width() - others));
-}
-
-bool COstrelView::viewportEvent(QEvent* event) {
-    const bool result = QTreeView::viewportEvent(event);
-    if (event->type() == QEvent::Resize) {
-        FitLastColumn();
-    }
-    return result;
+    list.header()->resizeSection(last,
+                                 std::max(ContentWidth(last), list.viewport()->width() - others));
 }

@@ -1,0 +1,38 @@
+// The export file, written through stdio with every failure kept: a full disk or an I/O
+// error shows at the write that fills the buffer, or only when the rest is flushed at the
+// close.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace transfer {
+
+class ExportFile {
+public:
+    // Creates path for writing (an existing file is emptied); see IsOpen.
+    explicit ExportFile(const std::string& path);
+    // Closes a file that is still open; its result is not looked at then.
+    ~ExportFile();
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
+
+    bool IsOpen() const { return file != nullptr; }
+    // Writes the bytes, unless an earlier write failed.
+    void Write(const char* bytes, std::size_t length);
+    void Write(const std::string& text) { Write(text.data(), text.size()); }
+    bool Failed() const { return error != 0; }
+    // Flushes and closes the file; false when this or an earlier write failed.
+    bool Close();
+    // The system's text for the first failure.
+    std::string ErrorText() const;
+
+private:
+    void NoteFailure();
+
+    std::FILE* file = nullptr;
+    int error = 0;
+};
+
+} // namespace transfer

@@ -1,0 +1,26 @@
+// The database side of the device list: the event store joined to the main window's
+// data-source box and dialogs, and the ODBC commands 32778, 32779, 32781 and 32796.
+#pragma once
+
+#include "platform/messages.h"
+
+class QComboBox;
+class CEventStore;
+class COstrelView;
+
+class CDatabaseCommands {
+public:
+    CDatabaseCommands(COstrelView& list, CEventStore& store);
+
+    // Loads the database settings and gives the store its dialogs and status texts.
+    void AttachEventStore();
+    // The data-source box of the main window; null without one.
+    QComboBox* DataSourceBox() const;
+
+    bool OnDatabaseCommand(unsigned commandId);
+    bool OnUpdateDatabaseCommand(platform::CCmdUI& ui);
+
+private:
+    COstrelView& list;
+    CEventStore& store;
+};
