@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Long run of the whole program: SERVERS simulated RFID servers on loopback send direct
+# events (2 per second each) and buffered ones, every connection is closed after 300
+# events and all servers restart once after two minutes; the program records into its
+# default SQLite3 data source for SECONDS seconds, then gets SIGTERM. Prints its memory,
+# CPU time and open descriptors every 30 s, and at the end the events the simulator sent
+# beside the rows stored. Everything lives in a fresh temporary folder.
+#   bash bench/soak.sh [SECONDS] [SERVERS]      (build dir: $BUILD, default build)
+set -u
+seconds=${1:-480}
+servers=${2:-200}
+build=${BUILD:-$(cd "$(dirname "$0")/.." && pwd)/build}
+dir=$(mktemp -d /tmp/veltrana-soak.XXXXXX)
+echo "folder $dir"
+mkdir -p "$dir/home" "$dir/run"
+chmod 700 "$dir/run"
+export HOME=$dir/home XDG_DATA_HOME=$dir/home/.local/share XDG_CONFIG_HOME=$dir/home/.config \
+    XDG_RUNTIME_DIR=$dir/run ODBCINI=$dir/home/.odbc.ini QT_QPA_PLATFORM=offscreen
+: >"$ODBCINI"
+
+# The simulator ends when its standard input closes: a fifo held open for the run.
+mkfifo "$dir/sim-in"
+sleep $((seconds + 60)) >"$dir/sim-in" &
+holder=$!
+"$build/tools/rfid-sim/rfid-sim" --servers "$servers" --direct 100000 --rate 2 \
+    --buffered 40 --refill 10 --close-after-events 300 --restart-at 120000 \
+    --restart-gap 5000 --duration $(((seconds + 30) * 1000)) <"$dir/sim-in" >"$dir/sim.out" 2>&1 &
+sim=$!
+for _ in $(seq 50); do
+    [ -s "$dir/sim.out" ] && break
+    sleep 0.1
+done
+ports=$(head -1 "$dir/sim.out" | cut -d' ' -f2-)
+{
+    printf 'QZRD1\r\n'
+    n=1
+    for port in $ports; do
+        printf '127.0.0.1\t%s\t\t10\t3\tTor %s\t0x00\r\n' "$port" "$n"
+        n=$((n + 1))
+    done
+} >"$dir/soak.ini"
+
+"$build/veltrana" -R "$dir/soak.ini" >"$dir/program.out" 2>&1 &
+program=$!
+for t in $(seq 0 30 "$seconds"); do
+    rss=$(awk '/VmRSS/{print $2}' /proc/$program/status 2>/dev/null)
+    cpu=$(awk '{print $14 + $15}' /proc/$program/stat 2>/dev/null)
+    fds=$(ls /proc/$program/fd 2>/dev/null | wc -l)
+    echo "t=${t}s rss=${rss}kB cpu=${cpu}ticks fds=$fds"
+    sleep 30
+done
+kill -TERM $program
+wait $program
+echo "program exit code $?"
+kill $sim $holder 2>/dev/null
+wait 2>/dev/null
+database=$(ls "$dir"/home/.local/share/Veltrana/*.db)
+rows=$(sqlite3 "$database" "SELECT COUNT(*) FROM Events")
+# Every connection's last EVENTS line holds the events sent on it.
+sent=$(awk '$1 == "EVENTS" { k = $2 " " $3; if ($4 > m[k]) m[k] = $4 }
+            END { s = 0; for (k in m) s += m[k]; print s }' "$dir/sim.out")
+echo "events sent $sent, rows stored $rows"
