@@ -23,6 +23,8 @@ namespace {
 
 // A replay gives the user interface room between its slices.
 constexpr auto kReplaySlice = std::chrono::milliseconds(50);
+// How long a tick waits for an attempt to reach the database before leaving it to run on.
+constexpr auto kQuickAttempt = std::chrono::milliseconds(50);
 constexpr std::size_t kReplayBatch = 64;
 // Entries of one transaction of a replay with grouped commits.
 constexpr std::size_t kReplayGroup = 1000;
@@ -135,6 +137,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     groupRows.clear();
     statusNotices.Clear();
     store.connection.Close();
+    // An attempt still waiting for a silent server ends on its own; it counts for nothing.
+    reconnectAttempt.Forget();
     KillTimer(socketTimer);
     socketTimer = 0;
     // Cleared first, so the last status messages of the closing connections match no row.
@@ -385,6 +389,9 @@ void CRecordingControl::Tick() {
     if (!journal.Flush()) {
         journalFailurePending = true;
     }
+    if (state == DatabaseState::Reconnecting) {
+        FinishReconnect();
+    }
     if (state == DatabaseState::Reconnecting && schedule.Tick()) {
         TryReconnect();
     }
@@ -404,7 +411,28 @@ void CRecordingControl::Tick() {
 }
 
 void CRecordingControl::TryReconnect() {
+    const CDatabaseSettings& settings = store.settings;
+    recording::CConnectAttempt::Target target;
+    target.driverConnect = settings.quickConnect != 0;
+    target.dataSourceName = settings.dataSourceName;
+    target.userName = settings.userName;
+    target.password = settings.password;
+    if (!reconnectAttempt.Start(std::move(target))) {
+        // The previous attempt still waits for its server.
+        return;
+    }
     ++reconnectAttempts;
+    // A refused connection or a local file answers at once: then this tick goes on as if
+    // the attempt had been made here; a silent server is waited for on the next ticks.
+    reconnectAttempt.WaitFor(kQuickAttempt);
+    FinishReconnect();
+}
+
+void CRecordingControl::FinishReconnect() {
+    if (reconnectAttempt.TakeResult() != 1) {
+        return;
+    }
+    // The database answers again: the own connection is made now, which takes a moment.
     COdbcConnection& connection = store.connection;
     const int wasSuppressed = connection.suppressErrors;
     connection.suppressErrors = 1;

@@ -25,6 +25,7 @@
 
 #include "db/event_row.h"
 #include "platform/messages.h"
+#include "recording/connect_attempt.h"
 #include "recording/event_journal.h"
 #include "recording/reconnect_schedule.h"
 #include "recording/server_directory.h"
@@ -91,6 +92,8 @@ public:
     DatabaseState State() const { return state; }
     std::size_t WaitingEvents() const { return journal.PendingCount(); }
     int ReconnectAttempts() const { return reconnectAttempts; }
+    // An attempt to reach the database is waiting for its server.
+    bool ReconnectPending() const { return reconnectAttempt.IsRunning(); }
     const recording::CReconnectSchedule& Schedule() const { return schedule; }
     CEventJournal& Journal() { return journal; }
     // Set when this run posted command 32788 itself (after "Abbrechen").
@@ -120,7 +123,10 @@ private:
     void ReplayInTransactions();
     void EnterReconnecting();
     void HoldAfterFailure(const std::string& diagnostics);
+    // Starts an attempt to reach the database when none runs; FinishReconnect connects
+    // the store once an attempt has reached it.
     void TryReconnect();
+    void FinishReconnect();
     void Replay();
     // Reads the next count journal entries of a replay into batch while the database
     // stores, entries wait and the slice ending at deadline lasts; false ends the replay.
@@ -136,6 +142,7 @@ private:
     recording::CServerDirectory directory;
     recording::CReconnectSchedule schedule;
     recording::CStatusNotices statusNotices;
+    recording::CConnectAttempt reconnectAttempt;
     std::unordered_set<const CRfidServerConnection*> undurable;
     DatabaseState state = DatabaseState::Storing;
     bool running = false;

@@ -1,0 +1,88 @@
+// A database server that has vanished from the network answers no connect until the
+// login timeout. The attempt to reach it again must not hold the ticks: the servers'
+// events keep arriving and wait in the journal, and no second attempt starts meanwhile.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "control_fixture.h"
+#include "loopback_address.h"
+#include "rfid_sim_process.h"
+
+using namespace journaltest;
+using State = CRecordingControl::DatabaseState;
+
+namespace {
+
+// A PostgreSQL data source on a loopback port where the connection is taken and nothing
+// is ever said: the driver waits for the server's greeting until its login timeout.
+class SilentServer {
+public:
+    SilentServer() {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in address = testenv::LoopbackAddress();
+        if (listener >= 0 &&
+            ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(listener, 4) == 0) {
+            port = testenv::BoundPort(listener);
+        }
+    }
+    ~SilentServer() { Close(); }
+    // The waiting connect is reset and ends at once.
+    void Close() {
+        if (listener >= 0) {
+            ::close(listener);
+            listener = -1;
+        }
+    }
+    int Port() const { return port; }
+
+private:
+    int listener = -1;
+    int port = 0;
+};
+
+} // namespace
+
+TEST_F(ControlTest, AnAttemptWaitingForASilentServerHoldsNoTickAndLosesNoEvent) {
+    SilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    const std::string silentSource = "silent" + std::to_string(dbtest::NextNumber());
+    dbtest::AppendDataSource(
+        silentSource, dbtest::kPgDriver,
+        {"Servername=127.0.0.1", "Port=" + std::to_string(silent.Port()), "Database=events"});
+
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "400", "--rate", "100"}));
+    AddServer(sim.Port(0));
+    ASSERT_TRUE(Start());
+    StartRecorders();
+    ASSERT_TRUE(SpinUntil([&] { return Delivered() >= 5; }));
+
+    // The database is lost, and its data source now leads to the silent server.
+    TakeDatabaseAway();
+    store.settings.dataSourceName = silentSource;
+    ASSERT_TRUE(TickUntil(control, [&] { return control.ReconnectPending(); }));
+    EXPECT_EQ(control.State(), State::Reconnecting);
+    EXPECT_EQ(control.ReconnectAttempts(), 1);
+
+    // While the attempt waits, the ticks go on: events arrive and are journaled, and the
+    // attempts that fall due meanwhile start nothing.
+    const std::size_t waitingAtStart = control.WaitingEvents();
+    ASSERT_TRUE(TickUntil(control, [&] { return control.WaitingEvents() >= waitingAtStart + 30; }));
+    EXPECT_TRUE(control.ReconnectPending()) << "the silent server still holds the attempt";
+    EXPECT_EQ(control.ReconnectAttempts(), 1);
+
+    // The silent server goes, the database comes back: every event is stored once.
+    silent.Close();
+    ASSERT_TRUE(SpinUntil([&] { return !control.ReconnectPending(); }));
+    store.settings.dataSourceName = dataSource;
+    BringDatabaseBack();
+    ASSERT_TRUE(SpinUntil([&] { return Delivered() == 400; }, 20000));
+    ASSERT_TRUE(TickUntil(
+        control, [&] { return control.State() == State::Storing && control.WaitingEvents() == 0; },
+        3000));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 400);
+    EXPECT_TRUE(dialogs->messages.empty());
+}
