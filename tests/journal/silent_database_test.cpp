@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "control_fixture.h"
+#include "event/tag_event.h"
 #include "loopback_address.h"
 #include "rfid_sim_process.h"
 
@@ -85,4 +86,38 @@ TEST_F(ControlTest, AnAttemptWaitingForASilentServerHoldsNoTickAndLosesNoEvent) 
         3000));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 400);
     EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// Stopping does not wait for the silent server; the next run records and stores as usual
+// while the forgotten attempt still waits.
+TEST_F(ControlTest, AnAttemptStillWaitingWhenRecordingStopsHoldsUpNeitherStopNorTheNextRun) {
+    SilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    const std::string silentSource = "silent" + std::to_string(dbtest::NextNumber());
+    dbtest::AppendDataSource(
+        silentSource, dbtest::kPgDriver,
+        {"Servername=127.0.0.1", "Port=" + std::to_string(silent.Port()), "Database=events"});
+    AddServer(1, 2).disabled = 1;
+    ASSERT_TRUE(Start());
+    TakeDatabaseAway();
+    TagEvent event{1, {1, 2, 3, 4, 5, 6, 7, 8}, 24, 5, 17, 0, 12, 30, 45, 1};
+    EXPECT_EQ(control.InsertEvent(1, &event), 1) << "held by the journal";
+    store.settings.dataSourceName = silentSource;
+    ASSERT_TRUE(TickUntil(control, [&] { return control.ReconnectPending(); }));
+
+    Stop();
+    EXPECT_TRUE(control.ReconnectPending()) << "the stop did not wait for the attempt";
+
+    store.settings.dataSourceName = dataSource;
+    BringDatabaseBack();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(control.State(), State::Storing);
+    ASSERT_TRUE(TickUntil(control, [&] { return control.WaitingEvents() == 0; }));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 1);
+    silent.Close();
+    ASSERT_TRUE(SpinUntil([&] { return !control.ReconnectPending(); }));
+    TickUntil(
+        control, [] { return false; }, 20);
+    EXPECT_EQ(control.State(), State::Storing) << "the forgotten attempt changed nothing";
+    Stop();
 }
