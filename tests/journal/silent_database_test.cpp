@@ -38,6 +38,14 @@ public:
         }
     }
     int Port() const { return port; }
+    // A PostgreSQL data source that leads here; returns its name.
+    std::string AddDataSource() const {
+        const std::string name = "silent" + std::to_string(dbtest::NextNumber());
+        dbtest::AppendDataSource(
+            name, dbtest::kPgDriver,
+            {"Servername=127.0.0.1", "Port=" + std::to_string(port), "Database=events"});
+        return name;
+    }
 
 private:
     int listener = -1;
@@ -49,10 +57,7 @@ private:
 TEST_F(ControlTest, AnAttemptWaitingForASilentServerHoldsNoTickAndLosesNoEvent) {
     SilentServer silent;
     ASSERT_GT(silent.Port(), 0);
-    const std::string silentSource = "silent" + std::to_string(dbtest::NextNumber());
-    dbtest::AppendDataSource(
-        silentSource, dbtest::kPgDriver,
-        {"Servername=127.0.0.1", "Port=" + std::to_string(silent.Port()), "Database=events"});
+    const std::string silentSource = silent.AddDataSource();
 
     RfidSimProcess sim;
     ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "400", "--rate", "100"}));
@@ -93,10 +98,7 @@ TEST_F(ControlTest, AnAttemptWaitingForASilentServerHoldsNoTickAndLosesNoEvent) 
 TEST_F(ControlTest, AnAttemptStillWaitingWhenRecordingStopsHoldsUpNeitherStopNorTheNextRun) {
     SilentServer silent;
     ASSERT_GT(silent.Port(), 0);
-    const std::string silentSource = "silent" + std::to_string(dbtest::NextNumber());
-    dbtest::AppendDataSource(
-        silentSource, dbtest::kPgDriver,
-        {"Servername=127.0.0.1", "Port=" + std::to_string(silent.Port()), "Database=events"});
+    const std::string silentSource = silent.AddDataSource();
     AddServer(1, 2).disabled = 1;
     ASSERT_TRUE(Start());
     TakeDatabaseAway();
