@@ -1,7 +1,6 @@
 #include "recording/connect_attempt.h"
 
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -11,7 +10,7 @@ namespace recording {
 
 namespace {
 
-// What the thread reports; shared, so that it outlives neither side's view of it.
+// What the thread reports; the thread is joined before the attempt goes.
 struct Outcome {
     std::mutex mutex;
     std::condition_variable ended;
@@ -35,7 +34,7 @@ bool Reach(const CConnectAttempt::Target& target) {
 } // namespace
 
 struct CConnectAttempt::Impl {
-    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
+    Outcome outcome;
     std::thread thread;
 
     void Join() {
@@ -57,7 +56,7 @@ bool CConnectAttempt::Start(Target target) {
         return false;
     }
     impl->Join();
-    Outcome& outcome = *impl->outcome;
+    Outcome& outcome = impl->outcome;
     {
         std::lock_guard<std::mutex> lock(outcome.mutex);
         outcome.running = true;
@@ -65,31 +64,31 @@ bool CConnectAttempt::Start(Target target) {
         outcome.reached = false;
     }
     forgotten = false;
-    impl->thread = std::thread([shared = impl->outcome, target = std::move(target)] {
+    impl->thread = std::thread([report = &outcome, target = std::move(target)] {
         const bool reached = Reach(target);
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        shared->running = false;
-        shared->finished = true;
-        shared->reached = reached;
-        shared->ended.notify_all();
+        std::lock_guard<std::mutex> lock(report->mutex);
+        report->running = false;
+        report->finished = true;
+        report->reached = reached;
+        report->ended.notify_all();
     });
     return true;
 }
 
 bool CConnectAttempt::WaitFor(std::chrono::milliseconds timeout) {
-    Outcome& outcome = *impl->outcome;
+    Outcome& outcome = impl->outcome;
     std::unique_lock<std::mutex> lock(outcome.mutex);
     return outcome.ended.wait_for(lock, timeout, [&outcome] { return !outcome.running; });
 }
 
 bool CConnectAttempt::IsRunning() const {
-    Outcome& outcome = *impl->outcome;
+    Outcome& outcome = impl->outcome;
     std::lock_guard<std::mutex> lock(outcome.mutex);
     return outcome.running;
 }
 
 int CConnectAttempt::TakeResult() {
-    Outcome& outcome = *impl->outcome;
+    Outcome& outcome = impl->outcome;
     std::lock_guard<std::mutex> lock(outcome.mutex);
     if (!outcome.finished) {
         return -1;
