@@ -21,11 +21,11 @@ export HOME=$dir/home XDG_DATA_HOME=$dir/home/.local/share XDG_CONFIG_HOME=$dir/
 
 # The simulator ends when its standard input closes: a fifo held open for the run.
 mkfifo "$dir/sim-in"
-sleep $((seconds + 60)) >"$dir/sim-in" &
+sleep $((seconds + 120)) >"$dir/sim-in" &
 holder=$!
 "$build/tools/rfid-sim/rfid-sim" --servers "$servers" --direct 100000 --rate 2 \
     --buffered 40 --refill 10 --close-after-events 300 --restart-at 120000 \
-    --restart-gap 5000 --duration $(((seconds + 30) * 1000)) <"$dir/sim-in" >"$dir/sim.out" 2>&1 &
+    --restart-gap 5000 --sample-ms 5 --duration $(((seconds + 120) * 1000)) <"$dir/sim-in" >"$dir/sim.out" 2>&1 &
 sim=$!
 for _ in $(seq 50); do
     [ -s "$dir/sim.out" ] && break
@@ -44,17 +44,20 @@ ports=$(head -1 "$dir/sim.out" | cut -d' ' -f2-)
 "$build/veltrana" -R "$dir/soak.ini" >"$dir/program.out" 2>&1 &
 program=$!
 for t in $(seq 0 30 "$seconds"); do
+    [ "$t" -gt 0 ] && sleep 30
     rss=$(awk '/VmRSS/{print $2}' /proc/$program/status 2>/dev/null)
     cpu=$(awk '{print $14 + $15}' /proc/$program/stat 2>/dev/null)
     fds=$(ls /proc/$program/fd 2>/dev/null | wc -l)
     echo "t=${t}s rss=${rss}kB cpu=${cpu}ticks fds=$fds"
-    sleep 30
 done
+# The simulator outlives the program: the last close of every connection is the
+# program's own, so the simulator sees what it left unread.
 kill -TERM $program
 wait $program
 echo "program exit code $?"
-kill $sim $holder 2>/dev/null
-wait 2>/dev/null
+# Its standard input closed, the simulator ends its connections and reports them.
+kill $holder 2>/dev/null
+wait $sim 2>/dev/null
 database=$(ls "$dir"/home/.local/share/Veltrana/*.db)
 rows=$(sqlite3 "$database" "SELECT COUNT(*) FROM Events")
 # Every connection with events ends with its SENT line (events written, and how many
