@@ -40,6 +40,9 @@ public:
     // and creates the tables that are missing. 1 = connected and both tables exist; 0 =
     // not connected.
     int OpenDatabase(int mayCreate);
+    // On the open connection: chooses the table names and creates the tables that are
+    // missing; 1 = both tables exist.
+    int CreateMissingTables();
     // The DeviceID of the server's row in Devices (added when missing; EventClass and
     // Description brought up to date), or -1 on failure.
     int RegisterDevice(const RfidServer& server);
