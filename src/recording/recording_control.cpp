@@ -176,20 +176,30 @@ void CRecordingControl::OpenJournal() {
 }
 
 void CRecordingControl::ReadArrivedEvents() {
-    if (running) {
-        link::ReadWaitingData(std::chrono::steady_clock::now() + kStopReadBound);
+    if (!running || stopping) {
+        return;
     }
+    // The events read now go to the journal first, each with one write, so that the
+    // reading is not held up by one INSERT per event; then they are stored in transactions
+    // while the time lasts. A failure shows nothing: the rest waits for the next start.
+    stopping = true;
+    const auto deadline = std::chrono::steady_clock::now() + kStopReadBound;
+    link::ReadWaitingData(deadline);
+    if (groupCommitMs > 0 && !groupRows.empty()) {
+        CommitGroup();
+    }
+    while (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size() &&
+           std::chrono::steady_clock::now() < deadline) {
+        groupRows.clear();
+        ReplayInTransactions();
+    }
+    journal.Flush();
+    stopping = false;
 }
 
 void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     // What the servers have sent is read first: stored, or journaled for the next start.
     ReadArrivedEvents();
-    if (state == DatabaseState::Storing && !groupRows.empty() &&
-        journal.PendingCount() == groupRows.size() &&
-        StoreInTransaction(groupRows) == Outcome::Stored) {
-        // A failure here shows nothing: the events wait in the journal for the next start.
-        journal.MarkStored(journal.EndOffset(), groupRows.size());
-    }
     groupRows.clear();
     statusNotices.Clear();
     store.connection.Close();
@@ -251,6 +261,9 @@ int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
         return Journalize(serverOf(), row);
     }
     if (groupCommitMs > 0 && Group(serverOf(), row)) {
+        return 1;
+    }
+    if (stopping && AppendToJournal(serverOf(), row)) {
         return 1;
     }
     if (store.hooks.showStatusText) {
@@ -408,6 +421,10 @@ void CRecordingControl::EnterReconnecting() {
 void CRecordingControl::HoldAfterFailure(const std::string& diagnostics) {
     state = DatabaseState::Held;
     ReportState();
+    if (stopping) {
+        // Nobody waits for a dialog at the stop: the events wait for the next start.
+        return;
+    }
     if (db::ShowOdbcError(diagnostics) != IDCANCEL) {
         return;
     }

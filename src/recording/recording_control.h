@@ -165,6 +165,8 @@ private:
     bool ticking = false;
     // The servers of this run have their DeviceIDs (the database was reached).
     bool registered = false;
+    // The stop reads what has arrived: events go to the journal first.
+    bool stopping = false;
     int journalRetryTicks = 0;
     std::string journalFailureText;
     std::string lastDiagnostics;
