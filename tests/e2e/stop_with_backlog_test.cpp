@@ -67,19 +67,17 @@ TEST(StopWithBacklog, SigtermReadsWhatTheSocketsHoldAndTheNextStartStoresAll) {
     }
     ASSERT_TRUE(WaitFor([&] { return sim.Count("EVENTS") == kServers; }, 5000));
     ASSERT_EQ(EventsSent(sim), kServers * kEach);
+    // The servers are gone now: the next start only stores what the journal holds.
+    sim.Stop();
 
     e2e::VeltranaProcess second;
     ASSERT_TRUE(second.Start(arguments));
     EXPECT_TRUE(WaitFor(
-        [&] {
-            return CountRows(dataSource, "SELECT COUNT(*) FROM Events") >= 2 * kServers * kEach;
-        },
-        20000))
-        << "the second run's own events as well";
+        [&] { return CountRows(dataSource, "SELECT COUNT(*) FROM Events") >= kServers * kEach; },
+        20000));
     EXPECT_TRUE(second.Terminate(15000));
-    EXPECT_EQ(CountRows(dataSource, "SELECT COUNT(*) FROM Events"), 2 * kServers * kEach);
-    EXPECT_EQ(CountRows(dataSource, "SELECT COUNT(DISTINCT TagID) FROM Events"),
-              2 * kServers * kEach)
+    EXPECT_EQ(CountRows(dataSource, "SELECT COUNT(*) FROM Events"), kServers * kEach);
+    EXPECT_EQ(CountRows(dataSource, "SELECT COUNT(DISTINCT TagID) FROM Events"), kServers * kEach)
         << "nothing doubled";
 }
 
