@@ -13,9 +13,12 @@
 #include <thread>
 
 #include "control_fixture.h"
+#include "db/odbc_connection.h"
 #include "link/device_recorder.h"
 #include "link/rfid_server_recorder.h"
 #include "platform/profile.h"
+#include "recording/event_journal.h"
+#include "recording/journal_location.h"
 #include "res/strings.h"
 #include "rfid_sim_process.h"
 #include "test_environment.h"
@@ -234,6 +237,54 @@ TEST_P(LongOutage, JournalDrainsWithinElevenSecondsAndNoBacklogGrows) {
 INSTANTIATE_TEST_SUITE_P(CommitModes, LongOutage, ::testing::Values(0, 100), [](const auto& info) {
     return "GroupCommitMs" + std::to_string(info.param);
 });
+
+// A transaction of the drain that fails is rolled back as a whole: none of its entries
+// counts as stored, the ones before it stay stored, and the next start stores the rest.
+TEST_F(GoesOnTest, AFailedDrainTransactionLeavesAllItsEntriesPending) {
+    ASSERT_TRUE(Start());
+    Stop();
+    const auto tagOf = [](int i) {
+        char tag[17];
+        std::snprintf(tag, sizeof tag, "%016X", i);
+        return std::string(tag);
+    };
+    {
+        COdbcConnection setup;
+        ASSERT_TRUE(setup.DriverConnect("DSN=" + dataSource));
+        ASSERT_TRUE(setup.Execute("CREATE TRIGGER Refuse BEFORE INSERT ON Events WHEN "
+                                  "NEW.TagID = '" +
+                                  tagOf(1500) + "' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        CEventJournal journal;
+        ASSERT_TRUE(journal.Open(recording::JournalPathFor(dataSource)));
+        JournalEntry entry;
+        entry.host = "127.0.0.1";
+        entry.port = 4711;
+        entry.eventClass = 2;
+        std::strcpy(entry.row.recorded, "2024-05-17 12:30:45");
+        for (int i = 0; i < 2500; ++i) {
+            std::strcpy(entry.row.tagId, tagOf(i).c_str());
+            ASSERT_TRUE(journal.Append(entry));
+        }
+    }
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(TickUntil(
+        control, [&] { return control.State() == State::Held; }, 50));
+    EXPECT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 1000) << "the first transaction only";
+    EXPECT_EQ(control.WaitingEvents(), 1500u);
+    Stop();
+
+    {
+        COdbcConnection setup;
+        ASSERT_TRUE(setup.DriverConnect("DSN=" + dataSource));
+        ASSERT_TRUE(setup.Execute("DROP TRIGGER Refuse"));
+    }
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(TickUntil(
+        control, [&] { return control.WaitingEvents() == 0; }, 50));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 2500);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT TagID) FROM Events"), 2500);
+}
 
 // A stop while the sockets hold what the servers sent: all of it is read, and stored at
 // once or at the next start.
