@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "recording/journal_file_io.h"
+
 namespace {
 
 // The first line: a fixed width, so that its offset is rewritten in place.
@@ -20,23 +22,6 @@ constexpr char kHeaderPrefix[] = "VELTRANA-JOURNAL 1 replayed-up-to ";
 constexpr std::size_t kOffsetDigits = 20;
 constexpr std::uint64_t kHeaderSize = sizeof kHeaderPrefix - 1 + kOffsetDigits + 1;
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-bool WriteAll(int fd, const char* data, std::size_t size, std::uint64_t offset) {
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-        offset += static_cast<std::uint64_t>(written);
-    }
-    return true;
-}
-
 } // namespace
 
 CEventJournal::~CEventJournal() {
@@ -115,7 +100,7 @@ bool CEventJournal::WriteHeader() {
     char header[kHeaderSize + 1];
     std::snprintf(header, sizeof header, "%s%0*llu\n", kHeaderPrefix,
                   static_cast<int>(kOffsetDigits), static_cast<unsigned long long>(storedUpTo));
-    if (!WriteAll(fd, header, kHeaderSize, 0)) {
+    if (!recording::WriteAllAt(fd, header, kHeaderSize, 0)) {
         return Fail(errno);
     }
     dirty = true;
@@ -171,7 +156,7 @@ bool CEventJournal::WriteLine() {
     if (fd < 0) {
         return Fail(lastError ? lastError : EBADF);
     }
-    if (!WriteAll(fd, line.data(), line.size(), fileSize)) {
+    if (!recording::WriteAllAt(fd, line.data(), line.size(), fileSize)) {
         const int error = errno;
         // A part that did reach the file is cut off again, so the next line starts clean.
         if (::ftruncate(fd, static_cast<off_t>(fileSize)) != 0) {
@@ -191,7 +176,7 @@ bool CEventJournal::Flush() {
     if (fd < 0 || !dirty) {
         return true;
     }
-    if (::fdatasync(fd) != 0) {
+    if (recording::SyncData(fd) != 0) {
         return Fail(errno);
     }
     dirty = false;
