@@ -11,6 +11,7 @@
 #include "db/odbc_error_report.h"
 #include "link/async_tcp_socket.h"
 #include "link/buffer_acknowledge_guard.h"
+#include "link/rfid_server_connection.h"
 #include "link/rfid_server_recorder.h"
 #include "link/waiting_data.h"
 #include "platform/message_box.h"
@@ -98,6 +99,7 @@ CRecordingControl::~CRecordingControl() {
     if (running) {
         DestroyAllRecorders();
         link::SetBufferAcknowledgeGuard(nullptr);
+        link::SetBufferAcknowledgedNotice(nullptr);
     }
     journal.Close();
 }
@@ -149,6 +151,11 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
     link::SetBufferAcknowledgeGuard([this](const CRfidServerConnection& connection) {
         return MayAcknowledgeBuffer(connection);
     });
+    link::SetBufferAcknowledgedNotice([this](const CRfidServerConnection& connection) {
+        if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
+            unacknowledged.Acknowledged(server->host, server->port);
+        }
+    });
     running = true;
     shownStateString = 0;
     shownWaiting = -1;
@@ -170,9 +177,11 @@ void CRecordingControl::RegisterServers() {
 }
 
 void CRecordingControl::OpenJournal() {
-    if (!journal.Open(recording::JournalPathFor(store.settings.dataSourceName))) {
+    const std::string path = recording::JournalPathFor(store.settings.dataSourceName);
+    if (!journal.Open(path)) {
         journalFailurePending = true;
     }
+    unacknowledged.Open(path + ".unacknowledged");
 }
 
 void CRecordingControl::ReadArrivedEvents() {
@@ -214,7 +223,9 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     StopAllRecorders();
     DestroyAllRecorders();
     link::SetBufferAcknowledgeGuard(nullptr);
+    link::SetBufferAcknowledgedNotice(nullptr);
     journal.Close();
+    unacknowledged.Close();
     directory.Clear();
     undurable.clear();
     running = false;
@@ -241,6 +252,25 @@ void CRecordingControl::StopAllRecorders() {
 }
 
 int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
+    const recording::RecordedServer* sender = BufferedSender(event);
+    if (!sender) {
+        return HoldEvent(deviceId, event);
+    }
+    // A buffer sent again after a kill or a lost connection: what was held is not again.
+    return unacknowledged.Deliver(
+        sender->host, sender->port, sender->connection->BufferFetches(), *event,
+        [this, deviceId](const TagEvent& record) { return HoldEvent(deviceId, &record); });
+}
+
+const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEvent* event) const {
+    if (!running || !event) {
+        return nullptr;
+    }
+    const recording::RecordedServer* server = directory.ByRecord(event);
+    return server && server->connection->DeliversBufferedRecord() ? server : nullptr;
+}
+
+int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event) {
     if (!running) {
         return store.InsertEvent(deviceId, event);
     }
@@ -596,6 +626,12 @@ int CRecordingControl::DeviceIdFor(const JournalEntry& entry, bool& lost) {
 }
 
 bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connection) {
+    if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
+        const int deviceId = server->deviceId;
+        unacknowledged.EndOfFetch(
+            server->host, server->port, connection.BufferFetches(),
+            [this, deviceId](const TagEvent& record) { return HoldEvent(deviceId, &record); });
+    }
     if (groupCommitMs > 0 && !groupRows.empty()) {
         CommitGroup();
     }

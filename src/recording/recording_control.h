@@ -30,6 +30,7 @@
 #include "recording/reconnect_schedule.h"
 #include "recording/server_directory.h"
 #include "recording/status_notices.h"
+#include "recording/unacknowledged_buffers.h"
 
 class CEventStore;
 class CRfidServerConnection;
@@ -118,6 +119,11 @@ public:
 private:
     enum class Outcome { Stored, Lost, Failed };
 
+    // InsertEvent for a running recording: stored, or into the journal.
+    int HoldEvent(int deviceId, const TagEvent* event);
+    // The server whose connection delivers event in a buffered fetch, or null.
+    const recording::RecordedServer* BufferedSender(const TagEvent* event) const;
+
     Outcome TryStore(const EventRow& row);
     // Lost or Failed for the failure just seen (its SQLSTATE and diagnostics).
     Outcome Classify(const std::string& sqlState);
@@ -152,6 +158,7 @@ private:
 
     CEventStore& store;
     CEventJournal journal;
+    recording::CUnacknowledgedBuffers unacknowledged;
     recording::CServerDirectory directory;
     recording::CReconnectSchedule schedule;
     recording::CStatusNotices statusNotices;
