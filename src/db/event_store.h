@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "db/database_settings.h"
 #include "db/event_insert_rows.h"
@@ -43,6 +44,9 @@ public:
     // The DeviceID of the server's row in Devices (added when missing; EventClass and
     // Description brought up to date), or -1 on failure.
     int RegisterDevice(const RfidServer& server);
+    // The DeviceIDs of all servers, in their order, registered in one pass (one error
+    // dialog at most); -1 for a server without one.
+    std::vector<int> RegisterDevices(const std::vector<const RfidServer*>& servers);
     // One row in Events; 1 = stored, 0 = not stored (at once while userCancelled is set).
     int InsertEvent(int deviceId, const TagEvent* event);
     // The INSERT of one row, without status texts; 1 = stored. Failures are reported by

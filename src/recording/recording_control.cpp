@@ -97,8 +97,11 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         return 0;
     }
     socketTimer = SetTimer(IDT_SOCKET_TICK, kTickPeriodMs);
-    for (RfidServer* server : servers) {
-        const int deviceId = store.RegisterDevice(*server);
+    const std::vector<int> deviceIds =
+        store.RegisterDevices(std::vector<const RfidServer*>(servers.begin(), servers.end()));
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        RfidServer* server = servers[i];
+        const int deviceId = deviceIds[i];
         // The recorder puts itself into recorderList, which owns it from here on.
         auto* recorder = new CRfidServerRecorder(*server, deviceId);
         server->recorder = recorder;
