@@ -12,6 +12,7 @@
 #include "link/buffer_acknowledge_guard.h"
 #include "link/rfid_server_recorder.h"
 #include "platform/message_box.h"
+#include "recording/connection_budget.h"
 #include "recording/journal_location.h"
 #include "recording/lost_connection.h"
 #include "res/menus.h"
@@ -107,6 +108,12 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         server->recorder = recorder;
         directory.Add(*server, deviceId, recorder->connection);
     }
+    std::size_t enabled = 0;
+    const auto budget = recording::CConnectionBudget::Measure();
+    budgetMessage.clear();
+    if (const std::size_t heldBack = budget.HoldBack(servers, enabled)) {
+        budgetMessage = budget.Message(heldBack, enabled);
+    }
     statusNotices.Reset(recorderList);
     if (store.connection.userCancelled) {
         // "Abbrechen" in a registration's error dialog: nothing is written this run, the
@@ -144,6 +151,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     reconnectAttempt.Forget();
     KillTimer(socketTimer);
     socketTimer = 0;
+    startQueue.Clear();
+    budgetMessage.clear();
     // Cleared first, so the last status messages of the closing connections match no row.
     for (RfidServer* server : servers) {
         server->recorder = nullptr;
@@ -162,11 +171,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
 }
 
 void CRecordingControl::StartAllRecorders(CMsgTarget* window) {
-    for (CDeviceRecorder* recorder = recorderList; recorder;) {
-        CDeviceRecorder* next = recorder->next;
-        recorder->Start(window);
-        recorder = next;
-    }
+    startQueue.Begin(recorderList, window);
+    startQueue.RunSlice();
 }
 
 void CRecordingControl::StopAllRecorders() {
@@ -384,6 +390,9 @@ void CRecordingControl::Tick() {
         return;
     }
     ticking = true;
+    if (startQueue.Pending()) {
+        startQueue.RunSlice();
+    }
     // A group that would be due before the next tick is stored now.
     if (groupCommitMs > 0 && !groupRows.empty() &&
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs) >= groupDue) {
@@ -410,6 +419,11 @@ void CRecordingControl::Tick() {
     ticking = false;
     if (journalFailurePending && !journalFailureShown) {
         ReportJournalFailure();
+    }
+    if (!budgetMessage.empty()) {
+        const std::string text = std::move(budgetMessage);
+        budgetMessage.clear();
+        ShowMessageBox(MB_ICONWARNING, text);
     }
 }
 

@@ -29,6 +29,7 @@
 #include "recording/event_journal.h"
 #include "recording/reconnect_schedule.h"
 #include "recording/server_directory.h"
+#include "recording/start_queue.h"
 #include "recording/status_notices.h"
 
 class CEventStore;
@@ -67,7 +68,10 @@ public:
     // Closes the database, kills the timer, unlinks the records from their recorders,
     // stops and destroys the recorders, and flushes and closes the journal.
     void Stop(const std::vector<RfidServer*>& servers);
+    // Starts the recorders in slices: the first one now, then one per tick.
     void StartAllRecorders(platform::CMsgTarget* window);
+    // Recorders that still wait for their slice of the start.
+    std::size_t RecordersWaitingToStart() const { return startQueue.Waiting(); }
     void StopAllRecorders();
 
     // An event delivered by a connection (WM_TAG_EVENT). 1 = held durably: stored, or in
@@ -143,6 +147,9 @@ private:
     recording::CReconnectSchedule schedule;
     recording::CStatusNotices statusNotices;
     recording::CConnectAttempt reconnectAttempt;
+    recording::CStartQueue startQueue;
+    // What to say, once, on the next tick about servers beyond the descriptor budget.
+    std::string budgetMessage;
     std::unordered_set<const CRfidServerConnection*> undurable;
     DatabaseState state = DatabaseState::Storing;
     bool running = false;
