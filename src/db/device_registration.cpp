@@ -37,7 +37,9 @@ int CEventStore::RegisterDevice(const RfidServer& server) {
 }
 
 std::vector<int> CEventStore::RegisterDevices(const std::vector<const RfidServer*>& servers) {
-    return CDeviceRegistration(connection, devicesTable).RegisterAll(servers);
+    CDeviceRegistration registration(connection, devicesTable);
+    registration.SetStopRequest(hooks.stopRequested);
+    return registration.RegisterAll(servers);
 }
 
 CDeviceRegistration::CDeviceRegistration(COdbcConnection& connection, std::string devicesTable)
@@ -128,16 +130,21 @@ CDeviceRegistration::AttemptAll(const std::vector<const RfidServer*>& servers,
     ids.clear();
     CDeviceRows rows;
     RegistrationPlan plan;
-    bool done = Begin() && rows.Read(connection, table);
-    if (!done) {
+    bool done = !Stopping() && Begin() &&
+                rows.Read(
+                    connection, table, [this] { return Stopping(); }, kRowsBetweenStopChecks);
+    if (!done && !stopped) {
         NoteFailure(SQL_HANDLE_STMT);
-    } else {
+    } else if (done) {
         plan = PlanRegistration(rows, servers);
         done = InsertRows(plan.inserts) && End(true);
     }
     if (!done) {
         End(false);
-        if (IsConflict()) {
+        if (stopped) {
+            // Nothing to show: the program ends.
+            failure = Failure{};
+        } else if (IsConflict()) {
             return Outcome::Conflict;
         }
         // The rows found are there whatever became of the new ones, whose ids are all
@@ -169,11 +176,18 @@ bool CDeviceRegistration::InsertRows(const std::vector<DeviceRow>& rows) {
             parameters.push_back(row.host);
             parameters.push_back(row.description);
         }
-        if (!Run(text, parameters)) {
+        if (Stopping() || !Run(text, parameters)) {
             return false;
         }
     }
     return true;
+}
+
+bool CDeviceRegistration::Stopping() {
+    if (!stopped && stopRequested) {
+        stopped = stopRequested();
+    }
+    return stopped;
 }
 
 void CDeviceRegistration::UpdateRows(const std::vector<DeviceRow>& rows) {

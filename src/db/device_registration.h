@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/dbms_kind.h"
@@ -30,6 +32,10 @@ public:
     CDeviceRegistration(COdbcConnection& connection, std::string devicesTable);
     CDeviceRegistration(COdbcConnection& connection, std::string devicesTable, Limits limits);
 
+    // Asked between the statements of RegisterAll; true ends it as a failure without a
+    // dialog.
+    void SetStopRequest(std::function<bool()> request) { stopRequested = std::move(request); }
+
     // The server's DeviceID (EventClass and Description of an existing row brought up to
     // date), or -1 after the error dialog of the failure.
     int Register(const RfidServer& server);
@@ -40,6 +46,8 @@ public:
 
     // Rows of one multi-row INSERT (two parameters each: within every driver's limit).
     static constexpr std::size_t kInsertRows = 200;
+    // Rows read between two questions whether to stop.
+    static constexpr std::size_t kRowsBetweenStopChecks = 2000;
 
 private:
     enum class Outcome { Done, Conflict, Failed };
@@ -70,10 +78,14 @@ private:
     void NoteFailure(int handleType);
     bool IsConflict() const;
     void ShowFailure();
+    // Asks stopRequested; once it said yes, stays true.
+    bool Stopping();
 
     COdbcConnection& connection;
     std::string table;
     Limits limits;
     db::DbmsKind kind = db::DbmsKind::Other;
     Failure failure;
+    std::function<bool()> stopRequested;
+    bool stopped = false;
 };

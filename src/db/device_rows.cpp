@@ -45,7 +45,8 @@ std::string CDeviceRows::Key(const std::string& host, int port) {
     return key;
 }
 
-bool CDeviceRows::Read(COdbcConnection& connection, const std::string& table) {
+bool CDeviceRows::Read(COdbcConnection& connection, const std::string& table,
+                       const std::function<bool()>& stop, std::size_t rowsBetweenStops) {
     rows.clear();
     byKey.clear();
     largestId = 0;
@@ -56,7 +57,10 @@ bool CDeviceRows::Read(COdbcConnection& connection, const std::string& table) {
     std::string id, host, port;
     DeviceRow row;
     bool anyId = false;
-    while (connection.Fetch()) {
+    for (std::size_t read = 1; connection.Fetch(); ++read) {
+        if (stop && rowsBetweenStops > 0 && read % rowsBetweenStops == 0 && stop()) {
+            return false;
+        }
         const bool hasId = ReadText(statement, 1, id);
         const bool hasHost = ReadText(statement, 2, host);
         const bool hasPort = ReadText(statement, 3, port);

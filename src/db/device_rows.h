@@ -5,7 +5,9 @@
 // Host=? AND Port=n of the database finds it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,8 +28,9 @@ struct DeviceRow {
 class CDeviceRows {
 public:
     // Reads every row of table; false when the SELECT or a fetch fails (the connection
-    // holds the failure).
-    bool Read(COdbcConnection& connection, const std::string& table);
+    // holds the failure) or when stop, asked every kRowsBetweenStops rows, says so.
+    bool Read(COdbcConnection& connection, const std::string& table,
+              const std::function<bool()>& stop = nullptr, std::size_t rowsBetweenStops = 0);
     // The first row read for host and port, or none.
     const DeviceRow* Find(const std::string& host, int port) const;
     // The largest DeviceID of all rows (0 for an empty table), as MAX( DeviceID ) gives it.

@@ -2,6 +2,7 @@
 // memory must give exactly the ids that one registration after the other would give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,40 @@ TEST_P(BatchRegistrationTest, UnreadableTableGivesMinusOneForAllAfterOneDialog) 
     ErrorDialogRecorder dialogs;
     EXPECT_EQ(RegisterAll({Server("a", 1), Server("b", 1)}), (std::vector<int>{-1, -1}));
     EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+// A stop asked for (the program is about to end) at the first question, or between the
+// INSERTs of the new rows: the pass is rolled back without a dialog, the servers found
+// keep their ids, and autocommit is on again.
+TEST_P(BatchRegistrationTest, StopRequestEndsThePassRolledBackWithoutADialog) {
+    const struct {
+        const char* name;
+        int stopAtQuestion;
+        bool foundKeepIds;
+    } cases[] = {{"before it begins", 1, false}, {"between inserts", 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_EQ(store.OpenDatabase(1), 1);
+        Run({"INSERT INTO Devices VALUES (4, 'alt', 1, 'd', '')"});
+        int questions = 0;
+        store.hooks.stopRequested = [&] { return ++questions >= c.stopAtQuestion; };
+        std::vector<RfidServer> servers = {Server("alt", 1)};
+        for (int n = 0; n < static_cast<int>(2 * CDeviceRegistration::kInsertRows); ++n) {
+            servers.push_back(Server("neu", static_cast<std::uint16_t>(n + 1)));
+        }
+        ErrorDialogRecorder dialogs;
+        const std::vector<int> ids = RegisterAll(servers);
+        EXPECT_EQ(questions, c.stopAtQuestion) << "asked again after the stop";
+        EXPECT_EQ(ids.front(), c.foundKeepIds ? 4 : -1);
+        EXPECT_EQ(std::count(ids.begin() + 1, ids.end(), -1),
+                  static_cast<long>(servers.size() - 1));
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+        EXPECT_TRUE(store.connection.IsAutoCommit());
+        store.hooks.stopRequested = nullptr;
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM Devices", 1), std::vector<std::string>{"1"});
+        store.connection.Close();
+    }
 }
 
 INSTANTIATE_ON_EACH_DATABASE(BatchRegistrationTest);
