@@ -49,7 +49,7 @@ protected:
 } // namespace
 
 // Rows that an earlier run, another recorder or a hand left behind: the host compared as
-// exact text (case and trailing blanks count), a second row of one server never looked
+// exact text (case, trailing blanks and umlauts count), a second row of one server never looked
 // at, a NULL DeviceID counting for no maximum; new ids continue after the largest.
 TEST_P(BatchRegistrationTest, MatchesExistingRowsAsTheDatabaseComparesThem) {
     ASSERT_EQ(store.OpenDatabase(1), 1);
@@ -58,15 +58,16 @@ TEST_P(BatchRegistrationTest, MatchesExistingRowsAsTheDatabaseComparesThem) {
          "INSERT INTO Devices VALUES (3, 'reader-a ', 2683, 'd', 'Blank')",
          "INSERT INTO Devices VALUES (4, 'READER-A', 2683, 'd', 'Gross')",
          "INSERT INTO Devices VALUES (9, 'reader-b', 2683, 'a', 'zweite Zeile')",
-         "INSERT INTO Devices VALUES (NULL, 'ohne', 1, 'a', 'keine Nummer')"});
+         "INSERT INTO Devices VALUES (NULL, 'ohne', 1, 'a', 'keine Nummer')",
+         "INSERT INTO Devices VALUES (5, 'lager-süd', 2683, 'd', 'Tor Süd')"});
     ErrorDialogRecorder dialogs;
     const std::vector<RfidServer> servers = {
         Server("reader-a", 2683, "Haupteingang", 3), Server("10.0.0.1", 2683, "neu"),
         Server("reader-a", 2684, "anderer Port"),    Server("reader-b", 2683, "Tor 2", 2),
         Server("10.0.0.1", 2683, "zweimal", 1),      Server("reader-a ", 2683, "Blank", 2),
-        Server("READER-A", 2683, "Gross", 2),
+        Server("READER-A", 2683, "Gross", 2),        Server("lager-süd", 2683, "Tor Süd", 2),
     };
-    EXPECT_EQ(RegisterAll(servers), (std::vector<int>{1, 10, 11, 7, 10, 3, 4}));
+    EXPECT_EQ(RegisterAll(servers), (std::vector<int>{1, 10, 11, 7, 10, 3, 4, 5}));
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
     EXPECT_EQ(Rows("SELECT DeviceID, Host, Port, EventClass, Description FROM Devices WHERE "
                    "DeviceID IN (1, 7, 10, 11) ORDER BY DeviceID",
@@ -74,7 +75,7 @@ TEST_P(BatchRegistrationTest, MatchesExistingRowsAsTheDatabaseComparesThem) {
               (std::vector<std::string>{"1|reader-a|2683|a|Haupteingang", "7|reader-b|2683|d|Tor 2",
                                         "10|10.0.0.1|2683|b|zweimal",
                                         "11|reader-a|2684|d|anderer Port"}));
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Devices", 1), std::vector<std::string>{"8"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Devices", 1), std::vector<std::string>{"9"});
 }
 
 // More servers than one statement takes, in an empty table and then again: ids 1 to n,
