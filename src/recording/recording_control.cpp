@@ -15,6 +15,7 @@
 #include "link/rfid_server_recorder.h"
 #include "link/waiting_data.h"
 #include "platform/message_box.h"
+#include "recording/connection_budget.h"
 #include "recording/journal_location.h"
 #include "recording/lost_connection.h"
 #include "res/menus.h"
@@ -134,6 +135,12 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         server->recorder = recorder;
         directory.Add(*server, -1, recorder->connection);
     }
+    std::size_t enabled = 0;
+    const auto budget = recording::CConnectionBudget::Measure();
+    budgetMessage.clear();
+    if (const std::size_t heldBack = budget.HoldBack(servers, enabled)) {
+        budgetMessage = budget.Message(heldBack, enabled);
+    }
     statusNotices.Reset(recorderList);
     if (opened) {
         RegisterServers();
@@ -164,13 +171,24 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
 }
 
 void CRecordingControl::RegisterServers() {
+    // All servers in one pass over Devices.
+    std::vector<RfidServer> records;
+    records.reserve(directory.Size());
     for (std::size_t i = 0; i < directory.Size(); ++i) {
         const recording::RecordedServer& server = directory.At(i);
-        const int deviceId = store.RegisterDevice(
+        records.push_back(
             ServerRecord(server.host, server.port, server.eventClass, server.comment));
-        directory.SetDeviceId(i, deviceId);
-        if (server.connection) {
-            server.connection->SetDeviceId(deviceId);
+    }
+    std::vector<const RfidServer*> batch;
+    batch.reserve(records.size());
+    for (const RfidServer& record : records) {
+        batch.push_back(&record);
+    }
+    const std::vector<int> deviceIds = store.RegisterDevices(batch);
+    for (std::size_t i = 0; i < directory.Size() && i < deviceIds.size(); ++i) {
+        directory.SetDeviceId(i, deviceIds[i]);
+        if (const recording::RecordedServer& server = directory.At(i); server.connection) {
+            server.connection->SetDeviceId(deviceIds[i]);
         }
     }
     registered = true;
@@ -216,6 +234,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     reconnectAttempt.Forget();
     KillTimer(socketTimer);
     socketTimer = 0;
+    startQueue.Clear();
+    budgetMessage.clear();
     // Cleared first, so the last status messages of the closing connections match no row.
     for (RfidServer* server : servers) {
         server->recorder = nullptr;
@@ -236,11 +256,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
 }
 
 void CRecordingControl::StartAllRecorders(CMsgTarget* window) {
-    for (CDeviceRecorder* recorder = recorderList; recorder;) {
-        CDeviceRecorder* next = recorder->next;
-        recorder->Start(window);
-        recorder = next;
-    }
+    startQueue.Begin(recorderList, window);
+    startQueue.RunSlice();
 }
 
 void CRecordingControl::StopAllRecorders() {
@@ -484,6 +501,9 @@ void CRecordingControl::Tick() {
         return;
     }
     ticking = true;
+    if (startQueue.Pending()) {
+        startQueue.RunSlice();
+    }
     // A group that would be due before the next tick is stored now.
     if (groupCommitMs > 0 && !groupRows.empty() &&
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs) >= groupDue) {
@@ -515,6 +535,11 @@ void CRecordingControl::Tick() {
     ticking = false;
     if (journalFailurePending && !journalFailureShown) {
         PostJournalFailure();
+    }
+    if (!budgetMessage.empty()) {
+        const std::string text = std::move(budgetMessage);
+        budgetMessage.clear();
+        ShowMessageBox(MB_ICONWARNING, text);
     }
 }
 
