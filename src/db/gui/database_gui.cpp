@@ -23,8 +23,9 @@ void AttachDatabaseGui(CEventStore& store, std::function<QComboBox*()> dataSourc
         QComboBox* box = dataSourceBox ? dataSourceBox() : nullptr;
         return box ? ReadDataSourceName(box) : store.settings.dataSourceName;
     };
-    store.hooks.runLoginDialog = [dialogParent](std::string& userName, std::string& password) {
-        return RunLoginDialog(userName, password, dialogParent);
+    store.hooks.runLoginDialog = [dialogParent](std::string& userName, std::string& password,
+                                                bool unattended) {
+        return RunLoginDialog(userName, password, unattended, dialogParent);
     };
     store.hooks.setupDataSource = [&store, dataSourceBox, dialogParent](int otherDriver) {
         return SetupDataSource(store, dataSourceBox ? dataSourceBox() : nullptr, otherDriver,
