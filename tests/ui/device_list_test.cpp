@@ -2,6 +2,8 @@
 // the columns, the selection bookkeeping and the status column.
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "config/ostrel_doc.h"
@@ -228,6 +230,43 @@ TEST_F(DeviceListTest, StatusColumnFromTheRecorders) {
     EXPECT_EQ(Cell(linked, column::kStatus), "");
     EXPECT_EQ(view.GetServer(linked)->statusText, "");
     view.GetServer(linked)->recorder = nullptr;
+}
+
+TEST_F(DeviceListTest, CellCutOffByItsColumnShowsItsWholeTextAsTooltip) {
+    const std::string status = "offline, 123456 Ereignisse bisher, 7 ungültig";
+    const int row = Add({"a"});
+    view.SetStatusCell(row, status);
+    platform::DeliverPostedMessages();
+    const int whole =
+        view.itemDelegate()
+            ->sizeHint(QStyleOptionViewItem(), view.Rows().index(row, column::kStatus))
+            .width();
+    struct Case {
+        const char* what;
+        int column;
+        int width;
+        const char* tooltip; // null: none
+    };
+    const Case cases[] = {
+        {"status cut off", column::kStatus, whole / 2, status.c_str()},
+        {"status one pixel short", column::kStatus, whole - 1, status.c_str()},
+        {"status whole", column::kStatus, whole + 20, nullptr},
+        {"address whole", column::kAddress, 200, nullptr},
+        {"empty cell", column::kComment, 5, nullptr},
+    };
+    // Qt hides a tooltip with a delay: a tip of the test's own shows what the cell did.
+    const QString before = QStringLiteral("vorher");
+    for (const Case& c : cases) {
+        view.setColumnWidth(c.column, c.width);
+        QToolTip::showText(view.viewport()->mapToGlobal(QPoint(1, 1)), before, view.viewport());
+        const QRect cell = view.visualRect(view.Rows().index(row, c.column));
+        ASSERT_TRUE(cell.isValid()) << c.what;
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        view.viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(view.viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), c.tooltip ? QString::fromUtf8(c.tooltip) : before) << c.what;
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(DeviceListTest, CommandsOfTheList) {
