@@ -249,6 +249,7 @@ TEST_F(DataSourceFormsTest, TestButtonTellsARightFromAWrongPassword) {
     if (!server.Ready()) {
         GTEST_SKIP() << "no PostgreSQL server to start";
     }
+    QString none;
     QString wrong;
     QString right;
     WhenModal<CDataSourceSettingsDlg>([&](CDataSourceSettingsDlg* dialog) {
@@ -258,6 +259,8 @@ TEST_F(DataSourceFormsTest, TestButtonTellsARightFromAWrongPassword) {
         form->PortEdit()->setText(QString::fromStdString(server.Port()));
         form->DatabaseEdit()->setText(QString::fromStdString(server.Database()));
         form->UserEdit()->setText(QString::fromStdString(server.User()));
+        form->PasswordEdit()->setText("");
+        none = RunConnectionTest(dialog);
         form->PasswordEdit()->setText("falsch");
         wrong = RunConnectionTest(dialog);
         form->PasswordEdit()->setText(dbtest::PasswordPgServer::kPassword);
@@ -268,6 +271,10 @@ TEST_F(DataSourceFormsTest, TestButtonTellsARightFromAWrongPassword) {
     EXPECT_TRUE(wrong.contains("28P01") || wrong.contains("password authentication failed"))
         << wrong.toStdString();
     EXPECT_EQ(right, "Die Verbindung wurde hergestellt.");
+    // No password at all: the driver's words, and where a password can go.
+    EXPECT_TRUE(none.contains("no password supplied")) << none.toStdString();
+    EXPECT_TRUE(none.contains("~/.pgpass")) << none.toStdString();
+    EXPECT_FALSE(wrong.contains("~/.pgpass")) << wrong.toStdString();
 }
 
 } // namespace

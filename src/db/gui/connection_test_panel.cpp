@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "db/login_help.h"
 #include "res/strings.h"
 
 CConnectionTestPanel::CConnectionTestPanel(std::string driver,
@@ -49,6 +50,7 @@ void CConnectionTestPanel::AddButton(QPushButton* button) {
 
 void CConnectionTestPanel::ShowResult(const db::ConnectionTestResult& result) {
     testButton->setEnabled(true);
-    resultLabel->setText(QString::fromStdString(db::DescribeConnectionTest(result)));
+    resultLabel->setText(
+        QString::fromStdString(db::WithPasswordHint(db::DescribeConnectionTest(result))));
     emit TestFinished(result.succeeded);
 }
