@@ -147,10 +147,7 @@ void CRecordingCommands::ShowDatabaseState(unsigned stringId, int waiting) {
     const std::string text =
         stringId ? FormatWithInt(res::LoadStr(stringId), waiting) : res::LoadStr(res::str::Ready);
     frame->SetMessageText(text);
-    CNotifyIcon& icon = frame->TrayIcon();
-    if (icon.IsShown()) {
-        const std::string tip = stringId ? res::LoadStr(res::str::ProgramTitle) + " - " + text
-                                         : res::LoadStr(res::str::TrayTip);
-        icon.SetIconData(icon.Data().icon, tip.c_str(), icon.MenuId());
-    }
+    frame->Tray().ShowDatabaseState(stringId == res::str::DatabaseUnreachable,
+                                    stringId ? res::LoadStr(res::str::ProgramTitle) + " - " + text
+                                             : std::string());
 }
