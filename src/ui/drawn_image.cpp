@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace drawn {
 
 QPen Line(const QColor& colour, qreal width) {
@@ -18,6 +20,17 @@ QPainterPath Outline(const QPolygonF& corners, bool closed) {
         path.closeSubpath();
     }
     return path;
+}
+
+QPolygonF Star(const QPointF& centre, int points, qreal outer, qreal inner) {
+    QPolygonF star;
+    for (int i = 0; i < 2 * points; ++i) {
+        const qreal radius = i % 2 == 0 ? outer : inner;
+        const qreal angle = i * 3.14159265358979 / points;
+        star << QPointF(centre.x() + radius * std::sin(angle),
+                        centre.y() - radius * std::cos(angle));
+    }
+    return star;
 }
 
 void DrawDevice(QPainter& p, qreal top, const QColor& lamp) {

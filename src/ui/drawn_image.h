@@ -28,6 +28,9 @@ QPen Line(const QColor& colour, qreal width = 1.0);
 // The lines through corners in turn, back to the first one unless the path stays open.
 QPainterPath Outline(const QPolygonF& corners, bool closed = true);
 
+// The corners of a star of points tips around centre, the first one straight up.
+QPolygonF Star(const QPointF& centre, int points, qreal outer, qreal inner);
+
 // The grey device of the device list, with its antenna; its box begins at top.
 void DrawDevice(QPainter& p, qreal top = 4.5, const QColor& lamp = kGreenLamp);
 

@@ -2,8 +2,6 @@
 
 #include <QPainter>
 
-#include <cmath>
-
 #include "ui/drawn_image.h"
 
 namespace {
@@ -29,17 +27,9 @@ void DrawPlain(QPainter& p) {
 void DrawNew(QPainter& p) {
     DrawPlain(p);
     // A star in the upper left corner.
-    QPolygonF star;
-    const QPointF centre(2.5, 2.5);
-    for (int i = 0; i < 10; ++i) {
-        const qreal radius = i % 2 == 0 ? 2.5 : 1.0;
-        const qreal angle = i * 3.14159265358979 / 5;
-        star << QPointF(centre.x() + radius * std::sin(angle),
-                        centre.y() - radius * std::cos(angle));
-    }
     p.setPen(Line(QColor(0xA0, 0x80, 0x00), 0.5));
     p.setBrush(kYellow);
-    p.drawPath(Outline(star));
+    p.drawPath(Outline(drawn::Star({2.5, 2.5}, 5, 2.5, 1.0)));
 }
 
 void DrawPale(QPainter& p) {

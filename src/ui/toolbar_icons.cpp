@@ -5,8 +5,6 @@
 #include <QPixmap>
 #include <QPolygonF>
 
-#include <cmath>
-
 #include "res/menus.h"
 #include "ui/drawn_image.h"
 
@@ -30,17 +28,9 @@ void DrawSheet(QPainter& p) {
 void DrawNew(QPainter& p) {
     DrawSheet(p);
     // A star: the sheet is new.
-    QPolygonF star;
-    const QPointF centre(11.0, 11.5);
-    for (int i = 0; i < 16; ++i) {
-        const qreal radius = i % 2 == 0 ? 4.5 : 1.8;
-        const qreal angle = i * 3.14159265358979 / 8;
-        star << QPointF(centre.x() + radius * std::sin(angle),
-                        centre.y() - radius * std::cos(angle));
-    }
     p.setPen(Line(QColor(0xC0, 0x80, 0x00), 0.75));
     p.setBrush(QColor(0xFF, 0xD0, 0x20));
-    p.drawPath(Outline(star));
+    p.drawPath(Outline(drawn::Star({11.0, 11.5}, 8, 4.5, 1.8)));
 }
 
 void DrawOpen(QPainter& p) {
