@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "config/ostrel_doc.h"
@@ -245,10 +246,13 @@ TEST_F(NoBrowserTest, HelpAndBrowserCommandSayThatNoBrowserOpensThem) {
         MessageBoxRecorder messages;
         ui::ShowHelpFrom(programDir, 0);
         EXPECT_EQ(ui::OpenBrowser("127.0.0.1"), c.opener >= 0 ? 1 : 0) << c.what;
-        const std::vector<std::string> want =
+        std::vector<std::string> want =
             c.said ? std::vector<std::string>{helpText, browserText} : std::vector<std::string>{};
-        // The opener's verdict comes from the event loop, by the time it has ended.
+        // The openers' verdicts come from the event loop, by the time they have ended, in
+        // the order they end.
         EXPECT_TRUE(eventloop::SpinUntil(OpenersEnded)) << c.what;
+        std::sort(want.begin(), want.end());
+        std::sort(messages.texts.begin(), messages.texts.end());
         EXPECT_EQ(messages.texts, want) << c.what;
     }
 }
