@@ -164,14 +164,16 @@ TEST_P(EventExportTest, TheRangeChoiceIsStoredWithItsSignAndShownByTheNextDialog
         ASSERT_EQ(shownDialogs.size(), 2u);
         EXPECT_EQ(shownDialogs[1].limited, c.nextLimited) << c.field;
         EXPECT_EQ(shownDialogs[1].fieldText, c.nextField) << c.field;
-        EXPECT_EQ(shownDialogs[1].path, exportPath) << "the next dialog proposes this file";
+        EXPECT_EQ(shownDialogs[1].folder + "/" + shownDialogs[1].fileName, exportPath)
+            << "the next dialog proposes this file";
     }
 }
 
 TEST_P(EventExportTest, AFreshProfileProposesNoFileAndSevenDaysSwitchedOff) {
     transfer::ExportEvents(store, Server("10.0.0.1", 2683), Hooks());
     ASSERT_EQ(shownDialogs.size(), 1u);
-    EXPECT_EQ(shownDialogs[0].path, "");
+    EXPECT_EQ(shownDialogs[0].fileName, "");
+    EXPECT_EQ(shownDialogs[0].folder, testenv::Root()) << "the home folder";
     EXPECT_FALSE(shownDialogs[0].limited);
     EXPECT_EQ(shownDialogs[0].fieldText, "7");
     EXPECT_EQ(platform::GetProfileString("Files", "ExcelExport", ""), exportPath);

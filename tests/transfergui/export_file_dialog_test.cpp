@@ -45,7 +45,7 @@ Seen RunDialog(transfer::ExportDialogState& state, const std::string& fileName,
 
 TEST(ExportFileDialogTest, ShowsTheRangeAndReturnsTheChoiceWithTheFile) {
     const std::string folder = testenv::MakeTempDir("dialog");
-    transfer::ExportDialogState state{folder + "/alt.txt", false, "30"};
+    transfer::ExportDialogState state{folder, "alt.txt", "", false, "30"};
     bool confirmed = false;
     const Seen seen = RunDialog(
         state, folder + "/neu",
