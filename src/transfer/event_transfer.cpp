@@ -194,8 +194,11 @@ void ImportEvents(CEventStore& store, const TransferHooks& hooks) {
     if (result.readFailed) {
         ReportUnreadableFile(hooks, path, result.fileError);
     }
+    // The user's own cancel is no warning; lines left out or a lost connection are.
     if (const std::string report = ImportReport(result); !report.empty()) {
-        res::MessageBoxWrapped(platform::MB_ICONWARNING, report);
+        const bool onlyCancelled = result.cancelled && result.skipped == 0;
+        res::MessageBoxWrapped(
+            onlyCancelled ? platform::MB_ICONINFORMATION : platform::MB_ICONWARNING, report);
     }
     if (hooks.showStatistics) {
         hooks.showStatistics();

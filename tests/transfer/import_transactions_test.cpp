@@ -158,6 +158,7 @@ TEST_P(ImportTransactionsTest, ACancelEndsTheImportAfterTheTransactionUnderWay) 
     std::snprintf(expected, sizeof expected, res::LoadStr(res::str::ImportCancelled).c_str(),
                   static_cast<int>(rows));
     EXPECT_EQ(messages[1].second.find(expected), 0u) << messages[1].second;
+    EXPECT_EQ(messages[1].first, platform::MB_ICONINFORMATION) << "the user's own cancel";
     EXPECT_EQ(statisticsShown, 1) << "the statistics follow as after a whole file";
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().stored, rows);
