@@ -65,13 +65,14 @@ std::string ImportReport(const transfer::ImportResult& result) {
     return text;
 }
 
-// The file's failure: the error beep and what the system says.
+// The file's failure: the error beep, and the file named with the system's reason as a
+// document that cannot be opened is.
 void ReportUnreadableFile(const transfer::TransferHooks& hooks, const std::string& path,
                           const std::string& reason) {
     if (hooks.beep) {
         hooks.beep();
     }
-    platform::ShowMessageBox(platform::MB_ICONERROR | platform::MB_OK,
+    platform::ShowMessageBox(platform::MB_ICONWARNING | platform::MB_OK,
                              platform::FillIn(platform::Texts().cannotOpenFile, path) + "\n" +
                                  reason);
 }

@@ -146,6 +146,32 @@ TEST_P(ImportTransactionsTest, ProgressComesBeforeTheFirstLineAndAfterEveryTrans
     EXPECT_EQ(seen.back().skipped, 1);
 }
 
+// While the progress window lets the event loop run, recording stores its events on the
+// same connection: between two transactions, so such an event is committed on its own and
+// stays when a later transaction of the import is rolled back.
+TEST_P(ImportTransactionsTest, AnEventRecordedBetweenTransactionsSurvivesALaterRollback) {
+    const long rows = static_cast<long>(transfer::kImportTransactionRows);
+    Refuse(rows + 10);
+    testenv::WriteFile(importPath, ImportFile(2 * rows));
+    const int recorder = store.RegisterDevice(Server("10.0.0.7", 2683));
+    dbtest::ErrorDialogRecorder dialogs;
+    transfer::ImportControl control;
+    int recorded = 0;
+    control.progress = [&](const transfer::ImportProgress& p) {
+        if (p.stored == rows && recorded++ == 0) {
+            const TagEvent event = Event(0x77, 24, 5, 17, 12, 0, 0);
+            EXPECT_EQ(store.InsertEvent(recorder, &event), 1);
+        }
+    };
+    const transfer::ImportResult result = transfer::ReadEventImport(store, importPath, control);
+    EXPECT_EQ(result.failedLine, rows + 11);
+    EXPECT_EQ(recorded, 1);
+    EXPECT_EQ(
+        Rows(store, "SELECT COUNT(*) FROM Events WHERE DeviceID=" + std::to_string(recorder), 1),
+        (std::vector<std::string>{"1"}));
+    EXPECT_EQ(StoredCount(), rows + 9 + 1);
+}
+
 // "Abbrechen" pressed while the second transaction is written: that one is finished, no
 // further line is read, and the message says how many events were stored.
 TEST_P(ImportTransactionsTest, ACancelEndsTheImportAfterTheTransactionUnderWay) {
