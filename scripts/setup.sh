@@ -13,6 +13,7 @@ packages=(
     xvfb xauth trayer openbox xdotool xclip x11-xserver-utils imagemagick x11-utils
     iproute2 util-linux nftables
     desktop-file-utils lintian
+    xdg-utils shared-mime-info libglib2.0-bin
 )
 
 missing=()

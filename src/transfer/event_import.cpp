@@ -1,9 +1,8 @@
 #include "transfer/event_import.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "config/rfid_server.h"
@@ -11,37 +10,12 @@
 #include "event/tag_event.h"
 #include "platform/text_codec.h"
 #include "transfer/event_export.h"
+#include "transfer/import_batch.h"
+#include "transfer/import_line_reader.h"
 
 namespace {
 
 constexpr const char* kClassLetters = " bda";
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The next line of file without its line end (LF or CR LF), of any length; false at the
-// end of the file and at a read error (the line read in part is dropped then).
-bool ReadLine(std::FILE* file, std::string& line) {
-    line.clear();
-    char buffer[512];
-    bool any = false;
-    while (std::fgets(buffer, sizeof buffer, file)) {
-        any = true;
-        line += buffer;
-        if (!line.empty() && line.back() == '\n') {
-            break;
-        }
-    }
-    if (!any || std::ferror(file)) {
-        return false;
-    }
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    return true;
-}
 
 int DigitValue(char c, int base) {
     int value = -1;
@@ -87,6 +61,21 @@ bool IsBlank(const std::string& line) {
     return line.find_first_not_of(" \t") == std::string::npos;
 }
 
+constexpr std::size_t kTagIdDigits = 16;
+
+bool HasTagId(const std::string& line) {
+    for (std::size_t i = 0; i < kTagIdDigits; ++i) {
+        if (DigitValue(line[i], 16) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string SystemReason(int error) {
+    return std::strerror(error ? error : EIO);
+}
+
 } // namespace
 
 namespace transfer {
@@ -116,38 +105,52 @@ bool ParseImportHeader(const std::string& line, RfidServer& device) {
 }
 
 bool ParseEventLine(const std::string& line, TagEvent& event) {
-    if (line.size() < kMinimumEventLineLength) {
+    if (line.size() < kMinimumEventLineLength || !HasTagId(line)) {
         return false;
     }
+    TagEvent read{};
     // The pair at positions 0-1 is the most significant byte, stored last.
     for (std::size_t pair = 0; pair < 8; ++pair) {
-        event.tagId[7 - pair] = static_cast<std::uint8_t>(NumberAt(line, pair * 2, 2, 16));
+        read.tagId[7 - pair] = static_cast<std::uint8_t>(NumberAt(line, pair * 2, 2, 16));
     }
     // Only the last two digits of the year are read; the event store adds 2000.
-    event.year = static_cast<std::uint8_t>(NumberAt(line, 19, 2, 10));
-    event.month = static_cast<std::uint8_t>(NumberAt(line, 22, 2, 10));
-    event.day = static_cast<std::uint8_t>(NumberAt(line, 25, 2, 10));
-    event.reserved = 0;
-    event.hour = static_cast<std::uint8_t>(NumberAt(line, 28, 2, 10));
-    event.minute = static_cast<std::uint8_t>(NumberAt(line, 31, 2, 10));
-    event.second = static_cast<std::uint8_t>(NumberAt(line, 34, 2, 10));
-    event.direction = line[37] == '-' ? 0 : 1;
-    event.filterSet = static_cast<std::uint8_t>(std::atoi(line.c_str() + 39));
+    read.year = static_cast<std::uint8_t>(NumberAt(line, 19, 2, 10));
+    read.month = static_cast<std::uint8_t>(NumberAt(line, 22, 2, 10));
+    read.day = static_cast<std::uint8_t>(NumberAt(line, 25, 2, 10));
+    read.reserved = 0;
+    read.hour = static_cast<std::uint8_t>(NumberAt(line, 28, 2, 10));
+    read.minute = static_cast<std::uint8_t>(NumberAt(line, 31, 2, 10));
+    read.second = static_cast<std::uint8_t>(NumberAt(line, 34, 2, 10));
+    read.direction = line[37] == '-' ? 0 : 1;
+    read.filterSet = static_cast<std::uint8_t>(std::atoi(line.c_str() + 39));
+    if (!HasPlausibleTime(read)) {
+        return false;
+    }
+    event = read;
     return true;
 }
 
 ImportResult ReadEventImport(CEventStore& store, const std::string& path,
-                             const std::function<void(long stored)>& progress) {
+                             const ImportControl& control) {
     ImportResult result;
-    const File file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    CImportLineReader file;
+    switch (file.Open(path)) {
+    case platform::RegularFileRead::Read:
+        break;
+    case platform::RegularFileRead::NotRegular:
+        // A folder, device or FIFO holds no export.
+        result.outcome = ImportResult::WrongFormat;
+        return result;
+    default:
+        result.fileError = SystemReason(file.LastError());
         return result;
     }
     std::string line;
     RfidServer device;
-    const bool gotHeader = ReadLine(file.get(), line);
+    const bool gotHeader = file.ReadLine(line);
     // A file that cannot be read is one that cannot be opened, not one of the wrong format.
-    if (std::ferror(file.get())) {
+    if (file.Failed()) {
+        result.fileError = SystemReason(file.LastError());
         return result;
     }
     if (!gotHeader || !ParseImportHeader(line, device)) {
@@ -160,21 +163,64 @@ ImportResult ReadEventImport(CEventStore& store, const std::string& path,
         return result;
     }
     result.outcome = ImportResult::Read;
-    while (ReadLine(file.get(), line)) {
+
+    ImportProgress progress;
+    progress.fileBytes = static_cast<std::int64_t>(file.Size());
+    const auto report = [&] {
+        if (control.progress) {
+            progress.stored = result.stored;
+            progress.skipped = result.skipped;
+            progress.bytesRead = static_cast<std::int64_t>(file.BytesRead());
+            control.progress(progress);
+        }
+    };
+    // Between transactions: tells how far it came, lets the caller's event loop run, and
+    // says whether to go on.
+    const auto goOn = [&] {
+        report();
+        if (control.cancel && control.cancel->load()) {
+            result.cancelled = true;
+            return false;
+        }
+        // Whatever ran meanwhile (recording losing its database) may have closed it.
+        if (!store.connection.IsConnected()) {
+            result.connectionLost = true;
+            return false;
+        }
+        return true;
+    };
+    CImportBatch batch(store, result.deviceId, kImportTransactionRows);
+    const auto write = [&] {
+        const bool written = batch.Write();
+        result.stored = batch.Stored();
+        if (!written) {
+            result.insertFailed = true;
+            result.failedLine = batch.FailedLine();
+        }
+        return written;
+    };
+    long lineNumber = 1;
+    bool going = goOn();
+    while (going && file.ReadLine(line)) {
+        ++lineNumber;
         TagEvent event{};
         if (!ParseEventLine(line, event)) {
             result.skipped += IsBlank(line) ? 0 : 1;
             continue;
         }
-        if (!store.InsertEvent(result.deviceId, &event)) {
-            result.insertFailed = true;
-            break;
-        }
-        if (++result.stored % kProgressRows == 0 && progress) {
-            progress(result.stored);
+        batch.Add(event, lineNumber);
+        if (batch.IsFull()) {
+            going = write() && goOn();
         }
     }
-    result.readFailed = std::ferror(file.get()) != 0;
+    result.readFailed = file.Failed();
+    if (result.readFailed) {
+        result.fileError = SystemReason(file.LastError());
+    }
+    // The events read before a read error are stored too.
+    if (going && !batch.IsEmpty() && write()) {
+        report();
+    }
     return result;
 }
 

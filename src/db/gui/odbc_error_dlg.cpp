@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "db/gui/dialog_units.h"
+#include "db/login_help.h"
 #include "db/odbc_error_report.h"
 #include "platform/gui/dialog_owner.h"
 #include "platform/message_box.h"
@@ -101,7 +102,7 @@ namespace db {
 
 void InstallOdbcErrorDialog() {
     SetOdbcErrorHandler([](const std::string& message) {
-        COdbcErrorDlg dialog(message, platform::DialogOwner());
+        COdbcErrorDlg dialog(WithPasswordHint(message), platform::DialogOwner());
         return dialog.DoModal();
     });
 }
