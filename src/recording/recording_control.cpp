@@ -11,9 +11,11 @@
 #include "db/odbc_error_report.h"
 #include "link/async_tcp_socket.h"
 #include "link/buffer_acknowledge_guard.h"
+#include "link/rfid_server_connection.h"
 #include "link/rfid_server_recorder.h"
 #include "link/waiting_data.h"
 #include "platform/message_box.h"
+#include "recording/connection_budget.h"
 #include "recording/journal_location.h"
 #include "recording/lost_connection.h"
 #include "res/menus.h"
@@ -98,6 +100,7 @@ CRecordingControl::~CRecordingControl() {
     if (running) {
         DestroyAllRecorders();
         link::SetBufferAcknowledgeGuard(nullptr);
+        link::SetBufferAcknowledgedNotice(nullptr);
     }
     journal.Close();
 }
@@ -132,6 +135,12 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         server->recorder = recorder;
         directory.Add(*server, -1, recorder->connection);
     }
+    std::size_t enabled = 0;
+    const auto budget = recording::CConnectionBudget::Measure();
+    budgetMessage.clear();
+    if (const std::size_t heldBack = budget.HoldBack(servers, enabled)) {
+        budgetMessage = budget.Message(heldBack, enabled);
+    }
     statusNotices.Reset(recorderList);
     if (opened) {
         RegisterServers();
@@ -149,6 +158,11 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
     link::SetBufferAcknowledgeGuard([this](const CRfidServerConnection& connection) {
         return MayAcknowledgeBuffer(connection);
     });
+    link::SetBufferAcknowledgedNotice([this](const CRfidServerConnection& connection) {
+        if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
+            unacknowledged.Acknowledged(server->host, server->port);
+        }
+    });
     running = true;
     shownStateString = 0;
     shownWaiting = -1;
@@ -157,22 +171,35 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
 }
 
 void CRecordingControl::RegisterServers() {
+    // All servers in one pass over Devices.
+    std::vector<RfidServer> records;
+    records.reserve(directory.Size());
     for (std::size_t i = 0; i < directory.Size(); ++i) {
         const recording::RecordedServer& server = directory.At(i);
-        const int deviceId = store.RegisterDevice(
+        records.push_back(
             ServerRecord(server.host, server.port, server.eventClass, server.comment));
-        directory.SetDeviceId(i, deviceId);
-        if (server.connection) {
-            server.connection->SetDeviceId(deviceId);
+    }
+    std::vector<const RfidServer*> batch;
+    batch.reserve(records.size());
+    for (const RfidServer& record : records) {
+        batch.push_back(&record);
+    }
+    const std::vector<int> deviceIds = store.RegisterDevices(batch);
+    for (std::size_t i = 0; i < directory.Size() && i < deviceIds.size(); ++i) {
+        directory.SetDeviceId(i, deviceIds[i]);
+        if (const recording::RecordedServer& server = directory.At(i); server.connection) {
+            server.connection->SetDeviceId(deviceIds[i]);
         }
     }
     registered = true;
 }
 
 void CRecordingControl::OpenJournal() {
-    if (!journal.Open(recording::JournalPathFor(store.settings.dataSourceName))) {
+    const std::string path = recording::JournalPathFor(store.settings.dataSourceName);
+    if (!journal.Open(path)) {
         journalFailurePending = true;
     }
+    unacknowledged.Open(path + ".unacknowledged");
 }
 
 void CRecordingControl::ReadArrivedEvents() {
@@ -207,6 +234,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     reconnectAttempt.Forget();
     KillTimer(socketTimer);
     socketTimer = 0;
+    startQueue.Clear();
+    budgetMessage.clear();
     // Cleared first, so the last status messages of the closing connections match no row.
     for (RfidServer* server : servers) {
         server->recorder = nullptr;
@@ -214,7 +243,9 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     StopAllRecorders();
     DestroyAllRecorders();
     link::SetBufferAcknowledgeGuard(nullptr);
+    link::SetBufferAcknowledgedNotice(nullptr);
     journal.Close();
+    unacknowledged.Close();
     directory.Clear();
     undurable.clear();
     running = false;
@@ -225,11 +256,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
 }
 
 void CRecordingControl::StartAllRecorders(CMsgTarget* window) {
-    for (CDeviceRecorder* recorder = recorderList; recorder;) {
-        CDeviceRecorder* next = recorder->next;
-        recorder->Start(window);
-        recorder = next;
-    }
+    startQueue.Begin(recorderList, window);
+    startQueue.RunSlice();
 }
 
 void CRecordingControl::StopAllRecorders() {
@@ -241,6 +269,25 @@ void CRecordingControl::StopAllRecorders() {
 }
 
 int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
+    const recording::RecordedServer* sender = BufferedSender(event);
+    if (!sender) {
+        return HoldEvent(deviceId, event);
+    }
+    // A buffer sent again after a kill or a lost connection: what was held is not again.
+    return unacknowledged.Deliver(
+        sender->host, sender->port, sender->connection->BufferFetches(), *event,
+        [this, deviceId](const TagEvent& record) { return HoldEvent(deviceId, &record); });
+}
+
+const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEvent* event) const {
+    if (!running || !event) {
+        return nullptr;
+    }
+    const recording::RecordedServer* server = directory.ByRecord(event);
+    return server && server->connection->DeliversBufferedRecord() ? server : nullptr;
+}
+
+int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event) {
     if (!running) {
         return store.InsertEvent(deviceId, event);
     }
@@ -454,6 +501,9 @@ void CRecordingControl::Tick() {
         return;
     }
     ticking = true;
+    if (startQueue.Pending()) {
+        startQueue.RunSlice();
+    }
     // A group that would be due before the next tick is stored now.
     if (groupCommitMs > 0 && !groupRows.empty() &&
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs) >= groupDue) {
@@ -485,6 +535,11 @@ void CRecordingControl::Tick() {
     ticking = false;
     if (journalFailurePending && !journalFailureShown) {
         PostJournalFailure();
+    }
+    if (!budgetMessage.empty()) {
+        const std::string text = std::move(budgetMessage);
+        budgetMessage.clear();
+        ShowMessageBox(MB_ICONWARNING, text);
     }
 }
 
@@ -596,6 +651,12 @@ int CRecordingControl::DeviceIdFor(const JournalEntry& entry, bool& lost) {
 }
 
 bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connection) {
+    if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
+        const int deviceId = server->deviceId;
+        unacknowledged.EndOfFetch(
+            server->host, server->port, connection.BufferFetches(),
+            [this, deviceId](const TagEvent& record) { return HoldEvent(deviceId, &record); });
+    }
     if (groupCommitMs > 0 && !groupRows.empty()) {
         CommitGroup();
     }

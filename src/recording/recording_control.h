@@ -29,7 +29,9 @@
 #include "recording/event_journal.h"
 #include "recording/reconnect_schedule.h"
 #include "recording/server_directory.h"
+#include "recording/start_queue.h"
 #include "recording/status_notices.h"
+#include "recording/unacknowledged_buffers.h"
 
 class CEventStore;
 class CRfidServerConnection;
@@ -74,7 +76,10 @@ public:
     // Reads every event waiting in the connections' sockets, for at most 2 s, and stores
     // or journals it; before the program ends with recording on.
     void ReadArrivedEvents();
+    // Starts the recorders in slices: the first one now, then one per tick.
     void StartAllRecorders(platform::CMsgTarget* window);
+    // Recorders that still wait for their slice of the start.
+    std::size_t RecordersWaitingToStart() const { return startQueue.Waiting(); }
     void StopAllRecorders();
 
     // An event delivered by a connection (WM_TAG_EVENT). 1 = held durably: stored, or in
@@ -118,6 +123,11 @@ public:
 private:
     enum class Outcome { Stored, Lost, Failed };
 
+    // InsertEvent for a running recording: stored, or into the journal.
+    int HoldEvent(int deviceId, const TagEvent* event);
+    // The server whose connection delivers event in a buffered fetch, or null.
+    const recording::RecordedServer* BufferedSender(const TagEvent* event) const;
+
     Outcome TryStore(const EventRow& row);
     // Lost or Failed for the failure just seen (its SQLSTATE and diagnostics).
     Outcome Classify(const std::string& sqlState);
@@ -152,10 +162,14 @@ private:
 
     CEventStore& store;
     CEventJournal journal;
+    recording::CUnacknowledgedBuffers unacknowledged;
     recording::CServerDirectory directory;
     recording::CReconnectSchedule schedule;
     recording::CStatusNotices statusNotices;
     recording::CConnectAttempt reconnectAttempt;
+    recording::CStartQueue startQueue;
+    // What to say, once, on the next tick about servers beyond the descriptor budget.
+    std::string budgetMessage;
     std::unordered_set<const CRfidServerConnection*> undurable;
     DatabaseState state = DatabaseState::Storing;
     bool running = false;
