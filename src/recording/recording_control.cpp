@@ -40,6 +40,8 @@ constexpr int kJournalRetryTicks = 10;
 // Posted to the control: the journal's failure is told outside the tick, so that its
 // message box holds up neither the timer nor the storing of events.
 constexpr unsigned kMsgJournalFailure = platform::WM_APP + 0x41;
+// Posted to the control: the login dialog, which must not hold up the tick either.
+constexpr unsigned kMsgAskLogin = platform::WM_APP + 0x42;
 // A group that grows this large is stored at once, however young it is: memory stays
 // bounded when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
@@ -142,6 +144,8 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         budgetMessage = budget.Message(heldBack, enabled);
     }
     statusNotices.Reset(recorderList);
+    loginMissing = !opened && store.settings.quickConnect == 0;
+    loginAsked = false;
     if (opened) {
         RegisterServers();
     } else {
@@ -228,6 +232,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     // What the servers have sent is read first: stored, or journaled for the next start.
     ReadArrivedEvents();
     groupRows.clear();
+    loginMissing = false;
+    loginAsked = false;
     statusNotices.Clear();
     store.connection.Close();
     // An attempt still waiting for a silent server ends on its own; it counts for nothing.
@@ -562,7 +568,11 @@ void CRecordingControl::TryReconnect() {
 }
 
 void CRecordingControl::FinishReconnect() {
-    if (reconnectAttempt.TakeResult() != 1) {
+    const int reached = reconnectAttempt.TakeResult();
+    if (reached == 0) {
+        AskLoginIfMissing();
+    }
+    if (reached != 1) {
         return;
     }
     // The database answers again: the own connection is made now, which takes a moment.
@@ -585,7 +595,38 @@ void CRecordingControl::FinishReconnect() {
     if (connection.IsConnected()) {
         // The pause keeps growing until an event has really been stored again.
         state = DatabaseState::Storing;
+        loginMissing = false;
     }
+}
+
+void CRecordingControl::AskLoginIfMissing() {
+    if (loginMissing && !loginAsked && store.hooks.runLoginDialog && hooks.isWindowShown &&
+        hooks.isWindowShown()) {
+        loginAsked = true;
+        PostMessage(this, kMsgAskLogin, 0, 0);
+    }
+}
+
+void CRecordingControl::OnLoginAsked() {
+    if (!loginAsked) {
+        // Recording stopped (and maybe started again) since it was posted.
+        return;
+    }
+    CDatabaseSettings& settings = store.settings;
+    std::string userName = settings.userName;
+    std::string password = settings.password;
+    const bool given = store.hooks.runLoginDialog(userName, password) == IDOK;
+    loginAsked = false;
+    if (!given || !running || state != DatabaseState::Reconnecting) {
+        // Asked again after the next failed attempt.
+        return;
+    }
+    settings.userName = userName;
+    settings.password = password;
+    store.connection.SetUserName(userName);
+    store.connection.SetPassword(password);
+    loginMissing = false;
+    TryReconnect();
 }
 
 bool CRecordingControl::NextReplayBatch(std::size_t count,
@@ -707,6 +748,10 @@ void CRecordingControl::PostJournalFailure() {
 }
 
 LRESULT CRecordingControl::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
+    if (message == kMsgAskLogin) {
+        OnLoginAsked();
+        return 0;
+    }
     if (message != kMsgJournalFailure) {
         return CMsgTarget::WindowProc(message, wParam, lParam);
     }

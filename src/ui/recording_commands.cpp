@@ -17,6 +17,9 @@ CRecordingCommands::CRecordingCommands(COstrelView& list, CEventStore& store)
     control.hooks.showDatabaseState = [this](unsigned id, int waiting) {
         ShowDatabaseState(id, waiting);
     };
+    control.hooks.isWindowShown = [this] {
+        return !this->list.IsMinimized() && this->list.window()->isVisible();
+    };
 }
 
 void CRecordingCommands::OnRecordStartStop() {
