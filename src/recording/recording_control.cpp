@@ -615,7 +615,8 @@ void CRecordingControl::OnLoginAsked() {
     CDatabaseSettings& settings = store.settings;
     std::string userName = settings.userName;
     std::string password = settings.password;
-    const bool given = store.hooks.runLoginDialog(userName, password) == IDOK;
+    // The window is shown: somebody is there to answer.
+    const bool given = store.hooks.runLoginDialog(userName, password, false) == IDOK;
     loginAsked = false;
     if (!given || !running || state != DatabaseState::Reconnecting) {
         // Asked again after the next failed attempt.
