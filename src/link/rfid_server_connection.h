@@ -51,6 +51,8 @@ public:
 
     int EventClass() const { return eventClass; }
     int DeviceId() const { return deviceId; }
+    // The DeviceID the following events are delivered with (known once registered).
+    void SetDeviceId(int id) { deviceId = id; }
     const std::string& Password() const { return password; }
     int SkipPasswordOnce() const { return skipPasswordOnce; }
     // Bytes of the running message in the receive buffer.
