@@ -203,7 +203,9 @@ void CRecordingControl::OpenJournal() {
     if (!journal.Open(path)) {
         journalFailurePending = true;
     }
-    unacknowledged.Open(path + ".unacknowledged");
+    if (!unacknowledged.IsOpen()) {
+        unacknowledged.Open(path + ".unacknowledged");
+    }
 }
 
 void CRecordingControl::ReadArrivedEvents() {
@@ -280,9 +282,17 @@ int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
         return HoldEvent(deviceId, event);
     }
     // A buffer sent again after a kill or a lost connection: what was held is not again.
-    return unacknowledged.Deliver(
-        sender->host, sender->port, sender->connection->BufferFetches(), *event,
-        [this, deviceId](const TagEvent& record) { return HoldEvent(deviceId, &record); });
+    return unacknowledged.Deliver(sender->host, sender->port, sender->connection->BufferFetches(),
+                                  *event, HolderFor(deviceId, sender));
+}
+
+recording::CUnacknowledgedBuffers::Hold
+CRecordingControl::HolderFor(int deviceId, const recording::RecordedServer* server) {
+    // Events held back while they matched are copies: their server is given, not found
+    // by their address.
+    return [this, deviceId, server](const TagEvent& record) {
+        return HoldEvent(deviceId, &record, server);
+    };
 }
 
 const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEvent* event) const {
@@ -293,7 +303,8 @@ const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEven
     return server && server->connection->DeliversBufferedRecord() ? server : nullptr;
 }
 
-int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event) {
+int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
+                                 const recording::RecordedServer* sender) {
     if (!running) {
         return store.InsertEvent(deviceId, event);
     }
@@ -301,8 +312,8 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event) {
         return 0;
     }
     // The server is looked up only for the journal: a stored event does not need it.
-    const auto serverOf = [this, deviceId, event] {
-        const recording::RecordedServer* server = directory.ByRecord(event);
+    const auto serverOf = [this, deviceId, event, sender] {
+        const recording::RecordedServer* server = sender ? sender : directory.ByRecord(event);
         return server ? server : directory.ByDeviceId(deviceId);
     };
     const EventRow row = MakeEventRow(deviceId, *event);
@@ -694,10 +705,8 @@ int CRecordingControl::DeviceIdFor(const JournalEntry& entry, bool& lost) {
 
 bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connection) {
     if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
-        const int deviceId = server->deviceId;
-        unacknowledged.EndOfFetch(
-            server->host, server->port, connection.BufferFetches(),
-            [this, deviceId](const TagEvent& record) { return HoldEvent(deviceId, &record); });
+        unacknowledged.EndOfFetch(server->host, server->port, connection.BufferFetches(),
+                                  HolderFor(connection.DeviceId(), server));
     }
     if (groupCommitMs > 0 && !groupRows.empty()) {
         CommitGroup();

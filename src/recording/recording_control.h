@@ -126,8 +126,12 @@ public:
 private:
     enum class Outcome { Stored, Lost, Failed };
 
-    // InsertEvent for a running recording: stored, or into the journal.
-    int HoldEvent(int deviceId, const TagEvent* event);
+    // InsertEvent for a running recording: stored, or into the journal. sender, when
+    // given, is the event's server.
+    int HoldEvent(int deviceId, const TagEvent* event,
+                  const recording::RecordedServer* sender = nullptr);
+    recording::CUnacknowledgedBuffers::Hold HolderFor(int deviceId,
+                                                      const recording::RecordedServer* server);
     // The server whose connection delivers event in a buffered fetch, or null.
     const recording::RecordedServer* BufferedSender(const TagEvent* event) const;
 
