@@ -27,6 +27,9 @@ TEST(SameServer, OnePerServerKeepsTheFirstEnabledRecordInTheFirstPlace) {
          {{"a", 1, "", 300, 1, "", 1}, {"a", 1, "", 300, 1, "", 1}},
          {0}},
         {"three records of one server", {{"a", 1}, {"a", 1}, {"a", 1}}, {0}},
+        {"later records among others",
+         {{"a", 1}, {"b", 1}, {"c", 1}, {"B", 1}, {"a", 2}, {"A", 1}},
+         {0, 1, 2, 4}},
     };
     for (const Case& c : cases) {
         std::vector<std::unique_ptr<RfidServer>> owned;
