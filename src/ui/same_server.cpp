@@ -44,6 +44,21 @@ std::vector<RfidServer*> OnePerServer(const std::vector<RfidServer*>& servers) {
     return distinct;
 }
 
+void LinkToKeptRecorders(const std::vector<RfidServer*>& servers) {
+    std::unordered_map<std::string, CDeviceRecorder*> recorderOf;
+    for (const RfidServer* server : servers) {
+        if (server->recorder) {
+            recorderOf.emplace(SameServerKey(*server), server->recorder);
+        }
+    }
+    for (RfidServer* server : servers) {
+        if (!server->recorder) {
+            const auto found = recorderOf.find(SameServerKey(*server));
+            server->recorder = found == recorderOf.end() ? nullptr : found->second;
+        }
+    }
+}
+
 const RfidServer* FirstListedTwice(const std::vector<std::unique_ptr<RfidServer>>& servers,
                                    const std::vector<RfidServer*>& changed) {
     for (const RfidServer* server : changed) {
