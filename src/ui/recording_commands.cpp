@@ -76,11 +76,7 @@ void CRecordingCommands::StartRecording() {
         list.ShowStatusText(res::str::Ready, 0);
         return;
     }
-    for (RfidServer* record : records) {
-        if (!record->recorder) {
-            FindRecorder(*record);
-        }
-    }
+    ui::LinkToKeptRecorders(records);
     list.ShowStatusText(res::str::Ready, 0);
     StartAllRecorders();
     list.RefreshStatusColumn();

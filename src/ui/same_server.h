@@ -15,6 +15,11 @@ namespace ui {
 // server's first record.
 std::vector<RfidServer*> OnePerServer(const std::vector<RfidServer*>& servers);
 
+// After the start: links every record of servers that got no recorder (a later record of
+// a server) to the recorder of its server's kept record, as FindRecorder would, in one
+// pass.
+void LinkToKeptRecorders(const std::vector<RfidServer*>& servers);
+
 // The first of changed that another record of servers denotes as well; null when none.
 const RfidServer* FirstListedTwice(const std::vector<std::unique_ptr<RfidServer>>& servers,
                                    const std::vector<RfidServer*>& changed);
