@@ -9,6 +9,7 @@
 #include "db/gui/new_data_source_dlg.h"
 #include "db/gui/odbc_error_dlg.h"
 #include "res/strings.h"
+#include "transfer/gui/import_progress_dialog.h"
 
 namespace testenv {
 
@@ -43,6 +44,8 @@ const std::vector<ProgramDialog>& ProgramDialogs() {
         {"new_data_source", [] { return std::make_unique<CNewDataSourceDlg>(); }},
         {"data_source_settings", SettingsDialog},
         {"message_226", MessageBox226},
+        {"import_progress",
+         [] { return std::make_unique<transfer::CImportProgressDialog>(nullptr); }},
     };
     return dialogs;
 }
