@@ -43,20 +43,24 @@ private:
     bool wasConnected;
 };
 
-std::string FormatCount(unsigned stringId, long count) {
+std::string FormatCount(unsigned stringId, long count, long other = 0) {
     char text[512];
-    std::snprintf(text, sizeof text, res::LoadStr(stringId).c_str(), static_cast<int>(count));
+    std::snprintf(text, sizeof text, res::LoadStr(stringId).c_str(), static_cast<int>(count),
+                  static_cast<int>(other));
     return text;
 }
 
-// How the import ended when it did not simply read the whole file: stopped early (the
-// rows stored so far stay), lines skipped. Empty otherwise.
+// How the import ended when it did not simply read the whole file: cancelled, cut off or
+// stopped at a refused line (the rows stored so far stay), lines skipped. Empty otherwise.
 std::string ImportReport(const transfer::ImportResult& result) {
     std::string text;
     if (result.cancelled) {
         text = FormatCount(res::str::ImportCancelled, result.stored);
     } else if (result.connectionLost) {
         text = FormatCount(res::str::ImportConnectionLost, result.stored);
+    } else if (result.insertFailed) {
+        // After the error dialog of that line: which line of the file it was.
+        text = FormatCount(res::str::ImportLineRefused, result.failedLine, result.stored);
     }
     if (result.skipped > 0) {
         text += (text.empty() ? "" : "\n\n") +

@@ -122,6 +122,20 @@ TEST_P(ImportTransactionsTest, ARefusedLineIsReportedAloneAndTheLinesBeforeItSta
     }
 }
 
+TEST_P(ImportTransactionsTest, TheCommandNamesTheRefusedLineAfterItsErrorDialog) {
+    Refuse(3);
+    testenv::WriteFile(importPath, ImportFile(5));
+    dbtest::ErrorDialogRecorder dialogs;
+    transfer::ImportEvents(store, Hooks());
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], std::pair(platform::MB_ICONWARNING,
+                                     std::string("Das Ereignis in Zeile 4 der Datei wurde nicht "
+                                                 "gespeichert; der Import endete dort. 2 "
+                                                 "Ereignisse wurden gespeichert.")));
+    EXPECT_EQ(statisticsShown, 1);
+}
+
 TEST_P(ImportTransactionsTest, ProgressComesBeforeTheFirstLineAndAfterEveryTransaction) {
     const long events = 2 * static_cast<long>(transfer::kImportTransactionRows) + 500;
     testenv::WriteFile(importPath, ImportFile(events) + "kein Ereignis\r\n");
