@@ -23,24 +23,33 @@ void ShowStatus(const EventStoreHooks& hooks, unsigned stringId, long value = 0)
 }
 
 // The store's connection for one command: opened when it was closed, and closed again at
-// the end; a connection that recording holds stays open.
+// the end; a connection that recording holds stays open, also one that recording made
+// anew (after an outage) while the command let the event loop run.
 class CommandConnection {
 public:
     explicit CommandConnection(CEventStore& store)
         : store(store), wasConnected(store.connection.IsConnected() != 0) {}
     ~CommandConnection() {
-        if (!wasConnected) {
+        if (!wasConnected && store.connection.ConnectSerial() == openedSerial) {
             store.connection.Close();
         }
     }
     CommandConnection(const CommandConnection&) = delete;
     CommandConnection& operator=(const CommandConnection&) = delete;
 
-    bool Open() { return wasConnected || store.OpenDatabase(0); }
+    bool Open() {
+        if (wasConnected) {
+            return true;
+        }
+        const bool opened = store.OpenDatabase(0) != 0;
+        openedSerial = store.connection.ConnectSerial();
+        return opened;
+    }
 
 private:
     CEventStore& store;
     bool wasConnected;
+    unsigned openedSerial = 0;
 };
 
 std::string FormatCount(unsigned stringId, long count, long other = 0) {

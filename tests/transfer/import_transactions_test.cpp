@@ -54,6 +54,26 @@ private:
     std::atomic<bool> cancel{false};
 };
 
+// A progress window during which recording reconnects the store once.
+class ReconnectingWindow : public transfer::CImportProgressWindow {
+public:
+    ReconnectingWindow(COdbcConnection& connection, std::string connectionString)
+        : connection(connection), connectionString(std::move(connectionString)) {}
+    void Show(const transfer::ImportProgress& progress) override {
+        if (progress.stored > 0 && !reconnected) {
+            reconnected = true;
+            EXPECT_EQ(connection.DriverConnect(connectionString), 1);
+        }
+    }
+    const std::atomic<bool>& CancelFlag() const override { return cancel; }
+
+private:
+    COdbcConnection& connection;
+    std::string connectionString;
+    bool reconnected = false;
+    std::atomic<bool> cancel{false};
+};
+
 class ImportTransactionsTest : public TransferTest {
 protected:
     void SetUpDatabase() override {
@@ -184,6 +204,21 @@ TEST_P(ImportTransactionsTest, AnEventRecordedBetweenTransactionsSurvivesALaterR
         Rows(store, "SELECT COUNT(*) FROM Events WHERE DeviceID=" + std::to_string(recorder), 1),
         (std::vector<std::string>{"1"}));
     EXPECT_EQ(StoredCount(), rows + 9 + 1);
+}
+
+// Recording that reconnects after an outage while the import runs connects the store
+// anew: that connection is recording's, and the end of the import leaves it open.
+TEST_P(ImportTransactionsTest, AConnectionMadeAnewMeanwhileStaysOpen) {
+    const long rows = static_cast<long>(transfer::kImportTransactionRows);
+    testenv::WriteFile(importPath, ImportFile(2 * rows));
+    store.connection.Close();
+    transfer::TransferHooks hooks = Hooks();
+    hooks.openImportProgress = [this] {
+        return std::make_unique<ReconnectingWindow>(store.connection, "DSN=" + dataSource);
+    };
+    transfer::ImportEvents(store, hooks);
+    EXPECT_EQ(store.connection.IsConnected(), 1);
+    EXPECT_EQ(StoredCount(), 2 * rows) << "the import goes on on the new connection";
 }
 
 // "Abbrechen" pressed while the second transaction is written: that one is finished, no
