@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "db/database_settings.h"
 #include "db/event_insert_rows.h"
@@ -28,9 +29,14 @@ struct EventStoreHooks {
     // The view's window; receives command 32788 to stop recording.
     platform::CMsgTarget* commandTarget = nullptr;
     // The login dialog, prefilled with and writing back both texts; IDOK or IDCANCEL.
-    std::function<int(std::string& userName, std::string& password)> runLoginDialog;
+    // unattended: nobody may be there to answer, the dialog closes itself as IDCANCEL.
+    std::function<int(std::string& userName, std::string& password, bool unattended)>
+        runLoginDialog;
     // SetupDataSource of the view (1 = set up); may change settings.dataSourceName.
     std::function<int(int otherDriver)> setupDataSource;
+    // Asked between the statements of a long registration: true ends it at once, rolled
+    // back and without a dialog (the program is about to end).
+    std::function<bool()> stopRequested;
 };
 
 class CEventStore {
@@ -40,9 +46,16 @@ public:
     // and creates the tables that are missing. 1 = connected and both tables exist; 0 =
     // not connected.
     int OpenDatabase(int mayCreate);
+    // On the open connection: chooses the table names and creates the tables that are
+    // missing; 1 = both tables exist.
+    int CreateMissingTables();
     // The DeviceID of the server's row in Devices (added when missing; EventClass and
     // Description brought up to date), or -1 on failure.
     int RegisterDevice(const RfidServer& server);
+    // The DeviceIDs of all servers, in their order, registered in one pass (one error
+    // dialog at most); -1 for a server without one, also for the new ones of a pass that
+    // hooks.stopRequested ended.
+    std::vector<int> RegisterDevices(const std::vector<const RfidServer*>& servers);
     // One row in Events; 1 = stored, 0 = not stored (at once while userCancelled is set).
     int InsertEvent(int deviceId, const TagEvent* event);
     // The INSERT of one row, without status texts; 1 = stored. Failures are reported by
@@ -62,6 +75,10 @@ public:
     static constexpr int kOneRowSlot = 0;
     static constexpr int kGroupSlot = 1;
 
+    // The next OpenDatabase is that of a recording start by -R: its login dialog closes
+    // itself when nobody answers. Every OpenDatabase takes the mark.
+    void MarkUnattendedStart() { unattendedStart = true; }
+
     // settings.dataSourceName = the text of the data-source box.
     void ReadDataSourceName();
     void LoadDatabaseSettings() { db::LoadDatabaseSettings(settings); }
@@ -75,7 +92,7 @@ public:
     EventStoreHooks hooks;
 
 private:
-    int Connect();
+    int Connect(bool unattended);
     void ChooseTableNames();
     void ShowStatusText(unsigned stringId);
     // Prepares the INSERT of rows rows in slot and binds values to it, once per connection;
@@ -93,6 +110,7 @@ private:
     // connection's own statement.
     int failedSlot = -1;
     bool inGroup = false;
+    bool unattendedStart = false;
 };
 
 namespace db {

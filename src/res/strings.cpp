@@ -89,6 +89,36 @@ const std::map<unsigned, std::string>& Table() {
         {366, "Der Ordner fehlt, oder an seiner Stelle steht eine Datei."},
         {367, "Systemfehler %d."},
 
+        // Servers beyond the descriptors the process may open: status cell and message.
+        {380, "nicht verbunden: Limit offener Dateien erreicht"},
+        {381, "%d von %d RFID-Servern werden nicht verbunden: Das Limit offener Dateien dieses "
+              "Programms (%d) reicht nur für %d Verbindungen. Die übrigen Server werden "
+              "aufgezeichnet.\n\nJe RFID-Server braucht das Programm eine Datei, dazu %d für "
+              "Datenbank, Journal, Anzeige und Dialoge. Erhöhen Sie das Limit vor dem Start des "
+              "Programms: in der Shell mit \"ulimit -n ANZAHL\" (bis zur harten Grenze, "
+              "\"ulimit -Hn\"), für einen systemd-Dienst mit \"LimitNOFILE=ANZAHL\" in seiner "
+              "Unit-Datei."},
+        // Input that the properties dialog refuses, a server listed twice ("%1" host and
+        // port), help and browser without a browser ("%1" the manual's path or the server's
+        // address), the login's hint for a missing password.
+        {1200, "Bitte geben Sie bei „Hostname oder IP-Adresse“ den Namen oder die Adresse des "
+               "RFID-Servers ein."},
+        {1201, "Bitte geben Sie bei „TCP-Port“ eine Zahl von 1 bis 65535 ein."},
+        {1202, "Bitte geben Sie bei „Verbindungsaufbau alle“ eine Zahl von 2 bis 240 Minuten "
+               "ein."},
+        {1203, "Bitte geben Sie bei „Gepufferte Daten abrufen alle“ eine Zahl von 10 bis 60 "
+               "Sekunden ein."},
+        {1204, "Der RFID-Server %1 steht mehrmals in der Konfiguration. Seine Ereignisse werden "
+               "nur einmal abgerufen; alle seine Zeilen zeigen denselben Status."},
+        {1205, "Es ist kein Web-Browser eingerichtet, der die Hilfe anzeigen kann.\n\nDas "
+               "Handbuch liegt in:\n%1"},
+        {1206, "Das Handbuch wurde nicht gefunden. Es gehört nach "
+               "/usr/share/doc/veltrana/index.html."},
+        {1207, "Es ist kein Web-Browser eingerichtet, der die Verbindung zu %1 öffnen kann."},
+        {1208, "Der Datenbankserver verlangt ein Kennwort. Geben Sie es bei der Anmeldung ein "
+               "(„ODBC“ → „Anmeldung erforderlich?“) oder legen Sie es in ~/.pgpass ab (Zeile "
+               "Server:Port:Datenbank:Benutzer:Kennwort, Dateirechte 600)."},
+
         // Socket error texts (shown as "[code] text").
         {512, "ungültiger Parameter"},
         {513, "Verbindung abgewiesen"},

@@ -58,12 +58,25 @@ constexpr unsigned JournalDiskFull = 364;
 constexpr unsigned JournalNoPermission = 365;
 constexpr unsigned JournalNoFolder = 366;
 constexpr unsigned JournalSystemError = 367;
+constexpr unsigned OverConnectionLimit = 380;
+constexpr unsigned ConnectionLimitMessage = 381;
 constexpr unsigned SocketInvalidArgument = 512;
 constexpr unsigned SocketConnectionRefused = 513;
 constexpr unsigned SocketUnknownHost = 514;
 constexpr unsigned SocketAddressNotAvailable = 515;
 constexpr unsigned SocketTimedOut = 516;
 constexpr unsigned SocketConnectionAborted = 517;
+// Input that the properties dialog refuses, servers listed twice, help and browser
+// without a browser, the login's hints.
+constexpr unsigned HostRequired = 1200;
+constexpr unsigned PortOutOfRange = 1201;
+constexpr unsigned MinutesOutOfRange = 1202;
+constexpr unsigned SecondsOutOfRange = 1203;
+constexpr unsigned ServerListedTwice = 1204;
+constexpr unsigned HelpWithoutBrowser = 1205;
+constexpr unsigned HelpMissing = 1206;
+constexpr unsigned BrowserMissing = 1207;
+constexpr unsigned NoPasswordSupplied = 1208;
 constexpr unsigned ProgramTitle = 57344;
 constexpr unsigned Ready = 57345;
 constexpr unsigned IndicatorCaps = 59137;

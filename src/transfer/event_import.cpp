@@ -1,10 +1,8 @@
 #include "transfer/event_import.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "config/rfid_server.h"
@@ -13,37 +11,11 @@
 #include "platform/text_codec.h"
 #include "transfer/event_export.h"
 #include "transfer/import_batch.h"
+#include "transfer/import_line_reader.h"
 
 namespace {
 
 constexpr const char* kClassLetters = " bda";
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The next line of file without its line end (LF or CR LF), of any length; false at the
-// end of the file and at a read error (the line read in part is dropped then).
-bool ReadLine(std::FILE* file, std::string& line) {
-    line.clear();
-    char buffer[512];
-    bool any = false;
-    while (std::fgets(buffer, sizeof buffer, file)) {
-        any = true;
-        line += buffer;
-        if (!line.empty() && line.back() == '\n') {
-            break;
-        }
-    }
-    if (!any || std::ferror(file)) {
-        return false;
-    }
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    return true;
-}
 
 int DigitValue(char c, int base) {
     int value = -1;
@@ -100,19 +72,8 @@ bool HasTagId(const std::string& line) {
     return true;
 }
 
-std::int64_t FileBytes(std::FILE* file) {
-    const long here = std::ftell(file);
-    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) {
-        return 0;
-    }
-    const long end = std::ftell(file);
-    std::fseek(file, here, SEEK_SET);
-    return end < 0 ? 0 : end;
-}
-
-std::string SystemReason() {
-    // stdio does not promise errno for every failure.
-    return std::strerror(errno ? errno : EIO);
+std::string SystemReason(int error) {
+    return std::strerror(error ? error : EIO);
 }
 
 } // namespace
@@ -172,19 +133,24 @@ bool ParseEventLine(const std::string& line, TagEvent& event) {
 ImportResult ReadEventImport(CEventStore& store, const std::string& path,
                              const ImportControl& control) {
     ImportResult result;
-    errno = 0;
-    const File file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        result.fileError = SystemReason();
+    CImportLineReader file;
+    switch (file.Open(path)) {
+    case platform::RegularFileRead::Read:
+        break;
+    case platform::RegularFileRead::NotRegular:
+        // A folder, device or FIFO holds no export.
+        result.outcome = ImportResult::WrongFormat;
+        return result;
+    default:
+        result.fileError = SystemReason(file.LastError());
         return result;
     }
     std::string line;
     RfidServer device;
-    errno = 0;
-    const bool gotHeader = ReadLine(file.get(), line);
+    const bool gotHeader = file.ReadLine(line);
     // A file that cannot be read is one that cannot be opened, not one of the wrong format.
-    if (std::ferror(file.get())) {
-        result.fileError = SystemReason();
+    if (file.Failed()) {
+        result.fileError = SystemReason(file.LastError());
         return result;
     }
     if (!gotHeader || !ParseImportHeader(line, device)) {
@@ -199,12 +165,12 @@ ImportResult ReadEventImport(CEventStore& store, const std::string& path,
     result.outcome = ImportResult::Read;
 
     ImportProgress progress;
-    progress.fileBytes = FileBytes(file.get());
+    progress.fileBytes = static_cast<std::int64_t>(file.Size());
     const auto report = [&] {
         if (control.progress) {
             progress.stored = result.stored;
             progress.skipped = result.skipped;
-            progress.bytesRead = std::ftell(file.get());
+            progress.bytesRead = static_cast<std::int64_t>(file.BytesRead());
             control.progress(progress);
         }
     };
@@ -235,8 +201,7 @@ ImportResult ReadEventImport(CEventStore& store, const std::string& path,
     };
     long lineNumber = 1;
     bool going = goOn();
-    errno = 0;
-    while (going && ReadLine(file.get(), line)) {
+    while (going && file.ReadLine(line)) {
         ++lineNumber;
         TagEvent event{};
         if (!ParseEventLine(line, event)) {
@@ -246,12 +211,11 @@ ImportResult ReadEventImport(CEventStore& store, const std::string& path,
         batch.Add(event, lineNumber);
         if (batch.IsFull()) {
             going = write() && goOn();
-            errno = 0;
         }
     }
-    result.readFailed = std::ferror(file.get()) != 0;
+    result.readFailed = file.Failed();
     if (result.readFailed) {
-        result.fileError = SystemReason();
+        result.fileError = SystemReason(file.LastError());
     }
     // The events read before a read error are stored too.
     if (going && !batch.IsEmpty() && write()) {

@@ -14,9 +14,9 @@
 #include "link/device_recorder.h"
 #include "res/menus.h"
 #include "res/strings.h"
-#include "ui/image_strip.h"
 #include "ui/main_frame.h"
 #include "ui/row_image_delegate.h"
+#include "ui/row_images.h"
 #include "ui/server_list_model.h"
 #include "ui/text_cell_delegate.h"
 
@@ -60,7 +60,7 @@ COstrelView::COstrelView(COstrelDoc& document, QWidget* parent)
     header()->setSortIndicator(-1, Qt::AscendingOrder);
 
     CreateColumns();
-    imageList = LoadDeviceImages();
+    imageList = DrawDeviceImages();
     rows->SetImages(imageList);
     setModel(rows);
     setItemDelegate(new CTextCellDelegate(this));

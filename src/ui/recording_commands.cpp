@@ -8,6 +8,7 @@
 #include "ui/format_with_int.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
+#include "ui/same_server.h"
 #include "ui/server_list_model.h"
 
 using namespace platform;
@@ -65,9 +66,17 @@ std::vector<RfidServer*> CRecordingCommands::ServerRecords() {
 void CRecordingCommands::StartRecording() {
     control.hooks.showStatusChanges = [this] { ShowStatusChanges(); };
     list.ShowStatusText(res::str::DatabaseAccess, 0);
-    if (!control.Start(ServerRecords())) {
+    // A server listed twice is fetched once: its further records show the status of the
+    // one recorder.
+    const std::vector<RfidServer*> records = ServerRecords();
+    if (!control.Start(ui::OnePerServer(records))) {
         list.ShowStatusText(res::str::Ready, 0);
         return;
+    }
+    for (RfidServer* record : records) {
+        if (!record->recorder) {
+            FindRecorder(*record);
+        }
     }
     list.ShowStatusText(res::str::Ready, 0);
     StartAllRecorders();
@@ -131,6 +140,8 @@ void CRecordingCommands::ShowStatusChanges() {
 }
 
 void CRecordingCommands::ShowDatabaseState(unsigned stringId, int waiting) {
+    shownStateString = stringId;
+    shownWaiting = waiting;
     auto* frame = qobject_cast<CMainFrame*>(list.window());
     if (!frame) {
         return;
@@ -138,10 +149,7 @@ void CRecordingCommands::ShowDatabaseState(unsigned stringId, int waiting) {
     const std::string text =
         stringId ? FormatWithInt(res::LoadStr(stringId), waiting) : res::LoadStr(res::str::Ready);
     frame->SetMessageText(text);
-    CNotifyIcon& icon = frame->TrayIcon();
-    if (icon.IsShown()) {
-        const std::string tip = stringId ? res::LoadStr(res::str::ProgramTitle) + " - " + text
-                                         : res::LoadStr(res::str::TrayTip);
-        icon.SetIconData(icon.Data().icon, tip.c_str(), icon.MenuId());
-    }
+    frame->Tray().ShowDatabaseState(stringId == res::str::DatabaseUnreachable,
+                                    stringId ? res::LoadStr(res::str::ProgramTitle) + " - " + text
+                                             : std::string());
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(ReconnectSchedule, PausesGrowFromOneToThirtySecondsInTicks) {
+TEST(ReconnectSchedule, PausesGrowFromOneToTenSecondsInTicksAndStayThere) {
     recording::CReconnectSchedule schedule;
     schedule.Reset();
     std::vector<int> attemptsAt;
@@ -18,7 +18,8 @@ TEST(ReconnectSchedule, PausesGrowFromOneToThirtySecondsInTicks) {
             attemptsAt.push_back(tick);
         }
     }
-    EXPECT_EQ(attemptsAt, (std::vector<int>{10, 30, 80, 180, 480, 780}));
+    EXPECT_EQ(attemptsAt,
+              (std::vector<int>{10, 30, 80, 180, 280, 380, 480, 580, 680, 780, 880, 980}));
     schedule.Reset();
     EXPECT_EQ(schedule.TicksLeft(), 10);
 }
@@ -38,6 +39,11 @@ TEST(LostConnection, ConnectionFailuresAndUnusableFilesCountAsLost) {
         {"HY000", "disk I/O error (10)", true},
         {"HY000", "unable to open database file (14)", true},
         {"HY000", "attempt to write a readonly database (8)", true},
+        // A statement that ran out of time, or met a partition the TCP timeout noticed.
+        {"HYT00", "Timeout expired", true},
+        {"57014", "ERROR: canceling statement due to statement timeout", true},
+        {"HY000", "could not receive data from server: Connection timed out", true},
+        {"HY000", "SQLExecDirect unable due to the connection lost", true},
         {"42S22", "no such column: Recorded", false},
         {"42703", "ERROR: column \"recorded\" does not exist", false},
         {"23000", "CHECK constraint failed", false},

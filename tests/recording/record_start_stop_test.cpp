@@ -83,8 +83,9 @@ TEST_F(RecordStartStop, WithoutServersOpensTheDatabaseRunsTheTimerAndTurnsYellow
     EXPECT_TRUE(odbcErrors.empty());
 }
 
-// How a start meets a database that cannot be opened.
-struct UnopenableDatabase {
+// A start that leaves recording off: no data source (and its setup cancelled), or the
+// user gave up in the error dialog of the failed open.
+struct RefusedStart {
     const char* name;
     // Makes the data source (or leaves it missing) and returns its name.
     std::function<std::string()> makeDataSource;
@@ -92,11 +93,18 @@ struct UnopenableDatabase {
     bool showsOdbcError;
 };
 
-class StartWithoutDatabase : public RecordingTest,
-                             public ::testing::WithParamInterface<UnopenableDatabase> {};
+std::string UnreachableDataSource(const std::string& name) {
+    dbtest::AppendDataSource(name, dbtest::kSqliteDriver,
+                             {"Database=" + testenv::Root() + "/no/such/folder/events.db"});
+    return name;
+}
 
-TEST_P(StartWithoutDatabase, LeavesRecordingOffWithoutTimerAndWhite) {
+class RefusedStartTest : public RecordingTest,
+                         public ::testing::WithParamInterface<RefusedStart> {};
+
+TEST_P(RefusedStartTest, LeavesRecordingOffWithoutTimerAndWhite) {
     dataSource = GetParam().makeDataSource();
+    onOdbcError = [](const std::string&) { return IDCANCEL; };
     RfidSimProcess sim;
     ASSERT_TRUE(sim.Start({"--servers", "1"}));
     ASSERT_TRUE(StartApp({ServerLine(sim.Port(0))}));
@@ -119,34 +127,56 @@ TEST_P(StartWithoutDatabase, LeavesRecordingOffWithoutTimerAndWhite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StartWithoutDatabase,
-    ::testing::Values(UnopenableDatabase{"MissingDataSourceAndSetupCancelled",
-                                         [] { return std::string("Nirgends Datenbank"); }, true,
-                                         false},
-                      UnopenableDatabase{"DatabaseFileCannotBeOpened",
-                                         [] {
-                                             dbtest::AppendDataSource(
-                                                 "unreachable", dbtest::kSqliteDriver,
-                                                 {"Database=" + testenv::Root() +
-                                                  "/no/such/folder/events.db"});
-                                             return std::string("unreachable");
-                                         },
-                                         false, true}),
+    Cases, RefusedStartTest,
+    ::testing::Values(RefusedStart{"MissingDataSourceAndSetupCancelled",
+                                   [] { return std::string("Nirgends Datenbank"); }, true, false},
+                      RefusedStart{"AbbrechenInTheErrorDialog",
+                                   [] { return UnreachableDataSource("unreachable"); }, false,
+                                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RecordStartStop, SwitchRWithoutDatabaseStillMinimisesButShowsNoIcon) {
-    TrayShell shell;
-    dbtest::AppendDataSource("unreachableR", dbtest::kSqliteDriver,
-                             {"Database=" + testenv::Root() + "/no/such/folder/events.db"});
-    dataSource = "unreachableR";
-    ASSERT_TRUE(StartApp({ServerLine(2683)}, {"-R"}));
-    ASSERT_TRUE(SpinUntil([&] { return Frame().isMinimized(); }));
-    QApplication::processEvents();
-    EXPECT_FALSE(Recording());
+// The database is not there at the start: the error dialog is shown (and answered "OK"),
+// recording runs all the same into the journal, the servers are connected and the status
+// bar says so.
+TEST_F(RecordStartStop, WithTheDatabaseUnreachableRecordingStartsIntoTheJournal) {
+    dataSource = UnreachableDataSource("unreachableStart");
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "5"}));
+    ASSERT_TRUE(StartApp({ServerLine(sim.Port(0))}));
+    DeliverPostedMessages();
+
+    ToggleRecording();
+    ASSERT_TRUE(Recording());
     EXPECT_EQ(odbcErrors.size(), 1u);
-    EXPECT_FALSE(Frame().isHidden());
-    EXPECT_TRUE(shell.operations.empty());
-    EXPECT_EQ(recorderList, nullptr);
+    EXPECT_EQ(View().SocketTimer(), kSocketTimer);
+    EXPECT_EQ(ListBackground(View()), FromColorRef(COstrelView::kRecordingColour));
+    EXPECT_NE(Doc().servers[0]->recorder, nullptr);
+    EXPECT_TRUE(SpinUntil([&] {
+        return View().RecordingCommands().Control().WaitingEvents() == 5;
+    })) << "the events wait in the journal";
+    EXPECT_TRUE(SpinUntil([&] {
+        return Frame().GetMessageText().rfind("Datenbank nicht erreichbar - 5 ", 0) == 0;
+    })) << Frame().GetMessageText();
+    EXPECT_EQ(odbcErrors.size(), 1u) << "the reconnection shows no dialog";
+
+    ToggleRecording();
+    EXPECT_FALSE(Recording());
+    ExpectIdle(View(), Frame());
+}
+
+TEST_F(RecordStartStop, SwitchRWithoutDatabaseRecordsAndHidesToTheTray) {
+    TrayShell shell;
+    dataSource = UnreachableDataSource("unreachableR");
+    ASSERT_TRUE(StartApp({ServerLine(2683)}, {"-R"}));
+    ASSERT_TRUE(SpinUntil([&] { return Frame().isHidden(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(Recording());
+    EXPECT_EQ(odbcErrors.size(), 1u);
+    ASSERT_FALSE(shell.records.empty());
+    EXPECT_TRUE(SpinUntil([&] {
+        return shell.records.back().tip.find("Datenbank nicht erreichbar") != std::string::npos;
+    })) << shell.records.back().tip;
+    EXPECT_NE(recorderList, nullptr);
 }
 
 TEST_F(RecordStartStop, EveryServerGetsARecorderAndItsStatus) {
@@ -159,10 +189,12 @@ TEST_F(RecordStartStop, EveryServerGetsARecorderAndItsStatus) {
 
     ToggleRecording();
     ASSERT_TRUE(Recording());
-    EXPECT_EQ(RecorderCount(), 4) << "a disabled server gets a recorder too";
+    // Rows 1 and 3 are one server: it is fetched once, by the recorder of its enabled row.
+    EXPECT_EQ(RecorderCount(), 3) << "one recorder per host and port";
     for (const auto& server : Doc().servers) {
         EXPECT_NE(server->recorder, nullptr);
     }
+    EXPECT_EQ(Doc().servers[1]->recorder, Doc().servers[3]->recorder);
     EXPECT_EQ(DeviceRows(dataSource), 3) << "one Devices row per host and port";
     ASSERT_TRUE(WaitForCounts(0));
     ASSERT_TRUE(SpinUntil([&] {
@@ -171,11 +203,8 @@ TEST_F(RecordStartStop, EveryServerGetsARecorderAndItsStatus) {
                StatusCell(View(), 2).rfind("[10061]", 0) == 0;
     })) << StatusCell(View(), 0)
         << " | " << StatusCell(View(), 1) << " | " << StatusCell(View(), 2);
-    EXPECT_EQ(StatusCell(View(), 3), res::LoadStr(res::str::DeviceDisabled));
-    // The same server twice: both rows registered under one DeviceID.
-    auto& second = static_cast<CRfidServerRecorder&>(*Doc().servers[1]->recorder);
-    auto& disabled = static_cast<CRfidServerRecorder&>(*Doc().servers[3]->recorder);
-    EXPECT_EQ(second.connection.DeviceId(), disabled.connection.DeviceId());
+    EXPECT_EQ(StatusCell(View(), 3), StatusCell(View(), 1));
+    EXPECT_EQ(sim.Count("ACCEPT 2 "), 1) << "the server listed twice is connected once";
 
     ToggleRecording();
     EXPECT_FALSE(Recording());
@@ -219,8 +248,9 @@ TEST_F(RecordStartStop, ClosingWhileRecordingLeavesNoRecorder) {
     Frame().close();
     EXPECT_TRUE(Frame().isHidden());
     EXPECT_TRUE(Recording()) << "closing is no stop command";
-    EXPECT_EQ(RecorderCount(), 4);
-    EXPECT_EQ(SocketCount(), 4);
+    // The disabled last row is the first server again: it shares that server's recorder.
+    EXPECT_EQ(RecorderCount(), 3);
+    EXPECT_EQ(SocketCount(), 3);
     EndApp();
     EXPECT_EQ(recorderList, nullptr);
     EXPECT_EQ(socketList, nullptr);

@@ -254,7 +254,7 @@ TEST_P(ImportTransactionsTest, OneImportAsksForTheLoginOnce) {
     testenv::WriteFile(importPath, ImportFile(3));
     int logins = 0;
     store.settings.quickConnect = 0;
-    store.hooks.runLoginDialog = [&logins](std::string&, std::string&) {
+    store.hooks.runLoginDialog = [&logins](std::string&, std::string&, bool) {
         ++logins;
         return platform::IDOK;
     };
