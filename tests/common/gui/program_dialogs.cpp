@@ -12,6 +12,7 @@
 #include "db/gui/new_data_source_dlg.h"
 #include "db/gui/odbc_error_dlg.h"
 #include "res/strings.h"
+#include "transfer/gui/import_progress_dialog.h"
 
 namespace testenv {
 
@@ -77,6 +78,8 @@ const std::vector<ProgramDialog>& ProgramDialogs() {
         {"postgresql_settings", PostgreSqlSettingsDialog},
         {"postgresql_settings_tested", PostgreSqlSettingsDialog, ShowTestResult},
         {"message_226", MessageBox226},
+        {"import_progress",
+         [] { return std::make_unique<transfer::CImportProgressDialog>(nullptr); }},
     };
     return dialogs;
 }
