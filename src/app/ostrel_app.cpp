@@ -11,12 +11,14 @@
 #include "platform/gui/dialog_owner.h"
 #include "platform/profile.h"
 #include "platform/termination_signals.h"
+#include "recording/recording_control.h"
 #include "res/menus.h"
 #include "res/strings.h"
 #include "ui/help_viewer.h"
 #include "ui/info_dlg.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
+#include "ui/recording_commands.h"
 
 using namespace platform;
 
@@ -90,7 +92,13 @@ void COstrelApp::OnDocumentChanged() {
 
 bool COstrelApp::OnCloseMainWindow() {
     SaveDatabaseSettings();
-    return docManager.SaveModified();
+    if (!docManager.SaveModified()) {
+        return false;
+    }
+    // Recording ends with the window: what the servers have sent is stored or journaled
+    // before the connections close.
+    frame->GetActiveView()->RecordingCommands().Control().ReadArrivedEvents();
+    return true;
 }
 
 void COstrelApp::SaveDatabaseSettings() {

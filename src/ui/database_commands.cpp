@@ -6,6 +6,7 @@
 #include "db/event_store.h"
 #include "db/gui/data_source_selection.h"
 #include "db/gui/database_gui.h"
+#include "platform/termination_signals.h"
 #include "res/menus.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
@@ -22,6 +23,8 @@ void CDatabaseCommands::AttachEventStore() {
     store.hooks.showStatusText = [this](unsigned id, int value) { list.ShowStatusText(id, value); };
     store.hooks.isRecording = [this] { return list.IsRecording(); };
     store.hooks.commandTarget = &list;
+    // A signal during a long registration at the start ends it rather than waiting for it.
+    store.hooks.stopRequested = [] { return platform::PollTerminationSignal(); };
 }
 
 QComboBox* CDatabaseCommands::DataSourceBox() const {

@@ -38,6 +38,12 @@ public:
     std::uintptr_t SocketTimer() const { return control.SocketTimer(); }
     // Recording: the database, the socket timer, the recorders and the event journal.
     CRecordingControl& Control() { return control; }
+    // The database state said last, again: for the tray icon that has just been shown.
+    void ShowDatabaseStateAgain() {
+        if (shownStateString != 0) {
+            ShowDatabaseState(shownStateString, shownWaiting);
+        }
+    }
 
 private:
     void StartRecording();
@@ -57,4 +63,6 @@ private:
     // waits for them.
     int deliveryDepth = 0;
     int stopPending = 0;
+    unsigned shownStateString = 0;
+    int shownWaiting = 0;
 };
