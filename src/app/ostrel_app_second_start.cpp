@@ -5,6 +5,7 @@
 #include "app/ostrel_app.h"
 #include "res/menus.h"
 #include "ui/main_frame.h"
+#include "ui/ostrel_view.h"
 
 using namespace platform;
 
@@ -33,6 +34,7 @@ void COstrelApp::OnSecondStart(const SecondStart& request) {
     }
     if (request.recordSwitch) {
         if (!recording) {
+            frame->GetActiveView()->EventStore().MarkUnattendedStart();
             frame->RouteCommand(res::cmd::RecordStartStop);
         }
         if (!frame->isHidden() && !frame->isMinimized()) {

@@ -17,6 +17,7 @@
 #include "db/gui/data_source_selection.h"
 #include "db/gui/data_source_settings_dlg.h"
 #include "db/gui/database_gui.h"
+#include "db/gui/dialog_countdown.h"
 #include "db/gui/login_dlg.h"
 #include "db/gui/new_data_source_dlg.h"
 #include "db/gui/odbc_error_dlg.h"
@@ -127,6 +128,66 @@ TEST_F(DataSourceGuiTest, RequiredLoginShowsTheStoredUserAndKeepsTextsWhenCancel
     EXPECT_EQ(store.OpenDatabase(0), 0);
 }
 
+// The login of a start by -R counts down as the ODBC error dialog does and closes itself
+// as "Abbrechen"; the next login waits for its person again, and typing stops the count.
+TEST_F(DataSourceGuiTest, LoginOfAnUnattendedStartClosesItselfUnlessSomeoneTypes) {
+    const std::string source = dbtest::AddSqliteDataSource();
+    db::FillDataSourceList(&box, source);
+    store.settings.quickConnect = 0;
+    store.settings.userName = "anna";
+    const auto tick = [](CLoginDlg* dialog, int times) {
+        for (int i = 0; i < times; ++i) {
+            platform::SendMessage(dialog, platform::WM_TIMER, CDialogCountdown::kTimerId, 0);
+        }
+    };
+
+    bool counted = false;
+    WhenModal<CLoginDlg>([&](CLoginDlg* dialog) {
+        EXPECT_EQ(dialog->TimerId(), CDialogCountdown::kTimerId);
+        EXPECT_EQ(dialog->CountdownLabel()->text(), "");
+        tick(dialog, 1);
+        EXPECT_EQ(dialog->CountdownLabel()->text(), "(10)");
+        tick(dialog, 9);
+        EXPECT_EQ(dialog->CountdownLabel()->text(), "(1)");
+        platform::DeliverPostedMessages();
+        EXPECT_TRUE(dialog->isVisible()) << "ten ticks leave it open";
+        dialog->UserNameEdit()->setText("bert");
+        tick(dialog, 1);
+        EXPECT_EQ(dialog->CountdownLabel()->text(), "(0)");
+        counted = true;
+    });
+    store.MarkUnattendedStart();
+    EXPECT_EQ(store.OpenDatabase(0), 0);
+    EXPECT_TRUE(counted);
+    EXPECT_EQ(store.settings.userName, "anna") << "closed as Abbrechen";
+
+    WhenModal<CLoginDlg>([&](CLoginDlg* dialog) {
+        EXPECT_EQ(dialog->TimerId(), 0u) << "a login by hand waits";
+        tick(dialog, 11);
+        platform::DeliverPostedMessages();
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+    });
+    EXPECT_EQ(store.OpenDatabase(0), 0);
+
+    WhenModal<CLoginDlg>([&](CLoginDlg* dialog) {
+        tick(dialog, 3);
+        emit dialog->PasswordEdit()->textEdited("g");
+        EXPECT_EQ(dialog->TimerId(), 0u);
+        tick(dialog, 11);
+        platform::DeliverPostedMessages();
+        EXPECT_TRUE(dialog->isVisible()) << "someone is there";
+        EXPECT_EQ(dialog->CountdownLabel()->text(), "(8)");
+        dialog->findChild<QPushButton*>("1")->click();
+    });
+    store.MarkUnattendedStart();
+    EXPECT_EQ(store.OpenDatabase(0), 1);
+}
+
+// Recording start with no data source of the configured name: the driver list from
+// odbcinst.ini, then the driver's settings with the database file in the user's data
+// folder; the data source lands in the user's odbc.ini, the tables are created and the
+// box shows it.
 TEST_F(DataSourceGuiTest, LoginProposesTheDataSourcesUserWhenTheSettingsHoldNone) {
     struct Case {
         const char* what;

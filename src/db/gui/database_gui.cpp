@@ -25,12 +25,12 @@ void AttachDatabaseGui(CEventStore& store, std::function<QComboBox*()> dataSourc
         return box ? ReadDataSourceName(box) : store.settings.dataSourceName;
     };
     store.hooks.runLoginDialog = [&store, dialogParent](std::string& userName,
-                                                        std::string& password) {
+                                                        std::string& password, bool unattended) {
         // Without a user of the settings, the one of the data source's entry.
         if (userName.empty()) {
             userName = DataSourceUserName(store.settings.dataSourceName);
         }
-        return RunLoginDialog(userName, password, dialogParent);
+        return RunLoginDialog(userName, password, unattended, dialogParent);
     };
     store.hooks.setupDataSource = [&store, dataSourceBox, dialogParent](int otherDriver) {
         return SetupDataSource(store, dataSourceBox ? dataSourceBox() : nullptr, otherDriver,
