@@ -65,8 +65,15 @@ const std::map<unsigned, std::string>& Table() {
         // Progress and result of long exports and imports.
         {1101, "%d Ereignisse exportiert..."},
         {1102, "%d Ereignisse importiert..."},
-        {1103, "%d Zeilen der Datei enthielten kein vollständiges Ereignis und wurden beim "
-               "Import übersprungen."},
+        {1103, "%d Zeilen der Datei enthielten kein gültiges Ereignis (zu kurz, keine TagID aus "
+               "16 Hexadezimalziffern oder kein gültiges Datum) und wurden beim Import "
+               "übersprungen."},
+        // The import's progress window and how it ended early.
+        {1110, "Daten importieren"},
+        {1111, "Der Import endet nach dem laufenden Block..."},
+        {1112, "Der Import wurde abgebrochen. %d Ereignisse wurden gespeichert."},
+        {1113, "Der Import wurde beendet, weil die Verbindung zur Datenbank getrennt wurde. "
+               "%d Ereignisse wurden gespeichert."},
 
         // The database while recording: status bar and tray tip; the event journal.
         {360, "Datenbank nicht erreichbar - %d Ereignisse warten im Journal"},

@@ -44,6 +44,11 @@ constexpr unsigned ConnectionTestValueRefused = 344;
 constexpr unsigned ExportProgress = 1101;
 constexpr unsigned ImportProgress = 1102;
 constexpr unsigned ImportLinesSkipped = 1103;
+// The import's progress window and how it ended early.
+constexpr unsigned ImportProgressTitle = 1110;
+constexpr unsigned ImportCancelling = 1111;
+constexpr unsigned ImportCancelled = 1112;
+constexpr unsigned ImportConnectionLost = 1113;
 constexpr unsigned DatabaseUnreachable = 360;
 constexpr unsigned DatabaseCatchingUp = 361;
 constexpr unsigned EventsWaitForRestart = 362;
