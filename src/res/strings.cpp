@@ -98,6 +98,7 @@ const std::map<unsigned, std::string>& Table() {
               "Programms: in der Shell mit \"ulimit -n ANZAHL\" (bis zur harten Grenze, "
               "\"ulimit -Hn\"), für einen systemd-Dienst mit \"LimitNOFILE=ANZAHL\" in seiner "
               "Unit-Datei."},
+
         // Input that the properties dialog refuses, a server listed twice ("%1" host and
         // port), help and browser without a browser ("%1" the manual's path or the server's
         // address), the login's hint for a missing password.

@@ -36,6 +36,7 @@ CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next) : document(docume
     CreateToolBar();
     CreateStatusBar();
     tray.Icon().Attach(this, WM_TRAY_CALLBACK);
+    tray.Icon().SetCommandQuery([this](unsigned id) { return QueryCommand(id); });
     view->setFocus();
 
     idleTimer = new QTimer(this);
