@@ -81,6 +81,9 @@ void CRecordingCommands::StartRecording() {
     StartAllRecorders();
     list.RefreshStatusColumn();
     RecordingColourAndFlag(COstrelView::kRecordingColour);
+    if (auto* frame = qobject_cast<CMainFrame*>(list.window())) {
+        frame->Tray().OnRecordingStarted();
+    }
 }
 
 void CRecordingCommands::StopRecording() {
