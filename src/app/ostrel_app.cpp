@@ -11,6 +11,7 @@
 #include "platform/gui/dialog_owner.h"
 #include "platform/profile.h"
 #include "platform/termination_signals.h"
+#include "recording/recording_session.h"
 #include "res/menus.h"
 #include "res/strings.h"
 #include "ui/help_viewer.h"
@@ -39,7 +40,8 @@ bool COstrelApp::InitInstance(const std::vector<std::string>& args) {
     // termination signal), never because its last visible window closed: while the
     // frame hides in the notification area, every closing dialog would be that one.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    frame = std::make_unique<CMainFrame>(document, this);
+    session = std::make_unique<CRecordingSession>();
+    frame = std::make_unique<CMainFrame>(document, this, session.get());
     SetMainWindow(frame.get());
     SetDialogOwner(frame.get());
     frame->SetCloseHandler([this] { return OnCloseMainWindow(); });
@@ -94,7 +96,7 @@ bool COstrelApp::OnCloseMainWindow() {
 }
 
 void COstrelApp::SaveDatabaseSettings() {
-    frame->GetActiveView()->EventStore().SaveDatabaseSettings();
+    session->SaveDatabaseSettings();
 }
 
 void COstrelApp::EndOnTerminationSignal() {

@@ -187,8 +187,7 @@ void CRfidServerConnection::ReadRecord(std::uint16_t type, int length) {
     if (!HasPlausibleTime(record)) {
         ++invalidCount;
     } else {
-        SendMessage(GetMainWindow(), WM_TAG_EVENT,
-                    static_cast<WPARAM>(static_cast<LPARAM>(deviceId)),
+        SendMessage(Window(), WM_TAG_EVENT, static_cast<WPARAM>(static_cast<LPARAM>(deviceId)),
                     reinterpret_cast<LPARAM>(&record));
         if (type == MSG_BUFFERED) {
             ++bufferedCount;

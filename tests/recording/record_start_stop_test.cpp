@@ -7,10 +7,12 @@
 
 #include "../db/odbc_test_sources.h"
 #include "../dbgui/modal_dialogs.h"
+#include "db/event_store.h"
 #include "db/gui/new_data_source_dlg.h"
 #include "db/odbc_connection.h"
 #include "link/async_tcp_socket.h"
 #include "link/rfid_server_recorder.h"
+#include "recording/recording_session.h"
 #include "recording_fixture.h"
 #include "res/menus.h"
 #include "res/strings.h"
@@ -199,7 +201,7 @@ TEST_F(RecordStartStop, StatusMessagesAfterTheStopChangeNothing) {
     EXPECT_EQ(StatusColumn(View()), (std::vector<std::string>{"", ""}));
     // The closing connections' own last messages, and one more for the gone recorder.
     EXPECT_GT(PostedMessageCount(), 0u);
-    PostMessage(&View(), WM_SOCKET_STATUS, 0, stale);
+    PostMessage(&View().Session(), WM_SOCKET_STATUS, 0, stale);
     DeliverPostedMessages();
     EXPECT_EQ(StatusColumn(View()), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(Doc().servers[0]->statusText, "");
