@@ -4,7 +4,11 @@
 #include "event/tag_event.h"
 #include "link/async_tcp_socket.h"
 #include "link/device_recorder.h"
+#include "link/rfid_server_recorder.h"
+#include "platform/message_box.h"
+#include "res/filled_text.h"
 #include "res/menus.h"
+#include "res/strings.h"
 
 using namespace platform;
 
@@ -29,18 +33,74 @@ CRecordingSession::CRecordingSession() : store(std::make_unique<CEventStore>()),
 
 CRecordingSession::~CRecordingSession() = default;
 
-int CRecordingSession::Start(const std::vector<RfidServer*>& servers) {
+int CRecordingSession::Start(const std::vector<RfidServer*>& servers,
+                             const std::string& configurationPath) {
     stopPending = false;
+    if (!configurationPath.empty()) {
+        store->ReadDataSourceName();
+        const std::string& dataSource = store->settings.dataSourceName;
+        if (!claim.Claim(dataSource, configurationPath)) {
+            ShowMessageBox(MB_ICONWARNING,
+                           res::Filled(res::LoadStr(res::str::RecordedElsewhere),
+                                       {recording::CanonicalConfigurationPath(configurationPath),
+                                        dataSource}));
+            return 0;
+        }
+    }
     if (!control.Start(servers)) {
+        claim.Release();
         return 0;
     }
+    TrackRecorders(servers);
     control.StartAllRecorders(this);
     return 1;
 }
 
 void CRecordingSession::Stop(const std::vector<RfidServer*>& servers) {
     stopPending = false;
+    recorders.clear();
+    heldEvents.clear();
+    slotOfRecord.clear();
     control.Stop(servers);
+    claim.Release();
+}
+
+void CRecordingSession::TrackRecorders(const std::vector<RfidServer*>& servers) {
+    recorders.clear();
+    slotOfRecord.clear();
+    for (RfidServer* server : servers) {
+        auto* recorder = static_cast<CRfidServerRecorder*>(server->recorder);
+        if (!recorder) {
+            continue;
+        }
+        slotOfRecord.emplace(&recorder->connection.Record(), recorders.size());
+        recorders.push_back(recorder);
+    }
+    heldEvents.assign(recorders.size(), 0);
+}
+
+std::vector<RecordedServerReport> CRecordingSession::Report() const {
+    std::vector<RecordedServerReport> report;
+    report.reserve(recorders.size());
+    for (std::size_t i = 0; i < recorders.size(); ++i) {
+        CRfidServerRecorder* recorder = recorders[i];
+        RecordedServerReport server;
+        server.host = recorder->configuration.host;
+        server.port = recorder->configuration.port;
+        server.statusText = recorder->GetStatusText();
+        server.connected = recorder->connection.IsOnline();
+        server.events = heldEvents[i];
+        report.push_back(std::move(server));
+    }
+    return report;
+}
+
+int CRecordingSession::ConnectedServers() const {
+    int connected = 0;
+    for (CRfidServerRecorder* recorder : recorders) {
+        connected += recorder->connection.IsOnline() ? 1 : 0;
+    }
+    return connected;
 }
 
 bool CRecordingSession::DeferStop() {
@@ -78,6 +138,12 @@ LRESULT CRecordingSession::DeliverTagEvent(WPARAM wParam, LPARAM lParam) {
     ++deliveryDepth;
     const LRESULT held =
         control.InsertEvent(static_cast<int>(wParam), reinterpret_cast<const TagEvent*>(lParam));
+    if (held) {
+        const auto slot = slotOfRecord.find(reinterpret_cast<const void*>(lParam));
+        if (slot != slotOfRecord.end()) {
+            ++heldEvents[slot->second];
+        }
+    }
     if (--deliveryDepth == 0 && stopPending) {
         stopPending = false;
         // A failed insert that the user gave up on has posted the stop itself; a second

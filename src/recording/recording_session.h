@@ -16,13 +16,27 @@
 #include <string>
 #include <vector>
 
+#include <unordered_map>
+
 #include "db/database_settings.h"
 #include "platform/messages.h"
+#include "recording/recording_claim.h"
 #include "recording/recording_control.h"
 
 class CEventStore;
 class CDeviceRecorder;
+class CRfidServerRecorder;
 class RfidServer;
+
+// One server of the running recording, as a status query reports it.
+struct RecordedServerReport {
+    std::string host;
+    int port = 0;
+    std::string statusText;
+    bool connected = false;
+    // Events of this run held durably: stored, or waiting in the journal.
+    long events = 0;
+};
 
 struct RecordingSessionHooks {
     // Around database work: string stringId, formatted with value, where the user sees it.
@@ -42,8 +56,10 @@ public:
     ~CRecordingSession() override;
 
     // Opens the database, registers every server and starts its recorder with this
-    // session as its window. 1 = recording runs; 0 = nothing was started.
-    int Start(const std::vector<RfidServer*>& servers);
+    // session as its window. 1 = recording runs; 0 = nothing was started. With a
+    // configurationPath the recording of that file into the data source is claimed
+    // first: while another program records them, a message says so and nothing starts.
+    int Start(const std::vector<RfidServer*>& servers, const std::string& configurationPath = {});
     // Stops and destroys the recorders and closes the database and the journal.
     void Stop(const std::vector<RfidServer*>& servers);
     bool IsRunning() const { return control.IsRunning(); }
@@ -71,13 +87,25 @@ public:
     CRecordingControl& Control() { return control; }
     const CRecordingControl& Control() const { return control; }
 
+    // Every server of the run in configuration order; empty while not recording.
+    std::vector<RecordedServerReport> Report() const;
+    // Servers logged in and reporting now.
+    int ConnectedServers() const;
+
     RecordingSessionHooks hooks;
 
 private:
     platform::LRESULT DeliverTagEvent(platform::WPARAM wParam, platform::LPARAM lParam);
+    void TrackRecorders(const std::vector<RfidServer*>& servers);
 
     std::unique_ptr<CEventStore> store;
     CRecordingControl control;
+    recording::CRecordingClaim claim;
+    // The recorders of the run in configuration order, their held events, and the slot of
+    // each by the address of the record its connection delivers.
+    std::vector<CRfidServerRecorder*> recorders;
+    std::vector<long> heldEvents;
+    std::unordered_map<const void*, std::size_t> slotOfRecord;
     platform::CMsgTarget* commandTarget = nullptr;
     bool statusPaused = false;
     // Events being delivered right now (nested through modal dialogs), and a stop that

@@ -46,7 +46,8 @@ std::vector<RfidServer*> CRecordingCommands::ServerRecords() {
 void CRecordingCommands::StartRecording() {
     session.hooks.showStatusChanges = [this] { ShowStatusChanges(); };
     list.ShowStatusText(res::str::DatabaseAccess, 0);
-    if (!session.Start(ServerRecords())) {
+    // A configuration that another program records into the same data source is refused.
+    if (!session.Start(ServerRecords(), list.GetDocument().GetPathName())) {
         list.ShowStatusText(res::str::Ready, 0);
         return;
     }
