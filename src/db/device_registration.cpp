@@ -8,6 +8,7 @@
 #include "db/event_store.h"
 #include "db/odbc_connection.h"
 #include "db/odbc_error_report.h"
+#include "db/quiet_connection.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -47,12 +48,13 @@ int CDeviceRegistration::Register(const RfidServer& server) {
         bool existed = false;
         return FindOrInsert(server, existed);
     }
-    const int wasSuppressed = connection.suppressErrors;
     for (int attempt = 1;; ++attempt) {
         int id = -1;
-        connection.suppressErrors = 1;
-        const Outcome outcome = Attempt(server, id);
-        connection.suppressErrors = wasSuppressed;
+        Outcome outcome;
+        {
+            CQuietConnection quiet(connection);
+            outcome = Attempt(server, id);
+        }
         // Every event insert after this relies on autocommit, so a failure here is shown.
         if (kind == db::DbmsKind::PostgreSql) {
             connection.SetAutoCommit(true);
@@ -61,7 +63,7 @@ int CDeviceRegistration::Register(const RfidServer& server) {
             return id;
         }
         if (outcome == Outcome::Failed || attempt >= limits.attempts) {
-            if (!wasSuppressed) {
+            if (!connection.suppressErrors) {
                 ShowFailure();
             }
             return -1;
@@ -128,12 +130,10 @@ int CDeviceRegistration::FindOrInsert(const RfidServer& server, bool& existed) {
     if (connection.Fetch()) {
         existed = true;
         const int id = LeadingInteger(connection.GetColumnText(1));
-        const int wasSuppressed = connection.suppressErrors;
-        connection.suppressErrors = 1;
+        CQuietConnection quiet(connection);
         connection.Execute(Format("UPDATE %s SET EventClass='%c', Description=? WHERE DeviceID=%d",
                                   table.c_str(), eventClass, id),
                            {server.comment});
-        connection.suppressErrors = wasSuppressed;
         return id;
     }
     if (!Run(Format("SELECT MAX( DeviceID ) FROM %s", table.c_str()))) {

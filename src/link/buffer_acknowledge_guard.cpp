@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace link {
+namespace rfidlink {
 
 namespace {
 
@@ -21,4 +21,4 @@ bool MayAcknowledgeBuffer(const CRfidServerConnection& connection) {
     return !Guard() || Guard()(connection);
 }
 
-} // namespace link
+} // namespace rfidlink

@@ -8,7 +8,7 @@
 
 class CRfidServerConnection;
 
-namespace link {
+namespace rfidlink {
 
 using BufferAcknowledgeGuard = std::function<bool(const CRfidServerConnection& connection)>;
 
@@ -18,4 +18,4 @@ BufferAcknowledgeGuard SetBufferAcknowledgeGuard(BufferAcknowledgeGuard guard);
 // True when connection may send 770 now.
 bool MayAcknowledgeBuffer(const CRfidServerConnection& connection);
 
-} // namespace link
+} // namespace rfidlink

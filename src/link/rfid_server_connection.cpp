@@ -142,7 +142,7 @@ void CRfidServerConnection::OnReceive() {
             ReadRecord(type, length);
             return;
         }
-        if (!link::MayAcknowledgeBuffer(*this)) {
+        if (!rfidlink::MayAcknowledgeBuffer(*this)) {
             // The events just sent are held nowhere: without the acknowledgement the
             // server keeps them and sends them again at the next fetch.
             if (eventClass == kEventClassBuffered) {

@@ -8,6 +8,7 @@
 #include "db/event_row.h"
 #include "db/event_store.h"
 #include "db/odbc_error_report.h"
+#include "db/quiet_connection.h"
 #include "link/async_tcp_socket.h"
 #include "link/buffer_acknowledge_guard.h"
 #include "link/rfid_server_recorder.h"
@@ -31,22 +32,6 @@ constexpr std::size_t kReplayGroup = 1000;
 // A group that grows this large is stored at once, however young it is: memory stays
 // bounded when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
-
-// Switches the connection's error dialogs off for the life of the object.
-class CQuietConnection {
-public:
-    explicit CQuietConnection(COdbcConnection& connection)
-        : connection(connection), was(connection.suppressErrors) {
-        connection.suppressErrors = 1;
-    }
-    ~CQuietConnection() { connection.suppressErrors = was; }
-    CQuietConnection(const CQuietConnection&) = delete;
-    CQuietConnection& operator=(const CQuietConnection&) = delete;
-
-private:
-    COdbcConnection& connection;
-    int was;
-};
 
 std::string JournalErrorReason(int error) {
     switch (error) {
@@ -75,7 +60,7 @@ CRecordingControl::CRecordingControl(CEventStore& store) : store(store) {}
 CRecordingControl::~CRecordingControl() {
     if (running) {
         DestroyAllRecorders();
-        link::SetBufferAcknowledgeGuard(nullptr);
+        rfidlink::SetBufferAcknowledgeGuard(nullptr);
     }
     journal.Close();
 }
@@ -111,7 +96,7 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         state = DatabaseState::Held;
     }
     OpenJournal();
-    link::SetBufferAcknowledgeGuard([this](const CRfidServerConnection& connection) {
+    rfidlink::SetBufferAcknowledgeGuard([this](const CRfidServerConnection& connection) {
         return MayAcknowledgeBuffer(connection);
     });
     running = true;
@@ -147,7 +132,7 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     }
     StopAllRecorders();
     DestroyAllRecorders();
-    link::SetBufferAcknowledgeGuard(nullptr);
+    rfidlink::SetBufferAcknowledgeGuard(nullptr);
     journal.Close();
     directory.Clear();
     undurable.clear();
@@ -434,13 +419,14 @@ void CRecordingControl::FinishReconnect() {
     }
     // The database answers again: the own connection is made now, which takes a moment.
     COdbcConnection& connection = store.connection;
-    const int wasSuppressed = connection.suppressErrors;
-    connection.suppressErrors = 1;
     const CDatabaseSettings& settings = store.settings;
-    const int connected = settings.quickConnect
-                              ? connection.DriverConnect("DSN=" + settings.dataSourceName)
-                              : connection.Connect(settings.dataSourceName);
-    connection.suppressErrors = wasSuppressed;
+    int connected = 0;
+    {
+        CQuietConnection quiet(connection);
+        connected = settings.quickConnect
+                        ? connection.DriverConnect("DSN=" + settings.dataSourceName)
+                        : connection.Connect(settings.dataSourceName);
+    }
     if (connected) {
         // The pause keeps growing until an event has really been stored again.
         state = DatabaseState::Storing;
