@@ -110,13 +110,15 @@ std::string NotifySocket::Last(const std::string& name) const {
     return {};
 }
 
-bool NotifySocket::WaitFor(const std::string& prefix, int timeoutMs) {
+bool NotifySocket::WaitFor(const std::string& prefix, int timeoutMs, int count) {
     constexpr int kSliceMs = 50;
     for (int waited = 0; waited <= timeoutMs; waited += kSliceMs) {
+        int found = 0;
         for (const std::string& a : assignments) {
-            if (a.rfind(prefix, 0) == 0) {
-                return true;
-            }
+            found += a.rfind(prefix, 0) == 0 ? 1 : 0;
+        }
+        if (found >= count) {
+            return true;
         }
         Receive(kSliceMs);
     }
@@ -145,6 +147,9 @@ bool RecorderProcess::Start(const QStringList& arguments, const RecorderOptions&
         environment.insert("JOURNAL_STREAM", QString("%1:%2")
                                                  .arg(static_cast<qulonglong>(file.st_dev))
                                                  .arg(static_cast<qulonglong>(file.st_ino)));
+    }
+    if (options.watchdogUsec > 0) {
+        environment.insert("WATCHDOG_USEC", QString::number(options.watchdogUsec));
     }
     process.setProcessEnvironment(environment);
     process.setStandardErrorFile(QString::fromStdString(errorFile), QIODevice::Append);

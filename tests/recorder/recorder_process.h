@@ -29,8 +29,9 @@ public:
     bool Has(const std::string& assignment) const;
     // The value of the last assignment of name ("STATUS"); empty when none came.
     std::string Last(const std::string& name) const;
-    // Receives until an assignment that starts with prefix has come, at most timeoutMs.
-    bool WaitFor(const std::string& prefix, int timeoutMs);
+    // Receives until an assignment that starts with prefix has come (count times), at
+    // most timeoutMs.
+    bool WaitFor(const std::string& prefix, int timeoutMs, int count = 1);
 
 private:
     std::string path;
@@ -42,6 +43,8 @@ struct RecorderOptions {
     std::string notifySocket;
     // Sets JOURNAL_STREAM to the device and inode of the standard error file.
     bool journalStream = false;
+    // WATCHDOG_USEC, as a unit with WatchdogSec= sets it; 0 for none.
+    long watchdogUsec = 0;
 };
 
 class RecorderProcess {

@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -22,6 +23,7 @@
 
 #include "../db/odbc_test_sources.h"
 #include "config/rfid_server.h"
+#include "db/odbc_connection.h"
 #include "link/async_tcp_socket.h"
 #include "link/device_recorder.h"
 #include "platform/message_box.h"
@@ -168,6 +170,7 @@ TEST_P(RecorderOnEachDatabase, RecordsEveryValidEventOnceUntilSigterm) {
         EXPECT_EQ(recorder.ExitCode(), 0) << recorder.Errors();
         notify.Receive(100);
         EXPECT_TRUE(notify.Has("STOPPING=1"));
+        EXPECT_FALSE(notify.Has("WATCHDOG=1")) << "no watchdog was asked for";
         EXPECT_EQ(Rows(source), 2 * kValidPerServer);
         const std::string journal = testenv::ReadFile(recording::JournalPathFor(source));
         EXPECT_EQ(journal.find('\n'), journal.size() - 1) << "the journal holds its header only";
@@ -216,9 +219,10 @@ protected:
         ASSERT_TRUE(sim.Start({"--servers", "1"}));
         configuration = WriteConfiguration(sim, 1);
     }
-    bool StartRecorder(RecorderProcess& recorder, NotifySocket& notify) {
+    bool StartRecorder(RecorderProcess& recorder, NotifySocket& notify, long watchdogUsec = 0) {
         return notify.IsBound() &&
-               recorder.Start({QString::fromStdString(configuration)}, {notify.Path()}) &&
+               recorder.Start({QString::fromStdString(configuration)},
+                              {notify.Path(), false, watchdogUsec}) &&
                notify.WaitFor("READY=1", kWaitMs);
     }
     static void Stop(RecorderProcess& recorder) {
@@ -266,6 +270,16 @@ TEST_F(RecorderClaims, OneRecorderPerConfigurationAndItsSocketCutsOffLongRequest
     EXPECT_EQ(RunRecorder({"--status", QString::fromStdString(configuration)}, out, err), 1);
 }
 
+TEST_F(RecorderClaims, TheWatchdogIsFedWhenTheUnitSetsOne) {
+    RecorderProcess recorder;
+    NotifySocket notify(testenv::Root() + "/notify-watchdog");
+    constexpr long kWatchdogUsec = 200000;
+    ASSERT_TRUE(StartRecorder(recorder, notify, kWatchdogUsec)) << recorder.Errors();
+    // At half the interval: several within a few intervals.
+    EXPECT_TRUE(notify.WaitFor("WATCHDOG=1", kWaitMs, 4));
+    Stop(recorder);
+}
+
 TEST_F(RecorderClaims, TheDesktopSessionAndTheRecorderRefuseEachOther) {
     std::vector<std::string> messages;
     const auto previous = platform::SetMessageBoxHandler([&](unsigned, const std::string& text) {
@@ -305,6 +319,49 @@ TEST_F(RecorderClaims, TheDesktopSessionAndTheRecorderRefuseEachOther) {
     Stop(recorder);
     platform::SetMessageBoxHandler(previous);
     EXPECT_EQ(recorderList, nullptr);
+}
+
+TEST(RecorderLog, AFailedStatementIsOneLogLineAndItsEventsWaitInTheJournal) {
+    const std::string source = dbtest::AddSqliteDataSource();
+    {
+        // Events without its Filterset column: every insert fails as a statement.
+        COdbcConnection setup;
+        ASSERT_TRUE(setup.DriverConnect("DSN=" + source));
+        ASSERT_TRUE(setup.Execute("CREATE TABLE Events (TagID CHAR( 16 ), Recorded DATETIME, "
+                                  "Direction CHAR( 1 ), DeviceID INT)"));
+    }
+    WriteSettings(source, 0);
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "5"}));
+    const std::string configuration = WriteConfiguration(sim, 1);
+    RecorderProcess recorder;
+    NotifySocket notify(testenv::Root() + "/notify-log");
+    ASSERT_TRUE(recorder.Start({QString::fromStdString(configuration)}, {notify.Path()}));
+    ASSERT_TRUE(notify.WaitFor("READY=1", kWaitMs)) << recorder.Errors();
+
+    QJsonObject status;
+    EXPECT_TRUE(StatusUntil(
+        configuration, [](const QJsonObject& s) { return s["journalWaiting"].toInteger() == 5; },
+        status))
+        << QJsonDocument(status).toJson().toStdString();
+    EXPECT_EQ(status["database"].toString(), "held");
+    EXPECT_EQ(EventsInStatus(status), 5) << "held by the journal";
+    EXPECT_TRUE(notify.WaitFor("STATUS=1 Server verbunden, 5 Ereignisse im Journal", kWaitMs));
+
+    recorder.Signal(SIGTERM);
+    ASSERT_TRUE(recorder.WaitForEnd(kWaitMs));
+    EXPECT_EQ(recorder.ExitCode(), 0);
+    const std::string errors = recorder.Errors();
+    std::size_t errorLines = 0;
+    for (std::size_t at = errors.find("ODBC-Fehler"); at != std::string::npos;
+         at = errors.find("ODBC-Fehler", at + 1)) {
+        ++errorLines;
+    }
+    EXPECT_EQ(errorLines, 1u) << errors;
+    // Without the journal as standard error the lines have no priority prefix.
+    EXPECT_EQ(errors.rfind("veltrana-recorder: ", 0), 0u) << errors;
+    const std::string journal = testenv::ReadFile(recording::JournalPathFor(source));
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 6) << journal;
 }
 
 TEST(RecorderProgram, LinksNoGuiLibrary) {
