@@ -7,7 +7,6 @@
 #include "db/database_settings.h"
 #include "db/default_data_source.h"
 #include "db/gui/database_gui.h"
-#include "link/device_recorder.h"
 #include "platform/gui/dialog_owner.h"
 #include "platform/profile.h"
 #include "platform/termination_signals.h"
@@ -78,7 +77,9 @@ bool COstrelApp::InitInstance(const std::vector<std::string>& args) {
 
 int COstrelApp::ExitInstance() {
     // Recording still on when the window closed: its recorders end here.
-    DestroyAllRecorders();
+    if (session) {
+        session->DestroyRecorders();
+    }
     recentFiles.WriteList();
     return 0;
 }

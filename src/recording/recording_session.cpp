@@ -103,6 +103,13 @@ int CRecordingSession::ConnectedServers() const {
     return connected;
 }
 
+void CRecordingSession::DestroyRecorders() {
+    recorders.clear();
+    heldEvents.clear();
+    slotOfRecord.clear();
+    DestroyAllRecorders();
+}
+
 bool CRecordingSession::DeferStop() {
     if (!IsRunning() || deliveryDepth == 0) {
         return false;

@@ -63,6 +63,8 @@ public:
     // Stops and destroys the recorders and closes the database and the journal.
     void Stop(const std::vector<RfidServer*>& servers);
     bool IsRunning() const { return control.IsRunning(); }
+    // At the end of the program without a stop: destroys every recorder that still runs.
+    void DestroyRecorders();
 
     // A stop asked for while an event is being delivered: true when it has to wait; it is
     // then posted as command 32788 to the command target once the delivery has returned.
