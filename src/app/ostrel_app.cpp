@@ -93,7 +93,13 @@ void COstrelApp::OnDocumentChanged() {
 
 bool COstrelApp::OnCloseMainWindow() {
     SaveDatabaseSettings();
-    return docManager.SaveModified();
+    if (!docManager.SaveModified()) {
+        return false;
+    }
+    // Recording ends with the window: what the servers have sent is stored or journaled
+    // before the connections close.
+    session->Control().ReadArrivedEvents();
+    return true;
 }
 
 void COstrelApp::SaveDatabaseSettings() {

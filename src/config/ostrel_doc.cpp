@@ -1,7 +1,6 @@
 #include "config/ostrel_doc.h"
 
 #include <cstring>
-#include <filesystem>
 
 #include "platform/framework_texts.h"
 #include "platform/message_box.h"
@@ -39,16 +38,20 @@ void COstrelDoc::DeleteContents() {
 }
 
 bool COstrelDoc::OnOpenDocument(const std::string& path) {
-    std::error_code sizeError;
-    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
-    if (!sizeError && size > kMaxFileBytes) {
+    std::string content;
+    std::string error;
+    switch (ReadDocumentFile(path, content, error, kMaxFileBytes)) {
+    case platform::RegularFileRead::Read:
+        break;
+    case platform::RegularFileRead::NotRegular:
+    case platform::RegularFileRead::TooLarge:
+        // A folder, device or FIFO is no configuration; the size is looked at on the
+        // opened file, so nothing is read beyond it.
         platform::ShowMessageBox(platform::MB_ICONWARNING | platform::MB_OK,
                                  res::LoadStr(res::str::WrongFileFormat));
         return false;
-    }
-    std::string content;
-    std::string error;
-    if (!ReadDocumentFile(path, content, error)) {
+    case platform::RegularFileRead::Failed:
+    default:
         platform::ShowMessageBox(platform::MB_ICONWARNING | platform::MB_OK,
                                  platform::FillIn(platform::Texts().cannotOpenFile, path) + "\n" +
                                      error);

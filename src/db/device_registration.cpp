@@ -1,5 +1,6 @@
 #include "db/device_registration.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "db/odbc_connection.h"
 #include "db/odbc_error_report.h"
 #include "db/quiet_connection.h"
+#include "db/registration_plan.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -35,6 +37,12 @@ int CEventStore::RegisterDevice(const RfidServer& server) {
     return CDeviceRegistration(connection, devicesTable).Register(server);
 }
 
+std::vector<int> CEventStore::RegisterDevices(const std::vector<const RfidServer*>& servers) {
+    CDeviceRegistration registration(connection, devicesTable);
+    registration.SetStopRequest(hooks.stopRequested);
+    return registration.RegisterAll(servers);
+}
+
 CDeviceRegistration::CDeviceRegistration(COdbcConnection& connection, std::string devicesTable)
     : CDeviceRegistration(connection, std::move(devicesTable), Limits{}) {}
 
@@ -48,25 +56,50 @@ int CDeviceRegistration::Register(const RfidServer& server) {
         bool existed = false;
         return FindOrInsert(server, existed);
     }
-    for (int attempt = 1;; ++attempt) {
-        int id = -1;
+    int id = -1;
+    Retry([&] {
+        id = -1;
+        return Attempt(server, id);
+    });
+    return id;
+}
+
+std::vector<int> CDeviceRegistration::RegisterAll(const std::vector<const RfidServer*>& servers) {
+    kind = db::DbmsKindOf(connection);
+    std::vector<int> ids;
+    if (kind == db::DbmsKind::Other) {
+        // Other systems compare and lock in their own ways: one server at a time.
+        ids.reserve(servers.size());
+        for (const RfidServer* server : servers) {
+            ids.push_back(Register(*server));
+        }
+        return ids;
+    }
+    if (!Retry([&] { return AttemptAll(servers, ids); })) {
+        ids.resize(servers.size(), -1);
+    }
+    return ids;
+}
+
+template <typename AttemptCall> bool CDeviceRegistration::Retry(AttemptCall attempt) {
+    for (int count = 1;; ++count) {
         Outcome outcome;
         {
             CQuietConnection quiet(connection);
-            outcome = Attempt(server, id);
+            outcome = attempt();
         }
         // Every event insert after this relies on autocommit, so a failure here is shown.
         if (kind == db::DbmsKind::PostgreSql) {
             connection.SetAutoCommit(true);
         }
         if (outcome == Outcome::Done) {
-            return id;
+            return true;
         }
-        if (outcome == Outcome::Failed || attempt >= limits.attempts) {
+        if (outcome == Outcome::Failed || count >= limits.attempts) {
             if (!connection.suppressErrors) {
                 ShowFailure();
             }
-            return -1;
+            return false;
         }
     }
 }
@@ -90,6 +123,95 @@ CDeviceRegistration::Outcome CDeviceRegistration::Attempt(const RfidServer& serv
         return Outcome::Done;
     }
     return IsConflict() ? Outcome::Conflict : Outcome::Failed;
+}
+
+CDeviceRegistration::Outcome
+CDeviceRegistration::AttemptAll(const std::vector<const RfidServer*>& servers,
+                                std::vector<int>& ids) {
+    failure = Failure{};
+    ids.clear();
+    CDeviceRows rows;
+    RegistrationPlan plan;
+    bool done = !Stopping() && Begin() &&
+                rows.Read(
+                    connection, table, [this] { return Stopping(); }, kRowsBetweenStopChecks);
+    if (!done && !stopped) {
+        NoteFailure(SQL_HANDLE_STMT);
+    } else if (done) {
+        plan = PlanRegistration(rows, servers);
+        done = InsertRows(plan.inserts) && End(true);
+    }
+    if (!done) {
+        End(false);
+        if (stopped) {
+            // Nothing to show: the program ends.
+            failure = Failure{};
+        } else if (IsConflict()) {
+            return Outcome::Conflict;
+        }
+        // The rows found are there whatever became of the new ones, whose ids are all
+        // above the largest that was read.
+        ids = std::move(plan.ids);
+        for (int& id : ids) {
+            if (id > rows.LargestId()) {
+                id = -1;
+            }
+        }
+        return Outcome::Failed;
+    }
+    UpdateRows(plan.updates);
+    ids = std::move(plan.ids);
+    return Outcome::Done;
+}
+
+bool CDeviceRegistration::InsertRows(const std::vector<DeviceRow>& rows) {
+    std::string text;
+    std::vector<std::string> parameters;
+    for (std::size_t first = 0; first < rows.size(); first += kInsertRows) {
+        const std::size_t end = std::min(rows.size(), first + kInsertRows);
+        text = "INSERT INTO " + table + " (DeviceID, Host, Port, EventClass, Description) VALUES ";
+        parameters.clear();
+        for (std::size_t i = first; i < end; ++i) {
+            const DeviceRow& row = rows[i];
+            text += Format("%s( %d, ?, %d, '%c', ? )", i == first ? "" : ", ", row.id, row.port,
+                           row.eventClass[0]);
+            parameters.push_back(row.host);
+            parameters.push_back(row.description);
+        }
+        if (Stopping() || !Run(text, parameters)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CDeviceRegistration::Stopping() {
+    if (!stopped && stopRequested) {
+        stopped = stopRequested();
+    }
+    return stopped;
+}
+
+void CDeviceRegistration::UpdateRows(const std::vector<DeviceRow>& rows) {
+    if (rows.empty()) {
+        return;
+    }
+    CQuietConnection quiet(connection);
+    const bool sqlite = kind == db::DbmsKind::Sqlite;
+    bool ok = sqlite ? connection.Execute("BEGIN") != 0 : connection.SetAutoCommit(false) != 0;
+    for (std::size_t i = 0; ok && i < rows.size(); ++i) {
+        const DeviceRow& row = rows[i];
+        ok = connection.Execute(Format("UPDATE %s SET EventClass='%c', Description=? WHERE "
+                                       "DeviceID=%d",
+                                       table.c_str(), row.eventClass[0], row.id),
+                                {row.description});
+    }
+    if (sqlite) {
+        connection.Execute(ok ? "COMMIT" : "ROLLBACK");
+    } else {
+        connection.EndTransaction(ok);
+        connection.SetAutoCommit(true);
+    }
 }
 
 // SHARE ROW EXCLUSIVE conflicts with itself and with every writer of the table, but not

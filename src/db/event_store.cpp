@@ -49,12 +49,16 @@ int CEventStore::OpenDatabase(int mayCreate) {
     if (!Connect()) {
         return 0;
     }
-    ChooseTableNames();
-    if (!CEventTables(connection, devicesTable, eventsTable).CreateMissing()) {
+    if (!CreateMissingTables()) {
         connection.Close();
         return 0;
     }
     return 1;
+}
+
+int CEventStore::CreateMissingTables() {
+    ChooseTableNames();
+    return CEventTables(connection, devicesTable, eventsTable).CreateMissing() ? 1 : 0;
 }
 
 int CEventStore::Connect() {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "db/database_settings.h"
 #include "db/event_insert_rows.h"
@@ -31,6 +32,9 @@ struct EventStoreHooks {
     std::function<int(std::string& userName, std::string& password)> runLoginDialog;
     // SetupDataSource of the view (1 = set up); may change settings.dataSourceName.
     std::function<int(int otherDriver)> setupDataSource;
+    // Asked between the statements of a long registration: true ends it at once, rolled
+    // back and without a dialog (the program is about to end).
+    std::function<bool()> stopRequested;
 };
 
 class CEventStore {
@@ -40,9 +44,16 @@ public:
     // and creates the tables that are missing. 1 = connected and both tables exist; 0 =
     // not connected.
     int OpenDatabase(int mayCreate);
+    // On the open connection: chooses the table names and creates the tables that are
+    // missing; 1 = both tables exist.
+    int CreateMissingTables();
     // The DeviceID of the server's row in Devices (added when missing; EventClass and
     // Description brought up to date), or -1 on failure.
     int RegisterDevice(const RfidServer& server);
+    // The DeviceIDs of all servers, in their order, registered in one pass (one error
+    // dialog at most); -1 for a server without one, also for the new ones of a pass that
+    // hooks.stopRequested ended.
+    std::vector<int> RegisterDevices(const std::vector<const RfidServer*>& servers);
     // One row in Events; 1 = stored, 0 = not stored (at once while userCancelled is set).
     int InsertEvent(int deviceId, const TagEvent* event);
     // The INSERT of one row, without status texts; 1 = stored. Failures are reported by

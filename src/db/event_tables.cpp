@@ -28,10 +28,10 @@ int CEventTables::CreateMissing() {
     bool eventsFound = false;
     FindTables(devicesFound, eventsFound);
     if (!devicesFound &&
-        !Create(devicesTable,
-                "CREATE TABLE " + devicesTable +
-                    " (DeviceID INT, Host VARCHAR( 64 ), Port INT, EventClass CHAR( 1 ), "
-                    "Description VARCHAR( 80 ))")) {
+        !Create(devicesTable, "CREATE TABLE " + devicesTable + " (DeviceID INT, Host VARCHAR( " +
+                                  std::to_string(kHostColumnWidth) +
+                                  " ), Port INT, EventClass CHAR( 1 ), Description VARCHAR( " +
+                                  std::to_string(kDescriptionColumnWidth) + " ))")) {
         return 0;
     }
     if (!eventsFound && !Create(eventsTable, "CREATE TABLE " + eventsTable +

@@ -3,9 +3,14 @@
 // that fails because another recorder has just created that table is no failure.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class COdbcConnection;
+
+// Characters that the Devices columns Host and Description hold.
+constexpr std::size_t kHostColumnWidth = 64;
+constexpr std::size_t kDescriptionColumnWidth = 80;
 
 class CEventTables {
 public:

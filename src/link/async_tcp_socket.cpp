@@ -298,7 +298,9 @@ int CAsyncTcpSocket::Send(const void* data, int length, int flags) {
 
 int CAsyncTcpSocket::Receive(void* buffer, int length, int flags) {
     const int got = platform::recv(socketHandle, buffer, length, flags);
-    if (got == SOCKET_ERROR && RecordError() != WSAEWOULDBLOCK) {
+    if (got > 0) {
+        bytesReceived += static_cast<std::uint64_t>(got);
+    } else if (got == SOCKET_ERROR && RecordError() != WSAEWOULDBLOCK) {
         Disconnect(StateWaiting, 1);
     }
     return got;

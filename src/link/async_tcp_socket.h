@@ -4,6 +4,7 @@
 // Every live socket is in socketList; DispatchSocketMessage routes messages and ticks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/host_lookup.h"
@@ -81,6 +82,8 @@ public:
     // Read and compared as numbers across the program; the socket alone changes them.
     int State() const { return state; }
     int LastError() const { return lastError; }
+    // Bytes that Receive has read on this socket, over all its connections.
+    std::uint64_t BytesReceived() const { return bytesReceived; }
 
 protected:
     void SetState(int newState) { state = newState; }
@@ -91,6 +94,7 @@ protected:
 private:
     int state = StateClosed;
     int lastError = 0;
+    std::uint64_t bytesReceived = 0;
     CAsyncTcpSocket* next = nullptr;
     int tickCountdown = 0;
     // Ticks since the running connection attempt began.

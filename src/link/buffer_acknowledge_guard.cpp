@@ -11,6 +11,11 @@ BufferAcknowledgeGuard& Guard() {
     return guard;
 }
 
+BufferAcknowledgedNotice& Notice() {
+    static BufferAcknowledgedNotice notice;
+    return notice;
+}
+
 } // namespace
 
 BufferAcknowledgeGuard SetBufferAcknowledgeGuard(BufferAcknowledgeGuard guard) {
@@ -19,6 +24,16 @@ BufferAcknowledgeGuard SetBufferAcknowledgeGuard(BufferAcknowledgeGuard guard) {
 
 bool MayAcknowledgeBuffer(const CRfidServerConnection& connection) {
     return !Guard() || Guard()(connection);
+}
+
+BufferAcknowledgedNotice SetBufferAcknowledgedNotice(BufferAcknowledgedNotice notice) {
+    return std::exchange(Notice(), std::move(notice));
+}
+
+void NoteBufferAcknowledged(const CRfidServerConnection& connection) {
+    if (Notice()) {
+        Notice()(connection);
+    }
 }
 
 } // namespace rfidlink

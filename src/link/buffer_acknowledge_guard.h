@@ -2,6 +2,8 @@
 // (770): the server then deletes the events it sent. The recording control installs a
 // guard that makes the events durable first (flushes the event journal) and refuses when
 // an event of this connection is held nowhere; without a guard the buffer is acknowledged.
+// The server's own 770 in reply says that it has deleted the buffer; a notice installed
+// for it learns so.
 #pragma once
 
 #include <functional>
@@ -17,5 +19,13 @@ BufferAcknowledgeGuard SetBufferAcknowledgeGuard(BufferAcknowledgeGuard guard);
 
 // True when connection may send 770 now.
 bool MayAcknowledgeBuffer(const CRfidServerConnection& connection);
+
+using BufferAcknowledgedNotice = std::function<void(const CRfidServerConnection& connection)>;
+
+// Installs notice; returns the previous one.
+BufferAcknowledgedNotice SetBufferAcknowledgedNotice(BufferAcknowledgedNotice notice);
+
+// The server of connection answered the 770.
+void NoteBufferAcknowledged(const CRfidServerConnection& connection);
 
 } // namespace rfidlink

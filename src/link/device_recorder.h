@@ -20,10 +20,22 @@ public:
     // The status text; it lives in the recorder and stays valid until the next call.
     virtual const std::string& GetStatusText();
 
+    // Why a recorder of this run has not started its connection (yet).
+    enum class Hold {
+        None,      // started, or to be started by Start
+        Queued,    // waits for its slice of the start
+        OverBudget // beyond the descriptors the process may open: never connects this run
+    };
+    Hold GetHold() const { return hold; }
+    void SetHold(Hold newHold) { hold = newHold; }
+
     CDeviceRecorder* next = nullptr;
     CDeviceRecorder* previous = nullptr;
     RfidServer configuration;
     std::string statusText;
+
+private:
+    Hold hold = Hold::None;
 };
 
 // All live recorders, newest first.

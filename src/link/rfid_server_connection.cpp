@@ -73,6 +73,9 @@ bool CRfidServerConnection::SendCommand(std::uint16_t type, const void* data, in
                                               static_cast<std::uint8_t>(type >> 8),
                                               static_cast<std::uint8_t>(total & 0xFF),
                                               static_cast<std::uint8_t>((total >> 8) & 0xFF)};
+    if (type == MSG_BUFFERED) {
+        ++bufferFetches;
+    }
     if (Send(header, kHeaderSize, 0) < 0) {
         return false;
     }
@@ -154,6 +157,7 @@ void CRfidServerConnection::OnReceive() {
         SendCommand(MSG_BUFFER_END, nullptr, 0);
         break;
     case MSG_BUFFER_END:
+        rfidlink::NoteBufferAcknowledged(*this);
         if (eventClass == kEventClassBuffered) {
             Disconnect(StateWaiting, reloadTicks);
         }

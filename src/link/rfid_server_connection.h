@@ -52,6 +52,8 @@ public:
 
     int EventClass() const { return eventClass; }
     int DeviceId() const { return deviceId; }
+    // The DeviceID the following events are delivered with (known once registered).
+    void SetDeviceId(int id) { deviceId = id; }
     const std::string& Password() const { return password; }
     int SkipPasswordOnce() const { return skipPasswordOnce; }
     // Bytes of the running message in the receive buffer.
@@ -64,6 +66,12 @@ public:
     int BufferedCount() const { return bufferedCount; }
     int InvalidCount() const { return invalidCount; }
     int BufferedSeen() const { return bufferedSeen; }
+    // Requests for buffered events sent so far: a new number begins a new fetch.
+    unsigned BufferFetches() const { return bufferFetches; }
+    // The record being delivered came in a 769 (a buffered event).
+    bool DeliversBufferedRecord() const {
+        return rxCount >= kRecordEnd && MessageType() == MSG_BUFFERED;
+    }
     ConnectionStatus Status() const;
     // Whether a connection in state is online (logged in and reporting).
     static bool IsOnlineState(int state) { return state == StateReporting; }
@@ -85,6 +93,7 @@ private:
     // Counts the connections made; a record whose delivery outlived its connection leaves
     // the receive state of the next one alone.
     unsigned connectSerial = 0;
+    unsigned bufferFetches = 0;
 
     std::uint16_t MessageType() const;
     int MessageLength() const;

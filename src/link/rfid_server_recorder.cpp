@@ -16,7 +16,7 @@ CRfidServerRecorder::CRfidServerRecorder(const RfidServer& server, int deviceId)
 CRfidServerRecorder::~CRfidServerRecorder() = default;
 
 void CRfidServerRecorder::Start(platform::CMsgTarget* window) {
-    if (!configuration.disabled) {
+    if (!configuration.disabled && GetHold() != Hold::OverBudget) {
         connection.Start(window, static_cast<CDeviceRecorder*>(this));
     }
 }
@@ -32,6 +32,10 @@ const std::string& CRfidServerRecorder::GetStatusText() {
 const std::string& CRfidServerRecorder::StatusText(const ConnectionStatus& c) {
     if (configuration.disabled) {
         SetText(res::str::DeviceDisabled);
+    } else if (GetHold() == Hold::OverBudget) {
+        SetText(res::str::OverConnectionLimit);
+    } else if (GetHold() == Hold::Queued) {
+        SetText(res::str::Connecting);
     } else if (c.state == CAsyncTcpSocket::StateClosed) {
         SetText(res::str::Disconnected);
     } else if (c.state == CAsyncTcpSocket::StateResolving) {

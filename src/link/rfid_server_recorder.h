@@ -11,7 +11,8 @@ public:
     CRfidServerRecorder(const RfidServer& server, int deviceId);
     ~CRfidServerRecorder() override;
 
-    // Starts the connection with this recorder as its owner, unless the server is disabled.
+    // Starts the connection with this recorder as its owner, unless the server is disabled
+    // or held back beyond the descriptor budget.
     void Start(platform::CMsgTarget* window) override;
     // Closes the connection for good (state 2, no reconnection).
     void Stop() override;

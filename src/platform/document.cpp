@@ -1,6 +1,5 @@
 #include "platform/document.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -21,7 +20,11 @@ bool CDocument::OnNewDocument() {
 bool CDocument::OnOpenDocument(const std::string& path) {
     std::string content;
     std::string error;
-    if (!ReadDocumentFile(path, content, error)) {
+    const RegularFileRead read = ReadDocumentFile(path, content, error);
+    if (read != RegularFileRead::Read) {
+        if (read == RegularFileRead::NotRegular) {
+            error = Texts().pathIsFolder;
+        }
         ShowMessageBox(MB_ICONWARNING | MB_OK, FillIn(Texts().cannotOpenFile, path) + "\n" + error);
         return false;
     }
@@ -58,24 +61,14 @@ void CDocument::UpdateAllViews() const {
     }
 }
 
-bool CDocument::ReadDocumentFile(const std::string& path, std::string& content,
-                                 std::string& error) {
-    QFile file(QString::fromStdString(path));
-    if (QFileInfo(file).isDir()) {
-        error = Texts().pathIsFolder;
-        return false;
+RegularFileRead CDocument::ReadDocumentFile(const std::string& path, std::string& content,
+                                            std::string& error, std::uint64_t maxBytes) {
+    std::string bytes;
+    const RegularFileRead read = ReadRegularFile(path, maxBytes, bytes, error);
+    if (read == RegularFileRead::Read) {
+        content = ExternalToUtf8(bytes);
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString().toStdString();
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString().toStdString();
-        return false;
-    }
-    content = ExternalToUtf8(bytes.toStdString());
-    return true;
+    return read;
 }
 
 bool CDocument::WriteDocumentFile(const std::string& path, const std::string& bytes,

@@ -2,10 +2,13 @@
 // file operations new, open and save that the framework's commands end in.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform/archive.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -40,9 +43,11 @@ public:
     void SetViewUpdater(std::function<void()> updater) { viewUpdater = std::move(updater); }
     void UpdateAllViews() const;
 
-    // Reads the whole file at path, decoded to UTF-8. On failure returns false and gives
-    // the reason in error.
-    static bool ReadDocumentFile(const std::string& path, std::string& content, std::string& error);
+    // Reads the whole file at path, a regular file of at most maxBytes, decoded to UTF-8.
+    // After a failure to open or read, error gives the reason.
+    static RegularFileRead
+    ReadDocumentFile(const std::string& path, std::string& content, std::string& error,
+                     std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
     // Replaces the file at path by bytes, through a temporary file and a rename. The file
     // keeps its mode; a new one gets the usual mode, or 600 when ownerOnly is set.
     static bool WriteDocumentFile(const std::string& path, const std::string& bytes,

@@ -8,4 +8,10 @@ namespace platform {
 // effect afterwards (-1 when it cannot be read).
 long RaiseFileLimit();
 
+// The soft limit in effect (-1 when it cannot be read; a very large value for none).
+long FileLimit();
+
+// The descriptors the process holds open now (-1 when that cannot be read).
+long OpenDescriptorCount();
+
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,13 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 bool terminationRequested = false;
+
+void HandleSignalByte() {
+    char byte = 0;
+    [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+    terminationRequested = true;
+    RefuseFurtherModalLoops();
+}
 
 // Only async-signal-safe work here: one byte into the pipe.
 void OnSignal(int) {
@@ -28,12 +36,7 @@ void InstallTerminationSignals() {
     }
     auto* notifier =
         new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
-        terminationRequested = true;
-        RefuseFurtherModalLoops();
-    });
+    QObject::connect(notifier, &QSocketNotifier::activated, [] { HandleSignalByte(); });
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -46,6 +49,16 @@ void InstallTerminationSignals() {
 }
 
 bool TerminationRequested() {
+    return terminationRequested;
+}
+
+bool PollTerminationSignal() {
+    if (!terminationRequested && signalPipe[0] >= 0) {
+        pollfd pending{signalPipe[0], POLLIN, 0};
+        if (::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN)) {
+            HandleSignalByte();
+        }
+    }
     return terminationRequested;
 }
 

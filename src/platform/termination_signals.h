@@ -14,6 +14,11 @@ void InstallTerminationSignals();
 // True once a termination signal has been handled by an event loop.
 bool TerminationRequested();
 
+// For work that holds the event loop a while: looks for a signal that no event loop has
+// handled yet and handles it as the loop would (so the running loops end once the work
+// returns); true once a termination has been requested.
+bool PollTerminationSignal();
+
 // Makes every modal loop that is opened from now on return at once, so that the
 // shutdown after a signal asks no question.
 void RefuseFurtherModalLoops();

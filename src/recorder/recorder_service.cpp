@@ -22,6 +22,8 @@ CRecorderService::CRecorderService() {
     session.hooks.showDatabaseState = [this](unsigned id, int waiting) {
         OnDatabaseState(id, waiting);
     };
+    // A signal during a long registration at the start ends it rather than waiting for it.
+    session.hooks.stopRequested = [] { return platform::PollTerminationSignal(); };
     statusTimer.setInterval(kStatusIntervalMs);
     QObject::connect(&statusTimer, &QTimer::timeout,
                      [this] { manager.Status(ServiceStatusText(session)); });

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "recording/journal_file_io.h"
+
 namespace {
 
 // The first line: a fixed width, so that its offset is rewritten in place.
@@ -20,23 +22,16 @@ constexpr char kHeaderPrefix[] = "VELTRANA-JOURNAL 1 replayed-up-to ";
 constexpr std::size_t kOffsetDigits = 20;
 constexpr std::uint64_t kHeaderSize = sizeof kHeaderPrefix - 1 + kOffsetDigits + 1;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Longer than any event line, its fields escaped: such a line is unreadable, and only
+// this much of it is kept in memory.
+constexpr std::size_t kMaxLineSize = 4096;
 
-bool WriteAll(int fd, const char* data, std::size_t size, std::uint64_t offset) {
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-        offset += static_cast<std::uint64_t>(written);
+// Appends size bytes of data to a line that is read, up to kMaxLineSize and one byte more.
+void AppendBounded(std::string& line, const char* data, std::size_t size) {
+    if (line.size() <= kMaxLineSize) {
+        line.append(data, std::min(size, kMaxLineSize + 1 - line.size()));
     }
-    return true;
 }
-
 } // namespace
 
 CEventJournal::~CEventJournal() {
@@ -115,7 +110,7 @@ bool CEventJournal::WriteHeader() {
     char header[kHeaderSize + 1];
     std::snprintf(header, sizeof header, "%s%0*llu\n", kHeaderPrefix,
                   static_cast<int>(kOffsetDigits), static_cast<unsigned long long>(storedUpTo));
-    if (!WriteAll(fd, header, kHeaderSize, 0)) {
+    if (!recording::WriteAllAt(fd, header, kHeaderSize, 0)) {
         return Fail(errno);
     }
     dirty = true;
@@ -171,7 +166,7 @@ bool CEventJournal::WriteLine() {
     if (fd < 0) {
         return Fail(lastError ? lastError : EBADF);
     }
-    if (!WriteAll(fd, line.data(), line.size(), fileSize)) {
+    if (!recording::WriteAllAt(fd, line.data(), line.size(), fileSize)) {
         const int error = errno;
         // A part that did reach the file is cut off again, so the next line starts clean.
         if (::ftruncate(fd, static_cast<off_t>(fileSize)) != 0) {
@@ -191,7 +186,7 @@ bool CEventJournal::Flush() {
     if (fd < 0 || !dirty) {
         return true;
     }
-    if (::fdatasync(fd) != 0) {
+    if (recording::SyncData(fd) != 0) {
         return Fail(errno);
     }
     dirty = false;
@@ -207,6 +202,7 @@ std::size_t CEventJournal::ReadPending(std::size_t maxCount, std::vector<Pending
     std::uint64_t offset = storedUpTo;
     std::string partial;
     std::size_t skipped = 0;
+    std::size_t unreadable = 0;
     while (offset < fileSize && out.size() < maxCount) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), fileSize - offset));
@@ -220,16 +216,17 @@ std::size_t CEventJournal::ReadPending(std::size_t maxCount, std::vector<Pending
             if (buffer[i] != '\n') {
                 continue;
             }
-            partial.append(buffer.data() + begin, i - begin);
+            AppendBounded(partial, buffer.data() + begin, i - begin);
             const std::uint64_t end = offset + i + 1;
             Pending pending{{}, end, skipped + 1};
-            if (ParseJournalLine(partial, pending.entry)) {
+            if (partial.size() <= kMaxLineSize && ParseJournalLine(partial, pending.entry)) {
                 out.push_back(std::move(pending));
+                // Counted once they are passed: skipped lines at the end are read again.
+                unreadable += skipped;
                 skipped = 0;
             } else {
-                std::fprintf(stderr, "Veltrana: %s: unreadable journal line skipped\n",
-                             path.c_str());
                 if (out.empty()) {
+                    ++unreadable;
                     MarkStored(end, skipped + 1);
                     skipped = 0;
                 } else {
@@ -242,8 +239,13 @@ std::size_t CEventJournal::ReadPending(std::size_t maxCount, std::vector<Pending
         if (out.size() >= maxCount) {
             break;
         }
-        partial.append(buffer.data() + begin, static_cast<std::size_t>(got) - begin);
+        AppendBounded(partial, buffer.data() + begin, static_cast<std::size_t>(got) - begin);
         offset += static_cast<std::uint64_t>(got);
+    }
+    if (unreadable > 0) {
+        unreadableLines += unreadable;
+        std::fprintf(stderr, "Veltrana: %s: %zu unreadable journal lines skipped\n", path.c_str(),
+                     unreadable);
     }
     return out.size();
 }

@@ -48,12 +48,15 @@ public:
     bool Flush();
 
     // Up to maxCount entries from the first one not yet stored, oldest first. Lines that
-    // are no event are skipped (and counted as stored when the entries after them are).
+    // are no event, or whose fields an event could not hold, are skipped (and counted as
+    // stored when the entries after them are); one message gives their count.
     std::size_t ReadPending(std::size_t maxCount, std::vector<Pending>& out);
     // The entries up to end are in the database now; count is the sum of their lines.
     bool MarkStored(std::uint64_t end, std::size_t count);
 
     std::size_t PendingCount() const { return pendingCount; }
+    // Lines skipped as unreadable since Open.
+    std::size_t UnreadableLines() const { return unreadableLines; }
     // The last write, flush or open failed; errno of that failure.
     bool Failed() const { return failed; }
     int LastError() const { return lastError; }
@@ -70,6 +73,7 @@ private:
     std::uint64_t fileSize = 0;
     std::uint64_t storedUpTo = 0;
     std::size_t pendingCount = 0;
+    std::size_t unreadableLines = 0;
     bool dirty = false;
     bool failed = false;
     int lastError = 0;

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "db/event_tables.h"
+#include "event/tag_event.h"
+
 namespace {
 
 void AppendEscaped(const std::string& text, std::string& out) {
@@ -73,6 +76,47 @@ bool IsTimeLiteral(const std::string& text) {
     return true;
 }
 
+int Digits(const std::string& text, std::size_t at, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// A time that a server's event could have: the same calendar check as on the wire, and a
+// year that its byte can hold.
+bool IsEventTime(const std::string& text) {
+    if (!IsTimeLiteral(text)) {
+        return false;
+    }
+    const int year = Digits(text, 0, 4);
+    if (year < 2000 || year > 2255) {
+        return false;
+    }
+    TagEvent event{};
+    event.year = static_cast<std::uint8_t>(year - 2000);
+    event.month = static_cast<std::uint8_t>(Digits(text, 5, 2));
+    event.day = static_cast<std::uint8_t>(Digits(text, 8, 2));
+    event.hour = static_cast<std::uint8_t>(Digits(text, 11, 2));
+    event.minute = static_cast<std::uint8_t>(Digits(text, 14, 2));
+    event.second = static_cast<std::uint8_t>(Digits(text, 17, 2));
+    return HasPlausibleTime(event);
+}
+
+// Text that fits a column of width characters (UTF-8: continuation bytes do not count),
+// without NUL bytes.
+bool FitsColumn(const std::string& text, std::size_t width) {
+    std::size_t characters = 0;
+    for (const char c : text) {
+        if (c == '\0') {
+            return false;
+        }
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+    return characters <= width;
+}
+
 } // namespace
 
 void AppendJournalLine(const JournalEntry& entry, std::string& line) {
@@ -115,15 +159,20 @@ bool ParseJournalLine(const std::string& line, JournalEntry& entry) {
     EventRow row;
     if (!ParseInt(fields[2], 0, 65535, entry.port) ||
         !ParseInt(fields[3], 0, 3, entry.eventClass) || fields[4].size() != 16 ||
-        !IsHexDigits(fields[4]) || !IsTimeLiteral(fields[5]) ||
+        !IsHexDigits(fields[4]) || !IsEventTime(fields[5]) ||
         (fields[6] != "+" && fields[6] != "-") || !ParseInt(fields[7], 0, 255, row.filterSet)) {
         return false;
     }
     std::memcpy(row.tagId, fields[4].c_str(), 17);
     std::memcpy(row.recorded, fields[5].c_str(), 20);
     row.direction = fields[6][0];
-    entry.host = Unescaped(fields[1]);
-    entry.comment = Unescaped(fields[8]);
+    std::string host = Unescaped(fields[1]);
+    std::string comment = Unescaped(fields[8]);
+    if (!FitsColumn(host, kHostColumnWidth) || !FitsColumn(comment, kDescriptionColumnWidth)) {
+        return false;
+    }
+    entry.host = std::move(host);
+    entry.comment = std::move(comment);
     entry.row = row;
     return true;
 }

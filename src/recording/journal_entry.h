@@ -26,5 +26,7 @@ void AppendJournalLine(const JournalEntry& entry, std::string& line);
 void AppendJournalLine(const std::string& host, int port, int eventClass,
                        const std::string& comment, const EventRow& row, std::string& line);
 
-// Reads one line (without its LF) into entry; false when it is no event line.
+// Reads one line (without its LF) into entry; false when it is no event line, or when a
+// field is not what a server's event and its registration could hold: a time that no
+// calendar has, a host or comment wider than its column.
 bool ParseJournalLine(const std::string& line, JournalEntry& entry);

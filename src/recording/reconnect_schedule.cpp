@@ -4,7 +4,7 @@ namespace recording {
 
 namespace {
 
-constexpr int kPauseSeconds[] = {1, 2, 5, 10, 30};
+constexpr int kPauseSeconds[] = {1, 2, 5, 10};
 constexpr int kSteps = sizeof kPauseSeconds / sizeof kPauseSeconds[0];
 
 } // namespace

@@ -1,5 +1,6 @@
 // CReconnectSchedule: the growing pause between attempts to reach the database again,
-// 1, 2, 5, 10 and then every 30 seconds, counted in ticks of the 100 ms recording timer.
+// 1, 2, 5 and then every 10 seconds, counted in ticks of the 100 ms recording timer. The
+// pause stops growing at 10 s: a database that is back is found again within that.
 #pragma once
 
 namespace recording {

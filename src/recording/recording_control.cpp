@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "config/rfid_server.h"
+#include "db/data_source_choice.h"
 #include "db/database_settings.h"
 #include "db/event_row.h"
 #include "db/event_store.h"
@@ -11,8 +12,11 @@
 #include "db/quiet_connection.h"
 #include "link/async_tcp_socket.h"
 #include "link/buffer_acknowledge_guard.h"
+#include "link/rfid_server_connection.h"
 #include "link/rfid_server_recorder.h"
+#include "link/waiting_data.h"
 #include "platform/message_box.h"
+#include "recording/connection_budget.h"
 #include "recording/journal_location.h"
 #include "recording/lost_connection.h"
 #include "res/menus.h"
@@ -26,9 +30,17 @@ namespace {
 constexpr auto kReplaySlice = std::chrono::milliseconds(50);
 // How long a tick waits for an attempt to reach the database before leaving it to run on.
 constexpr auto kQuickAttempt = std::chrono::milliseconds(50);
-constexpr std::size_t kReplayBatch = 64;
-// Entries of one transaction of a replay with grouped commits.
+// Entries of one transaction of a replay.
 constexpr std::size_t kReplayGroup = 1000;
+// How long a tick reads the live connections before the replay takes its share.
+constexpr auto kLiveReadBound = std::chrono::milliseconds(100);
+// How long a stop reads what the servers have already sent.
+constexpr auto kStopReadBound = std::chrono::milliseconds(2000);
+// Ticks between attempts to open a journal that could not be opened.
+constexpr int kJournalRetryTicks = 10;
+// Posted to the control: the journal's failure is told outside the tick, so that its
+// message box holds up neither the timer nor the storing of events.
+constexpr unsigned kMsgJournalFailure = platform::WM_APP + 0x41;
 // A group that grows this large is stored at once, however young it is: memory stays
 // bounded when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
@@ -53,6 +65,18 @@ std::string JournalErrorReason(int error) {
     }
 }
 
+// The record of a server that RegisterDevice takes, from what the journal and the
+// directory know of it.
+RfidServer ServerRecord(const std::string& host, int port, int eventClass,
+                        const std::string& comment) {
+    RfidServer server;
+    server.host = host;
+    server.port = static_cast<std::uint16_t>(port);
+    server.eventClass = eventClass;
+    server.comment = comment;
+    return server;
+}
+
 } // namespace
 
 CRecordingControl::CRecordingControl(CEventStore& store) : store(store) {}
@@ -61,6 +85,7 @@ CRecordingControl::~CRecordingControl() {
     if (running) {
         DestroyAllRecorders();
         rfidlink::SetBufferAcknowledgeGuard(nullptr);
+        rfidlink::SetBufferAcknowledgedNotice(nullptr);
     }
     journal.Close();
 }
@@ -78,18 +103,37 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
     if (groupCommitMs > 0) {
         groupRows.reserve(kMaxGroupRows);
     }
-    if (!store.OpenDatabase(1)) {
+    registered = false;
+    journalRetryTicks = 0;
+    // Recording does not wait for the database: when it cannot be opened, the events go to
+    // the journal and the control reconnects by itself. Only a data source that does not
+    // exist, or "Abbrechen" in the error dialog, leaves recording off.
+    const bool opened = store.OpenDatabase(1) != 0;
+    if (!opened && (store.connection.userCancelled ||
+                    !CDataSourceChoice().FindDataSource(store.settings.dataSourceName))) {
         return 0;
     }
     socketTimer = SetTimer(IDT_SOCKET_TICK, kTickPeriodMs);
     for (RfidServer* server : servers) {
-        const int deviceId = store.RegisterDevice(*server);
         // The recorder puts itself into recorderList, which owns it from here on.
-        auto* recorder = new CRfidServerRecorder(*server, deviceId);
+        auto* recorder = new CRfidServerRecorder(*server, -1);
         server->recorder = recorder;
-        directory.Add(*server, deviceId, recorder->connection);
+        directory.Add(*server, -1, recorder->connection);
+    }
+    std::size_t enabled = 0;
+    const auto budget = recording::CConnectionBudget::Measure();
+    budgetMessage.clear();
+    if (const std::size_t heldBack = budget.HoldBack(servers, enabled)) {
+        budgetMessage = budget.Message(heldBack, enabled);
     }
     statusNotices.Reset(recorderList);
+    if (opened) {
+        RegisterServers();
+    } else {
+        // Registered once the database is first reached.
+        state = DatabaseState::Reconnecting;
+        schedule.Reset();
+    }
     if (store.connection.userCancelled) {
         // "Abbrechen" in a registration's error dialog: nothing is written this run, the
         // events wait in the journal for the next start.
@@ -99,6 +143,11 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
     rfidlink::SetBufferAcknowledgeGuard([this](const CRfidServerConnection& connection) {
         return MayAcknowledgeBuffer(connection);
     });
+    rfidlink::SetBufferAcknowledgedNotice([this](const CRfidServerConnection& connection) {
+        if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
+            unacknowledged.Acknowledged(server->host, server->port);
+        }
+    });
     running = true;
     shownStateString = 0;
     shownWaiting = -1;
@@ -106,19 +155,63 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
     return 1;
 }
 
+void CRecordingControl::RegisterServers() {
+    // All servers in one pass over Devices.
+    std::vector<RfidServer> records;
+    records.reserve(directory.Size());
+    for (std::size_t i = 0; i < directory.Size(); ++i) {
+        const recording::RecordedServer& server = directory.At(i);
+        records.push_back(
+            ServerRecord(server.host, server.port, server.eventClass, server.comment));
+    }
+    std::vector<const RfidServer*> batch;
+    batch.reserve(records.size());
+    for (const RfidServer& record : records) {
+        batch.push_back(&record);
+    }
+    const std::vector<int> deviceIds = store.RegisterDevices(batch);
+    for (std::size_t i = 0; i < directory.Size() && i < deviceIds.size(); ++i) {
+        directory.SetDeviceId(i, deviceIds[i]);
+        if (const recording::RecordedServer& server = directory.At(i); server.connection) {
+            server.connection->SetDeviceId(deviceIds[i]);
+        }
+    }
+    registered = true;
+}
+
 void CRecordingControl::OpenJournal() {
-    if (!journal.Open(recording::JournalPathFor(store.settings.dataSourceName))) {
+    const std::string path = recording::JournalPathFor(store.settings.dataSourceName);
+    if (!journal.Open(path)) {
         journalFailurePending = true;
     }
+    unacknowledged.Open(path + ".unacknowledged");
+}
+
+void CRecordingControl::ReadArrivedEvents() {
+    if (!running || stopping) {
+        return;
+    }
+    // The events read now go to the journal first, each with one write, so that the
+    // reading is not held up by one INSERT per event; then they are stored in transactions
+    // while the time lasts. A failure shows nothing: the rest waits for the next start.
+    stopping = true;
+    const auto deadline = std::chrono::steady_clock::now() + kStopReadBound;
+    rfidlink::ReadWaitingData(deadline);
+    if (groupCommitMs > 0 && !groupRows.empty()) {
+        CommitGroup();
+    }
+    while (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size() &&
+           std::chrono::steady_clock::now() < deadline) {
+        groupRows.clear();
+        ReplayInTransactions();
+    }
+    journal.Flush();
+    stopping = false;
 }
 
 void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
-    if (state == DatabaseState::Storing && !groupRows.empty() &&
-        journal.PendingCount() == groupRows.size() &&
-        StoreInTransaction(groupRows) == Outcome::Stored) {
-        // A failure here shows nothing: the events wait in the journal for the next start.
-        journal.MarkStored(journal.EndOffset(), groupRows.size());
-    }
+    // What the servers have sent is read first: stored, or journaled for the next start.
+    ReadArrivedEvents();
     groupRows.clear();
     statusNotices.Clear();
     store.connection.Close();
@@ -126,6 +219,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     reconnectAttempt.Forget();
     KillTimer(socketTimer);
     socketTimer = 0;
+    startQueue.Clear();
+    budgetMessage.clear();
     // Cleared first, so the last status messages of the closing connections match no row.
     for (RfidServer* server : servers) {
         server->recorder = nullptr;
@@ -133,7 +228,9 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     StopAllRecorders();
     DestroyAllRecorders();
     rfidlink::SetBufferAcknowledgeGuard(nullptr);
+    rfidlink::SetBufferAcknowledgedNotice(nullptr);
     journal.Close();
+    unacknowledged.Close();
     directory.Clear();
     undurable.clear();
     running = false;
@@ -144,11 +241,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
 }
 
 void CRecordingControl::StartAllRecorders(CMsgTarget* window) {
-    for (CDeviceRecorder* recorder = recorderList; recorder;) {
-        CDeviceRecorder* next = recorder->next;
-        recorder->Start(window);
-        recorder = next;
-    }
+    startQueue.Begin(recorderList, window);
+    startQueue.RunSlice();
 }
 
 void CRecordingControl::StopAllRecorders() {
@@ -160,6 +254,25 @@ void CRecordingControl::StopAllRecorders() {
 }
 
 int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
+    const recording::RecordedServer* sender = BufferedSender(event);
+    if (!sender) {
+        return HoldEvent(deviceId, event);
+    }
+    // A buffer sent again after a kill or a lost connection: what was held is not again.
+    return unacknowledged.Deliver(
+        sender->host, sender->port, sender->connection->BufferFetches(), *event,
+        [this, deviceId](const TagEvent& record) { return HoldEvent(deviceId, &record); });
+}
+
+const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEvent* event) const {
+    if (!running || !event) {
+        return nullptr;
+    }
+    const recording::RecordedServer* server = directory.ByRecord(event);
+    return server && server->connection->DeliversBufferedRecord() ? server : nullptr;
+}
+
+int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event) {
     if (!running) {
         return store.InsertEvent(deviceId, event);
     }
@@ -180,6 +293,9 @@ int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
         return Journalize(serverOf(), row);
     }
     if (groupCommitMs > 0 && Group(serverOf(), row)) {
+        return 1;
+    }
+    if (stopping && AppendToJournal(serverOf(), row)) {
         return 1;
     }
     if (store.hooks.showStatusText) {
@@ -337,6 +453,10 @@ void CRecordingControl::EnterReconnecting() {
 void CRecordingControl::HoldAfterFailure(const std::string& diagnostics) {
     state = DatabaseState::Held;
     ReportState();
+    if (stopping) {
+        // Nobody waits for a dialog at the stop: the events wait for the next start.
+        return;
+    }
     if (db::ShowOdbcError(diagnostics) != IDCANCEL) {
         return;
     }
@@ -366,6 +486,9 @@ void CRecordingControl::Tick() {
         return;
     }
     ticking = true;
+    if (startQueue.Pending()) {
+        startQueue.RunSlice();
+    }
     // A group that would be due before the next tick is stored now.
     if (groupCommitMs > 0 && !groupRows.empty() &&
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs) >= groupDue) {
@@ -374,6 +497,11 @@ void CRecordingControl::Tick() {
     if (!journal.Flush()) {
         journalFailurePending = true;
     }
+    if (!journal.IsOpen() && ++journalRetryTicks >= kJournalRetryTicks) {
+        // The journal's folder may be writable again.
+        journalRetryTicks = 0;
+        OpenJournal();
+    }
     if (state == DatabaseState::Reconnecting) {
         FinishReconnect();
     }
@@ -381,17 +509,22 @@ void CRecordingControl::Tick() {
         TryReconnect();
     }
     if (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size()) {
-        groupRows.clear();
-        if (groupCommitMs > 0) {
+        // The live connections first: what they have sent is stored before the replay.
+        rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
+        if (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size()) {
+            groupRows.clear();
             ReplayInTransactions();
-        } else {
-            Replay();
         }
     }
     ReportState();
     ticking = false;
     if (journalFailurePending && !journalFailureShown) {
-        ReportJournalFailure();
+        PostJournalFailure();
+    }
+    if (!budgetMessage.empty()) {
+        const std::string text = std::move(budgetMessage);
+        budgetMessage.clear();
+        ShowMessageBox(MB_ICONWARNING, text);
     }
 }
 
@@ -426,8 +559,16 @@ void CRecordingControl::FinishReconnect() {
         connected = settings.quickConnect
                         ? connection.DriverConnect("DSN=" + settings.dataSourceName)
                         : connection.Connect(settings.dataSourceName);
+        if (connected && !registered) {
+            // First reached in this run: the tables and the servers' DeviceIDs now.
+            if (!store.CreateMissingTables()) {
+                connection.Close();
+            } else {
+                RegisterServers();
+            }
+        }
     }
-    if (connected) {
+    if (connection.IsConnected()) {
         // The pause keeps growing until an event has really been stored again.
         state = DatabaseState::Storing;
     }
@@ -438,29 +579,6 @@ bool CRecordingControl::NextReplayBatch(std::size_t count,
                                         std::vector<CEventJournal::Pending>& batch) {
     return state == DatabaseState::Storing && journal.PendingCount() > 0 &&
            std::chrono::steady_clock::now() < deadline && journal.ReadPending(count, batch) > 0;
-}
-
-void CRecordingControl::Replay() {
-    const auto deadline = std::chrono::steady_clock::now() + kReplaySlice;
-    std::vector<CEventJournal::Pending> batch;
-    while (NextReplayBatch(kReplayBatch, deadline, batch)) {
-        for (const CEventJournal::Pending& pending : batch) {
-            bool lost = false;
-            EventRow row = pending.entry.row;
-            row.deviceId = DeviceIdFor(pending.entry, lost);
-            const Outcome outcome = lost ? Outcome::Lost : TryStore(row);
-            if (outcome == Outcome::Lost) {
-                EnterReconnecting();
-                return;
-            }
-            if (outcome == Outcome::Failed) {
-                HoldAfterFailure(lastDiagnostics);
-                return;
-            }
-            schedule.Reset();
-            journal.MarkStored(pending.end, pending.lines);
-        }
-    }
 }
 
 void CRecordingControl::ReplayInTransactions() {
@@ -500,15 +618,11 @@ int CRecordingControl::DeviceIdFor(const JournalEntry& entry, bool& lost) {
         return deviceId;
     }
     // A server of an earlier run that this configuration does not hold any more.
-    RfidServer server;
-    server.host = entry.host;
-    server.port = static_cast<std::uint16_t>(entry.port);
-    server.eventClass = entry.eventClass;
-    server.comment = entry.comment;
     COdbcConnection& connection = store.connection;
     {
         CQuietConnection quiet(connection);
-        deviceId = store.RegisterDevice(server);
+        deviceId = store.RegisterDevice(
+            ServerRecord(entry.host, entry.port, entry.eventClass, entry.comment));
     }
     if (deviceId == -1) {
         const std::string diagnostics = connection.GetDiagnostics(SQL_HANDLE_STMT);
@@ -523,6 +637,12 @@ int CRecordingControl::DeviceIdFor(const JournalEntry& entry, bool& lost) {
 }
 
 bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connection) {
+    if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
+        const int deviceId = server->deviceId;
+        unacknowledged.EndOfFetch(
+            server->host, server->port, connection.BufferFetches(),
+            [this, deviceId](const TagEvent& record) { return HoldEvent(deviceId, &record); });
+    }
     if (groupCommitMs > 0 && !groupRows.empty()) {
         CommitGroup();
     }
@@ -560,13 +680,27 @@ void CRecordingControl::ReportState() {
     }
 }
 
-void CRecordingControl::ReportJournalFailure() {
+void CRecordingControl::PostJournalFailure() {
     journalFailureShown = true;
     journalFailurePending = false;
-    std::string text = res::LoadStr(res::str::JournalUnwritable);
-    const auto at = text.find("%s");
+    journalFailureText = res::LoadStr(res::str::JournalUnwritable);
+    const auto at = journalFailureText.find("%s");
     if (at != std::string::npos) {
-        text.replace(at, 2, journal.Path() + "\n" + JournalErrorReason(journal.LastError()));
+        journalFailureText.replace(at, 2,
+                                   journal.Path() + "\n" + JournalErrorReason(journal.LastError()));
     }
-    ShowMessageBox(MB_ICONWARNING, text);
+    PostMessage(this, kMsgJournalFailure, 0, 0);
+}
+
+LRESULT CRecordingControl::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
+    if (message != kMsgJournalFailure) {
+        return CMsgTarget::WindowProc(message, wParam, lParam);
+    }
+    // The text is taken first: a failure of a later run may post its own.
+    const std::string text = std::move(journalFailureText);
+    journalFailureText.clear();
+    if (!text.empty()) {
+        ShowMessageBox(MB_ICONWARNING, text);
+    }
+    return 0;
 }

@@ -29,7 +29,9 @@
 #include "recording/event_journal.h"
 #include "recording/reconnect_schedule.h"
 #include "recording/server_directory.h"
+#include "recording/start_queue.h"
 #include "recording/status_notices.h"
+#include "recording/unacknowledged_buffers.h"
 
 class CEventStore;
 class CRfidServerConnection;
@@ -60,14 +62,24 @@ public:
     // Destroys recorders that still run and closes the journal, flushed.
     ~CRecordingControl() override;
 
-    // Opens the database (creating what is missing), starts the timer, registers every
-    // server in Devices and makes its recorder, and opens the journal. 1 = recording runs;
-    // 0 = the database could not be opened, nothing was started.
+    // Opens the database (creating what is missing), starts the timer, makes every
+    // server's recorder, registers the servers in Devices and opens the journal. When the
+    // database cannot be opened, recording runs all the same: into the journal, and the
+    // servers are registered once the control has reached the database again. 1 =
+    // recording runs; 0 = the data source does not exist or the user gave up
+    // ("Abbrechen" in the error dialog), nothing was started.
     int Start(const std::vector<RfidServer*>& servers);
-    // Closes the database, kills the timer, unlinks the records from their recorders,
-    // stops and destroys the recorders, and flushes and closes the journal.
+    // Reads what the servers have sent (at most 2 s), then closes the database, kills the
+    // timer, unlinks the records from their recorders, stops and destroys the recorders,
+    // and flushes and closes the journal.
     void Stop(const std::vector<RfidServer*>& servers);
+    // Reads every event waiting in the connections' sockets, for at most 2 s, and stores
+    // or journals it; before the program ends with recording on.
+    void ReadArrivedEvents();
+    // Starts the recorders in slices: the first one now, then one per tick.
     void StartAllRecorders(platform::CMsgTarget* window);
+    // Recorders that still wait for their slice of the start.
+    std::size_t RecordersWaitingToStart() const { return startQueue.Waiting(); }
     void StopAllRecorders();
 
     // An event delivered by a connection (WM_TAG_EVENT). 1 = held durably: stored, or in
@@ -82,6 +94,9 @@ public:
     // Timer 1541: ticks every socket, passes on the status changes, flushes the journal,
     // reconnects or replays.
     void OnTimer(std::uintptr_t timerId) override;
+    // The journal's failure, told from the event loop.
+    platform::LRESULT WindowProc(unsigned message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) override;
     void Tick();
 
     // The guard before a 770: the journal flushed, and nothing of connection lost.
@@ -108,6 +123,11 @@ public:
 private:
     enum class Outcome { Stored, Lost, Failed };
 
+    // InsertEvent for a running recording: stored, or into the journal.
+    int HoldEvent(int deviceId, const TagEvent* event);
+    // The server whose connection delivers event in a buffered fetch, or null.
+    const recording::RecordedServer* BufferedSender(const TagEvent* event) const;
+
     Outcome TryStore(const EventRow& row);
     // Lost or Failed for the failure just seen (its SQLSTATE and diagnostics).
     Outcome Classify(const std::string& sqlState);
@@ -120,29 +140,36 @@ private:
     void CommitGroup();
     Outcome StoreInTransaction(const std::vector<EventRow>& rows);
     void HandleFailure(Outcome outcome);
+    // Replays the journal, oldest first, in transactions of up to 1,000 entries; an entry
+    // counts as stored only once its transaction is committed.
     void ReplayInTransactions();
+    // Gives every server of this run its DeviceID in Devices.
+    void RegisterServers();
     void EnterReconnecting();
     void HoldAfterFailure(const std::string& diagnostics);
     // Starts an attempt to reach the database when none runs; FinishReconnect connects
     // the store once an attempt has reached it.
     void TryReconnect();
     void FinishReconnect();
-    void Replay();
     // Reads the next count journal entries of a replay into batch while the database
     // stores, entries wait and the slice ending at deadline lasts; false ends the replay.
     bool NextReplayBatch(std::size_t count, std::chrono::steady_clock::time_point deadline,
                          std::vector<CEventJournal::Pending>& batch);
     int DeviceIdFor(const JournalEntry& entry, bool& lost);
     void ReportState();
-    void ReportJournalFailure();
+    void PostJournalFailure();
     void OpenJournal();
 
     CEventStore& store;
     CEventJournal journal;
+    recording::CUnacknowledgedBuffers unacknowledged;
     recording::CServerDirectory directory;
     recording::CReconnectSchedule schedule;
     recording::CStatusNotices statusNotices;
     recording::CConnectAttempt reconnectAttempt;
+    recording::CStartQueue startQueue;
+    // What to say, once, on the next tick about servers beyond the descriptor budget.
+    std::string budgetMessage;
     std::unordered_set<const CRfidServerConnection*> undurable;
     DatabaseState state = DatabaseState::Storing;
     bool running = false;
@@ -150,6 +177,12 @@ private:
     bool journalFailureShown = false;
     bool journalFailurePending = false;
     bool ticking = false;
+    // The servers of this run have their DeviceIDs (the database was reached).
+    bool registered = false;
+    // The stop reads what has arrived: events go to the journal first.
+    bool stopping = false;
+    int journalRetryTicks = 0;
+    std::string journalFailureText;
     std::string lastDiagnostics;
     int reconnectAttempts = 0;
     std::uintptr_t socketTimer = 0;

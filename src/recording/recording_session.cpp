@@ -19,6 +19,9 @@ CRecordingSession::CRecordingSession() : store(std::make_unique<CEventStore>()),
         }
     };
     store->hooks.isRecording = [this] { return hooks.isRecording ? hooks.isRecording() : false; };
+    store->hooks.stopRequested = [this] {
+        return hooks.stopRequested ? hooks.stopRequested() : false;
+    };
     control.hooks.showDatabaseState = [this](unsigned id, int waiting) {
         if (hooks.showDatabaseState) {
             hooks.showDatabaseState(id, waiting);

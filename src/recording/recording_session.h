@@ -48,6 +48,9 @@ struct RecordingSessionHooks {
     std::function<void()> showStatusChanges;
     // Whether recording counts as on for the user (the application's flag).
     std::function<bool()> isRecording;
+    // Asked between the statements of a long registration: true ends it (the program is
+    // about to end).
+    std::function<bool()> stopRequested;
 };
 
 class CRecordingSession : public platform::CMsgTarget {

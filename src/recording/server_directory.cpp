@@ -18,11 +18,21 @@ void CServerDirectory::Clear() {
 }
 
 void CServerDirectory::Add(const RfidServer& server, int deviceId,
-                           const CRfidServerConnection& connection) {
+                           CRfidServerConnection& connection) {
     byRecord[&connection.Record()] = servers.size();
     servers.push_back(
         {server.host, server.port, server.eventClass, server.comment, deviceId, &connection});
     deviceIds.emplace(Key(server.host, server.port), deviceId);
+}
+
+void CServerDirectory::SetDeviceId(std::size_t index, int deviceId) {
+    RecordedServer& server = servers[index];
+    server.deviceId = deviceId;
+    // Servers of the same host and port share their row: the first DeviceID known stays.
+    int& known = deviceIds[Key(server.host, server.port)];
+    if (known == -1) {
+        known = deviceId;
+    }
 }
 
 const RecordedServer* CServerDirectory::ByRecord(const void* record) const {

@@ -18,13 +18,18 @@ struct RecordedServer {
     int eventClass = 0;
     std::string comment;
     int deviceId = -1;
-    const CRfidServerConnection* connection = nullptr;
+    CRfidServerConnection* connection = nullptr;
 };
 
 class CServerDirectory {
 public:
     void Clear();
-    void Add(const RfidServer& server, int deviceId, const CRfidServerConnection& connection);
+    void Add(const RfidServer& server, int deviceId, CRfidServerConnection& connection);
+    // The servers in the order they were added.
+    std::size_t Size() const { return servers.size(); }
+    const RecordedServer& At(std::size_t index) const { return servers[index]; }
+    // The DeviceID the database gave the server at index (also for its host and port).
+    void SetDeviceId(std::size_t index, int deviceId);
     // The server whose connection holds record right now, or null.
     const RecordedServer* ByRecord(const void* record) const;
     // The first server registered with deviceId, or null.

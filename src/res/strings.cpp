@@ -80,6 +80,16 @@ const std::map<unsigned, std::string>& Table() {
         {366, "Der Ordner fehlt, oder an seiner Stelle steht eine Datei."},
         {367, "Systemfehler %d."},
 
+        // Servers beyond the descriptors the process may open: status cell and message.
+        {380, "nicht verbunden: Limit offener Dateien erreicht"},
+        {381, "%d von %d RFID-Servern werden nicht verbunden: Das Limit offener Dateien dieses "
+              "Programms (%d) reicht nur für %d Verbindungen. Die übrigen Server werden "
+              "aufgezeichnet.\n\nJe RFID-Server braucht das Programm eine Datei, dazu %d für "
+              "Datenbank, Journal, Anzeige und Dialoge. Erhöhen Sie das Limit vor dem Start des "
+              "Programms: in der Shell mit \"ulimit -n ANZAHL\" (bis zur harten Grenze, "
+              "\"ulimit -Hn\"), für einen systemd-Dienst mit \"LimitNOFILE=ANZAHL\" in seiner "
+              "Unit-Datei."},
+
         // Recording without a desktop (veltrana-recorder), and one recording of a
         // configuration into a data source at a time.
         {390, "Die Konfiguration %s wird schon in die Datenquelle \"%s\" aufgezeichnet, von "

@@ -1,9 +1,7 @@
 #include "transfer/event_import.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "config/rfid_server.h"
@@ -11,37 +9,11 @@
 #include "event/tag_event.h"
 #include "platform/text_codec.h"
 #include "transfer/event_export.h"
+#include "transfer/import_line_reader.h"
 
 namespace {
 
 constexpr const char* kClassLetters = " bda";
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The next line of file without its line end (LF or CR LF), of any length; false at the
-// end of the file and at a read error (the line read in part is dropped then).
-bool ReadLine(std::FILE* file, std::string& line) {
-    line.clear();
-    char buffer[512];
-    bool any = false;
-    while (std::fgets(buffer, sizeof buffer, file)) {
-        any = true;
-        line += buffer;
-        if (!line.empty() && line.back() == '\n') {
-            break;
-        }
-    }
-    if (!any || std::ferror(file)) {
-        return false;
-    }
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    return true;
-}
 
 int DigitValue(char c, int base) {
     int value = -1;
@@ -139,15 +111,22 @@ bool ParseEventLine(const std::string& line, TagEvent& event) {
 ImportResult ReadEventImport(CEventStore& store, const std::string& path,
                              const std::function<void(long stored)>& progress) {
     ImportResult result;
-    const File file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    CImportLineReader file;
+    switch (file.Open(path)) {
+    case platform::RegularFileRead::Read:
+        break;
+    case platform::RegularFileRead::NotRegular:
+        // A folder, device or FIFO holds no export.
+        result.outcome = ImportResult::WrongFormat;
+        return result;
+    default:
         return result;
     }
     std::string line;
     RfidServer device;
-    const bool gotHeader = ReadLine(file.get(), line);
+    const bool gotHeader = file.ReadLine(line);
     // A file that cannot be read is one that cannot be opened, not one of the wrong format.
-    if (std::ferror(file.get())) {
+    if (file.Failed()) {
         return result;
     }
     if (!gotHeader || !ParseImportHeader(line, device)) {
@@ -160,7 +139,7 @@ ImportResult ReadEventImport(CEventStore& store, const std::string& path,
         return result;
     }
     result.outcome = ImportResult::Read;
-    while (ReadLine(file.get(), line)) {
+    while (file.ReadLine(line)) {
         TagEvent event{};
         if (!ParseEventLine(line, event)) {
             result.skipped += IsBlank(line) ? 0 : 1;
@@ -174,7 +153,7 @@ ImportResult ReadEventImport(CEventStore& store, const std::string& path,
             progress(result.stored);
         }
     }
-    result.readFailed = std::ferror(file.get()) != 0;
+    result.readFailed = file.Failed();
     return result;
 }
 

@@ -27,7 +27,7 @@ bool ParseEventLine(const std::string& line, TagEvent& event);
 struct ImportResult {
     enum Outcome {
         FileNotOpened,       // the file cannot be opened, or its header cannot be read
-        WrongFormat,         // no header line, or one without the device fields
+        WrongFormat,         // no regular file, no header line, or one without the device fields
         DeviceNotRegistered, // RegisterDevice gave -1 (its error dialog was shown)
         Read,                // the lines were read (up to the first insert that failed)
     };

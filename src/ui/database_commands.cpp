@@ -5,6 +5,7 @@
 #include "db/database_settings.h"
 #include "db/gui/data_source_selection.h"
 #include "db/gui/database_gui.h"
+#include "platform/termination_signals.h"
 #include "recording/recording_session.h"
 #include "res/menus.h"
 #include "ui/main_frame.h"
@@ -24,6 +25,8 @@ void CDatabaseCommands::AttachEventStore() {
     };
     session.hooks.isRecording = [this] { return list.IsRecording(); };
     session.SetCommandTarget(&list);
+    // A signal during a long registration at the start ends it rather than waiting for it.
+    session.hooks.stopRequested = [] { return platform::PollTerminationSignal(); };
 }
 
 QComboBox* CDatabaseCommands::DataSourceBox() const {

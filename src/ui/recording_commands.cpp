@@ -102,6 +102,8 @@ void CRecordingCommands::ShowStatusChanges() {
 }
 
 void CRecordingCommands::ShowDatabaseState(unsigned stringId, int waiting) {
+    shownStateString = stringId;
+    shownWaiting = waiting;
     auto* frame = qobject_cast<CMainFrame*>(list.window());
     if (!frame) {
         return;

@@ -7,6 +7,7 @@
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "ui/ostrel_view.h"
+#include "ui/recording_commands.h"
 
 void CTrayHiding::OnWindowStateChange() {
     if (!view) {
@@ -27,6 +28,8 @@ void CTrayHiding::OnMinimized() {
     // task bar.
     if (recording && !document.IsModified() &&
         icon.Show(res::id::ProgramIcon, res::str::TrayTip, res::id::TrayMenu)) {
+        // A database that is unreachable already is said in the tip from the start.
+        view->RecordingCommands().ShowDatabaseStateAgain();
         QTimer::singleShot(0, &window, [this] {
             if (window.isMinimized() && icon.IsShown()) {
                 window.hide();

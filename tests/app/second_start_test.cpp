@@ -5,6 +5,7 @@
 #include "app/ostrel_app.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
+#include "res/strings.h"
 #include "test_environment.h"
 #include "ui/main_frame.h"
 
@@ -60,6 +61,17 @@ TEST_F(SecondStartTest, FileOpensAfterTheQuestionAboutUnsavedChanges) {
     EXPECT_EQ(app.Document().GetPathName(), dir + "/b.ini");
     EXPECT_TRUE(app.MainFrame()->isVisible());
     EXPECT_EQ(testenv::ReadFile(dir + "/a.ini"), kOneServer);
+}
+
+TEST_F(SecondStartTest, AHandedOverDeviceIsRefusedAndTheConfigurationStays) {
+    COstrelApp app;
+    ASSERT_TRUE(app.InitInstance({dir + "/a.ini"}));
+    Settle();
+    app.OnSecondStart({false, "/dev/zero"});
+    Settle();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], res::LoadStr(res::str::WrongFileFormat));
+    EXPECT_EQ(app.Document().GetPathName(), dir + "/a.ini");
 }
 
 } // namespace

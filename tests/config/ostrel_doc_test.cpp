@@ -134,6 +134,24 @@ TEST_F(OstrelDocTest, FileOverSixteenMebibytesIsRefusedUnread) {
     EXPECT_EQ(Hosts(doc), std::vector<std::string>{"a"});
 }
 
+// Only a regular file is read as a configuration: a device would be read without end, a
+// FIFO would wait for a writer.
+TEST_F(OstrelDocTest, DeviceFifoOrFolderIsRefusedUnread) {
+    const std::string fifo = dir + "/fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = testenv::MakeTempDir("doc-folder");
+    for (const std::string& path : {std::string("/dev/zero"), fifo, folder}) {
+        SCOPED_TRACE(path);
+        COstrelDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(File("two.ini", kTwoServers)));
+        messages.clear();
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], res::LoadStr(res::str::WrongFileFormat));
+        EXPECT_EQ(Hosts(doc), (std::vector<std::string>{"a", "b"}));
+    }
+}
+
 TEST_F(OstrelDocTest, NewFileWithPasswordsIsReadableByItsOwnerOnly) {
     namespace fs = std::filesystem;
     const auto mode = [](const std::string& path) {

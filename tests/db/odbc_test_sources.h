@@ -94,12 +94,39 @@ inline bool RunOnPgServer(const PgServer& server, const std::vector<std::string>
     return true;
 }
 
-// A PostgreSQL data source on a new, empty database of the test server.
+struct CreatedPgDatabase {
+    PgServer server;
+    std::string database;
+};
+
+// The databases this test program made on test servers.
+inline std::vector<CreatedPgDatabase>& CreatedPgDatabases() {
+    static std::vector<CreatedPgDatabase> databases;
+    return databases;
+}
+
+// Drops them (connections still open to them as well), when the test program ends.
+inline void DropCreatedPgDatabases() {
+    for (const CreatedPgDatabase& created : CreatedPgDatabases()) {
+        RunOnPgServer(created.server,
+                      {"DROP DATABASE IF EXISTS " + created.database + " WITH (FORCE)"});
+    }
+    CreatedPgDatabases().clear();
+}
+
+// A PostgreSQL data source on a new, empty database of the test server. One left behind
+// under the same name (by an earlier program of the same process id) is replaced.
 inline std::string AddPgDataSource(const PgServer& server, const std::string& prefix = "pg") {
     const int number = NextNumber();
     const std::string database =
         "veltrana_t" + std::to_string(number) + "_" + std::to_string(static_cast<long>(::getpid()));
-    EXPECT_TRUE(RunOnPgServer(server, {"CREATE DATABASE " + database}));
+    EXPECT_TRUE(RunOnPgServer(server, {"DROP DATABASE IF EXISTS " + database + " WITH (FORCE)",
+                                       "CREATE DATABASE " + database}));
+    CreatedPgDatabases().push_back({server, database});
+    // Registered after the first connection and the list exist, so that the drop runs
+    // before their statics are destroyed.
+    static const bool dropAtExit = std::atexit(DropCreatedPgDatabases) == 0;
+    EXPECT_TRUE(dropAtExit);
     const std::string name = prefix + std::to_string(number);
     AppendDataSource(name, kPgDriver, PgEntries(server, database));
     return name;

@@ -100,26 +100,29 @@ private:
 struct RegistrationCase {
     const char* name;
     int recorders;
-    int ownServers;    // servers only this recorder has
-    int sharedServers; // servers every recorder has
-    int leader;        // -1: all start at once; else the others start once it has
-    int headStart;     // ... registered this many servers
+    int ownServers;     // servers only this recorder has
+    int sharedServers;  // servers every recorder has
+    int leader;         // -1: all start at once; else the others start once it has
+    int headStart;      // ... registered this many servers
+    bool batch = false; // the even recorders register their whole list in one pass
 };
 
 class SharedDatabaseTest : public dbtest::OnEachDatabase {};
 
 } // namespace
 
-// Every recorder registers 200 servers: its own and, in its own order, those all of them
-// share. In the end each server has exactly one row, every row its own DeviceID (1 to the
-// number of rows, as each new one is the largest plus 1), and every recorder got the id
-// of that row.
+// Every recorder registers its own servers and, in its own order, those all of them
+// share, one at a time or the whole list in one pass. In the end each server has exactly one row,
+// every row its own DeviceID (1 to the number of rows, as each new one is the largest plus 1), and
+// every recorder got the id of that row.
 TEST_P(SharedDatabaseTest, ConcurrentRegistrationsGiveEveryServerOneRowAndItsOwnId) {
     const RegistrationCase cases[] = {
         {"two at once", 2, 100, 100, -1, 0},
         {"first, then second", 2, 100, 100, 0, 50},
         {"second, then first", 2, 100, 100, 1, 50},
         {"four on the same servers", 4, 0, 200, -1, 0},
+        {"four at once, two in one pass", 4, 300, 300, -1, 0, true},
+        {"one pass beside a running one", 2, 100, 100, 1, 20, true},
     };
     for (const RegistrationCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,9 +157,23 @@ TEST_P(SharedDatabaseTest, ConcurrentRegistrationsGiveEveryServerOneRowAndItsOwn
                 CEventStore store;
                 OpenOn(store, source);
                 opened[static_cast<std::size_t>(r)] = store.OpenDatabase(1);
-                for (const RfidServer& server : lists[static_cast<std::size_t>(r)]) {
-                    ids[static_cast<std::size_t>(r)][Key(server.host, server.port)] =
-                        opened[static_cast<std::size_t>(r)] ? store.RegisterDevice(server) : -1;
+                const auto& list = lists[static_cast<std::size_t>(r)];
+                auto& got = ids[static_cast<std::size_t>(r)];
+                const bool open = opened[static_cast<std::size_t>(r)] != 0;
+                if (c.batch && r % 2 == 0) {
+                    std::vector<const RfidServer*> all;
+                    for (const RfidServer& server : list) {
+                        all.push_back(&server);
+                    }
+                    const std::vector<int> batchIds =
+                        open ? store.RegisterDevices(all) : std::vector<int>(list.size(), -1);
+                    for (std::size_t i = 0; i < list.size(); ++i) {
+                        got[Key(list[i].host, list[i].port)] = batchIds[i];
+                    }
+                }
+                for (std::size_t i = 0; !(c.batch && r % 2 == 0) && i < list.size(); ++i) {
+                    got[Key(list[i].host, list[i].port)] =
+                        open ? store.RegisterDevice(list[i]) : -1;
                     progress.Advance(r);
                 }
                 progress.Advance(r, true);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 
 #include "../db/odbc_test_sources.h"
 #include "platform/profile.h"
@@ -97,4 +98,57 @@ TEST(TerminationSignalDuringStartup, EndsTheProgramWhileAMessageBoxIsOpen) {
     EXPECT_EQ(program.ExitCode(), 1);
 }
 
+// A large configuration whose servers all point at a closed loopback port: every start
+// makes that many sockets and connection attempts.
+std::string LargeConfiguration(const std::string& dir, int servers) {
+    std::string text = "QZRD1\r\n";
+    for (int n = 0; n < servers; ++n) {
+        text += "127.0.0.1\t1\t\t300\t2\tTor " + std::to_string(n) + "\t0x00\r\n";
+    }
+    const std::string path = dir + "/gross.ini";
+    testenv::WriteFile(path, text);
+    return path;
+}
+
+struct StartMoment {
+    const char* name;
+    bool afterRegistration; // else as soon as the handlers are installed
+};
+
+class TerminationDuringLargeStart : public ::testing::TestWithParam<StartMoment> {};
+
 } // namespace
+
+// The start of fifteen thousand servers gives the event loop room between its slices: a
+// signal at any moment of it ends the program within about a second (a blocking start
+// took many), with the settings written. The bound leaves a loaded machine some room.
+TEST_P(TerminationDuringLargeStart, EndsTheProgramPromptlyWithTheSettingsWritten) {
+    constexpr int kServers = 15000;
+    constexpr int kPromptEndMs = 1500;
+    testenv::ResetSettings();
+    const std::string dataSource = dbtest::AddSqliteDataSource("large");
+    ASSERT_TRUE(e2e::WriteRecordingSettings(dataSource));
+    const std::string config = LargeConfiguration(testenv::MakeTempDir("large"), kServers);
+    e2e::VeltranaProcess program;
+    ASSERT_TRUE(program.Start({"-R", QString::fromStdString(config)}));
+    ASSERT_TRUE(program.WaitUntilSignalsCaught(kStartMs));
+    if (GetParam().afterRegistration) {
+        ASSERT_TRUE(e2e::WaitFor(
+            [&] { return e2e::CountRows(dataSource, "SELECT COUNT(*) FROM Devices") > 0; },
+            kStartMs, 5))
+            << program.Output();
+    }
+
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(program.WaitForEnd(kPromptEndMs)) << "still running after the signal";
+    ASSERT_TRUE(program.WaitForEnd(kEndMs)) << program.Output();
+    EXPECT_TRUE(program.EndedCleanly()) << program.Output();
+    EXPECT_EQ(Setting("Settings/DataSource").toStdString(), dataSource);
+    EXPECT_TRUE(QSettings(QString::fromStdString(platform::ProfilePath()), QSettings::IniFormat)
+                    .contains("Settings/UserName"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, TerminationDuringLargeStart,
+                         ::testing::Values(StartMoment{"AtOnce", false},
+                                           StartMoment{"WhileConnecting", true}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -2,6 +2,7 @@
 // period and before every buffer acknowledgement; a failed transaction loses nothing.
 #include <gtest/gtest.h>
 
+#include "../db/odbc_test_sources.h"
 #include "control_fixture.h"
 #include "db/odbc_connection.h"
 #include "platform/profile.h"
@@ -102,5 +103,75 @@ TEST_F(GroupCommitTest, AFailingGroupShowsOneDialogAndItsEventsWaitForTheNextSta
     EXPECT_EQ(control.WaitingEvents(), 30u);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 0) << "rolled back";
 }
+
+// A group that fails in its middle leaves nothing of itself: a trigger refuses every row
+// after the first ten, so the group of 30 fails at its eleventh row. Committed instead of
+// rolled back, its first ten rows would be stored again with the journal.
+class GroupRollbackTest : public GroupCommitTest,
+                          public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        GroupCommitTest::SetUp();
+        if (GetParam() == "PostgreSQL") {
+            const auto server = dbtest::PgFromEnvironment();
+            if (!server) {
+                GTEST_SKIP() << "VELTRANA_PG_PORT is not set (scripts/pg_test_server.sh)";
+            }
+            dataSource = dbtest::AddPgDataSource(*server);
+            store.settings.dataSourceName = dataSource;
+        }
+    }
+    bool Run(const std::vector<std::string>& statements) {
+        COdbcConnection connection;
+        if (!connection.DriverConnect("DSN=" + dataSource)) {
+            return false;
+        }
+        for (const std::string& statement : statements) {
+            if (!connection.Execute(statement)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool RefuseRowsAfterTen() {
+        if (GetParam() == "PostgreSQL") {
+            return Run({"CREATE FUNCTION refuse_after_ten() RETURNS trigger AS $$ BEGIN IF "
+                        "(SELECT COUNT(*) FROM Events) >= 10 THEN RAISE EXCEPTION 'refused'; "
+                        "END IF; RETURN NEW; END $$ LANGUAGE plpgsql",
+                        "CREATE TRIGGER refuse_after_ten BEFORE INSERT ON Events FOR EACH ROW "
+                        "EXECUTE FUNCTION refuse_after_ten()"});
+        }
+        return Run({"CREATE TRIGGER refuse_after_ten BEFORE INSERT ON Events WHEN (SELECT "
+                    "COUNT(*) FROM Events) >= 10 BEGIN SELECT RAISE(ABORT, 'refused'); END"});
+    }
+    bool AcceptRowsAgain() {
+        return Run({GetParam() == "PostgreSQL" ? "DROP TRIGGER refuse_after_ten ON Events"
+                                               : "DROP TRIGGER refuse_after_ten"});
+    }
+};
+
+TEST_P(GroupRollbackTest, AGroupFailingInItsMiddleIsRolledBackWhole) {
+    UseGroupCommitMs(60000);
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "30"}));
+    AddServer(sim.Port(0));
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RefuseRowsAfterTen());
+    StartRecorders();
+    ASSERT_TRUE(SpinUntil([&] { return Delivered() == 30; }));
+    EXPECT_EQ(control.GroupedEvents(), 30u);
+    // The stop stores the waiting group in one transaction, which fails at row 11.
+    Stop();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 0) << "nothing of the group stays";
+    EXPECT_EQ(JournalLinesOnDisk(), 30u);
+
+    ASSERT_TRUE(AcceptRowsAgain());
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(TickUntil(control, [&] { return control.WaitingEvents() == 0; }));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 30);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT TagID) FROM Events"), 30);
+}
+
+INSTANTIATE_ON_EACH_DATABASE(GroupRollbackTest);
 
 } // namespace

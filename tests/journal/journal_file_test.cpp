@@ -81,6 +81,50 @@ TEST(JournalLine, RefusesLinesThatAreNoEvent) {
     }
 }
 
+// What a server's event could not be, or its registration not hold, is refused as well.
+TEST(JournalLine, RefusesFieldsThatNoServerEventOrDevicesRowHolds) {
+    struct Case {
+        const char* what;
+        std::string host;
+        std::string time;
+        std::string comment;
+        bool readable;
+    };
+    const std::string umlaut = "\xC3\xA4";
+    std::string wideHost;
+    std::string wideComment;
+    for (int i = 0; i < 64; ++i) {
+        wideHost += umlaut;
+    }
+    for (int i = 0; i < 80; ++i) {
+        wideComment += umlaut;
+    }
+    const Case cases[] = {
+        {"month 13", "h", "2024-13-01 00:00:00", "", false},
+        {"29 February outside a leap year", "h", "2023-02-29 00:00:00", "", false},
+        {"31 April", "h", "2024-04-31 00:00:00", "", false},
+        {"day 0", "h", "2024-04-00 00:00:00", "", false},
+        {"hour 24", "h", "2024-04-01 24:00:00", "", false},
+        {"second 60", "h", "2024-04-01 23:59:60", "", false},
+        {"a year before 2000", "h", "1999-12-31 00:00:00", "", false},
+        {"a year past 2255", "h", "2256-01-01 00:00:00", "", false},
+        {"29 February of a leap year", "h", "2024-02-29 23:59:59", "", true},
+        {"the first year", "h", "2000-01-01 00:00:00", "", true},
+        {"64 characters of host", wideHost, "2024-01-01 00:00:00", wideComment, true},
+        {"65 characters of host", wideHost + "x", "2024-01-01 00:00:00", "", false},
+        {"81 characters of comment", "h", "2024-01-01 00:00:00", wideComment + "x", false},
+        {"a megabyte of host", std::string(1 << 20, 'h'), "2024-01-01 00:00:00", "", false},
+        {"a NUL byte in the host", std::string("h\0x", 3), "2024-01-01 00:00:00", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string line =
+            "E\t" + c.host + "\t2683\t2\t0807060504030201\t" + c.time + "\t+\t1\t" + c.comment;
+        JournalEntry entry;
+        EXPECT_EQ(ParseJournalLine(line, entry), c.readable);
+    }
+}
+
 TEST(EventJournal, EntriesOutliveAReopenUntilMarkedStoredThenTheFileShrinks) {
     const std::string path = JournalPath("dsn");
     {
@@ -136,6 +180,56 @@ TEST(EventJournal, TornLastLineIsCutAndUnreadableLinesAreSkipped) {
     EXPECT_STREQ(pending[1].entry.row.tagId, "00000000000000A2");
     EXPECT_EQ(pending[0].lines + pending[1].lines, 3u);
     ASSERT_TRUE(journal.MarkStored(pending[1].end, 3));
+    EXPECT_EQ(journal.PendingCount(), 0u);
+    EXPECT_EQ(journal.UnreadableLines(), 1u);
+}
+
+TEST(EventJournal, AnAppendAfterATornLineWasCutIsReadBackWhole) {
+    const std::string path = JournalPath("torn-append");
+    std::string line;
+    AppendJournalLine(Entry("h", 1, "00000000000000A1", "2024-01-02 03:04:05"), line);
+    {
+        CEventJournal journal;
+        ASSERT_TRUE(journal.Open(path));
+    }
+    ASSERT_TRUE(testenv::WriteFile(path, testenv::ReadFile(path) + line + line.substr(0, 30)));
+    {
+        CEventJournal journal;
+        ASSERT_TRUE(journal.Open(path));
+        ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000A2", "2024-01-02 03:04:05")));
+        EXPECT_EQ(PendingTags(journal),
+                  (std::vector<std::string>{"00000000000000A1", "00000000000000A2"}));
+    }
+    const std::string text = testenv::ReadFile(path);
+    EXPECT_EQ(text.find('\0'), std::string::npos) << "no gap in the file";
+    CEventJournal reopened;
+    ASSERT_TRUE(reopened.Open(path));
+    EXPECT_EQ(reopened.PendingCount(), 2u);
+    EXPECT_EQ(PendingTags(reopened),
+              (std::vector<std::string>{"00000000000000A1", "00000000000000A2"}));
+    EXPECT_EQ(reopened.UnreadableLines(), 0u);
+}
+
+TEST(EventJournal, LinesWithImpossibleFieldsAreSkippedAndCountedLikeUnreadableOnes) {
+    const std::string path = JournalPath("edited");
+    {
+        CEventJournal journal;
+        ASSERT_TRUE(journal.Open(path));
+        ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000A1", "2024-01-02 03:04:05")));
+        ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000A2", "2024-13-01 03:04:05")));
+        ASSERT_TRUE(journal.Append(
+            Entry(std::string(1 << 20, 'h'), 1, "00000000000000A3", "2024-01-02 03:04:05")));
+        ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000A4", "2023-02-29 03:04:05")));
+        ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000A5", "2024-01-02 03:04:05")));
+    }
+    CEventJournal journal;
+    ASSERT_TRUE(journal.Open(path));
+    std::vector<CEventJournal::Pending> pending;
+    ASSERT_EQ(journal.ReadPending(10, pending), 2u);
+    EXPECT_STREQ(pending[1].entry.row.tagId, "00000000000000A5");
+    EXPECT_EQ(pending[1].lines, 4u) << "the three skipped lines go with the entry after them";
+    EXPECT_EQ(journal.UnreadableLines(), 3u);
+    ASSERT_TRUE(journal.MarkStored(pending[1].end, 5));
     EXPECT_EQ(journal.PendingCount(), 0u);
 }
 

@@ -72,12 +72,17 @@ private:
     std::map<std::string, std::string> values;
 };
 
-class PostgresRestart : public ControlTest {};
+class PostgresRestart : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        if (!dbtest::PgFromEnvironment() || access(kPgBin, X_OK) != 0) {
+            GTEST_SKIP() << "no PostgreSQL server for the tests";
+        }
+    }
+};
 
 TEST_F(PostgresRestart, EveryEventIsStoredOnceAfterTheServerWasAwayForSeconds) {
-    if (!dbtest::PgFromEnvironment() || access(kPgBin, X_OK) != 0) {
-        GTEST_SKIP() << "no PostgreSQL server for the tests";
-    }
     OwnPgServer pg;
     ASSERT_TRUE(pg.Start());
     store.settings.dataSourceName = dbtest::AddPgDataSource(pg.Server(), "restart");
@@ -110,6 +115,40 @@ TEST_F(PostgresRestart, EveryEventIsStoredOnceAfterTheServerWasAwayForSeconds) {
     ASSERT_TRUE(check.Fetch());
     EXPECT_EQ(check.GetColumnText(1), "900");
     EXPECT_EQ(check.GetColumnText(2), "900");
+}
+
+TEST_F(PostgresRestart, AStartWhileTheServerIsDownRecordsAndStoresEverythingOnceItIsUp) {
+    OwnPgServer pg;
+    ASSERT_TRUE(pg.Start());
+    store.settings.dataSourceName = dbtest::AddPgDataSource(pg.Server(), "down");
+    ASSERT_TRUE(pg.Control("stop"));
+
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "2", "--buffered", "40", "--direct", "200", "--rate", "50",
+                           "--duration", "60000"}));
+    AddServer(sim.Port(0), 1, 2);
+    AddServer(sim.Port(1), 2);
+    ASSERT_TRUE(Start()) << "recording starts without the database";
+    EXPECT_EQ(dialogs->messages.size(), 1u) << "the failed connect is shown";
+    EXPECT_EQ(control.State(), State::Reconnecting);
+    StartRecorders();
+    ASSERT_TRUE(SpinUntil([&] { return sim.Count("RECV 1 1 770") == 1; }))
+        << "the buffer is acknowledged once it is in the journal";
+    ASSERT_TRUE(SpinUntil([&] { return control.WaitingEvents() >= 60; }));
+    ASSERT_TRUE(pg.Control("start"));
+
+    ASSERT_TRUE(AllStoredAfterReturn(240, 30000));
+    Stop();
+    EXPECT_EQ(dialogs->messages.size(), 1u) << "the reconnection shows nothing";
+
+    COdbcConnection check;
+    ASSERT_TRUE(check.DriverConnect("DSN=" + store.settings.dataSourceName));
+    ASSERT_TRUE(check.Execute("SELECT COUNT(*), COUNT(DISTINCT TagID), "
+                              "SUM(CASE WHEN DeviceID=1 THEN 1 ELSE 0 END) FROM Events"));
+    ASSERT_TRUE(check.Fetch());
+    EXPECT_EQ(check.GetColumnText(1), "240");
+    EXPECT_EQ(check.GetColumnText(2), "240");
+    EXPECT_EQ(check.GetColumnText(3), "40");
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(ReconnectSchedule, PausesGrowFromOneToThirtySecondsInTicks) {
+TEST(ReconnectSchedule, PausesGrowFromOneToTenSecondsInTicksAndStayThere) {
     recording::CReconnectSchedule schedule;
     schedule.Reset();
     std::vector<int> attemptsAt;
@@ -18,7 +18,8 @@ TEST(ReconnectSchedule, PausesGrowFromOneToThirtySecondsInTicks) {
             attemptsAt.push_back(tick);
         }
     }
-    EXPECT_EQ(attemptsAt, (std::vector<int>{10, 30, 80, 180, 480, 780}));
+    EXPECT_EQ(attemptsAt,
+              (std::vector<int>{10, 30, 80, 180, 280, 380, 480, 580, 680, 780, 880, 980}));
     schedule.Reset();
     EXPECT_EQ(schedule.TicksLeft(), 10);
 }

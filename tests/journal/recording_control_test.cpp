@@ -6,12 +6,14 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "control_fixture.h"
 #include "db/odbc_connection.h"
 #include "event/tag_event.h"
+#include "recording/journal_file_io.h"
 #include "recording/journal_location.h"
 #include "res/strings.h"
 #include "rfid_sim_process.h"
@@ -115,6 +117,34 @@ TEST_F(ControlTest, BufferFetchedWhileTheDatabaseIsAwayIsAcknowledgedOnceJournal
     ASSERT_TRUE(TickUntil(control, [&] { return control.WaitingEvents() == 0; }));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 40);
     EXPECT_EQ(Count("SELECT COUNT(DISTINCT TagID) FROM Events"), 40);
+}
+
+// The journal's flush fails: the events are written but not on disk, so the buffer is not
+// acknowledged. Once the disk works again the next fetch is acknowledged, and its events,
+// sent again, are not held a second time.
+TEST_F(ControlTest, AFailingJournalFlushHoldsBackTheAcknowledgement) {
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1", "--buffered", "20"}));
+    AddServer(sim.Port(0), 1, 1);
+    ASSERT_TRUE(Start());
+    TakeDatabaseAway();
+    const recording::SyncFunction previous = recording::SetSyncFunction([](int) {
+        errno = EIO;
+        return -1;
+    });
+    StartRecorders();
+    ASSERT_TRUE(SpinUntil([&] { return sim.Count("CLOSE 1 1") == 1; }));
+    recording::SetSyncFunction(previous);
+    EXPECT_EQ(sim.Count("RECV 1 1 770"), 0);
+    ASSERT_TRUE(SpinUntil([&] { return !messages.empty(); }));
+    EXPECT_NE(messages[0].find("Ereignisjournal"), std::string::npos) << messages[0];
+
+    ASSERT_TRUE(SpinUntil([&] { return sim.Count("RECV 1 2 770") == 1; }));
+    EXPECT_EQ(control.WaitingEvents(), 20u);
+    BringDatabaseBack();
+    ASSERT_TRUE(TickUntil(control, [&] { return control.WaitingEvents() == 0; }));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 20);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT TagID) FROM Events"), 20);
 }
 
 // Nothing durable holds the events (no journal, no database): the acknowledgement is

@@ -85,8 +85,9 @@ TEST_F(RecordStartStop, WithoutServersOpensTheDatabaseRunsTheTimerAndTurnsYellow
     EXPECT_TRUE(odbcErrors.empty());
 }
 
-// How a start meets a database that cannot be opened.
-struct UnopenableDatabase {
+// A start that leaves recording off: no data source (and its setup cancelled), or the
+// user gave up in the error dialog of the failed open.
+struct RefusedStart {
     const char* name;
     // Makes the data source (or leaves it missing) and returns its name.
     std::function<std::string()> makeDataSource;
@@ -94,11 +95,18 @@ struct UnopenableDatabase {
     bool showsOdbcError;
 };
 
-class StartWithoutDatabase : public RecordingTest,
-                             public ::testing::WithParamInterface<UnopenableDatabase> {};
+std::string UnreachableDataSource(const std::string& name) {
+    dbtest::AppendDataSource(name, dbtest::kSqliteDriver,
+                             {"Database=" + testenv::Root() + "/no/such/folder/events.db"});
+    return name;
+}
 
-TEST_P(StartWithoutDatabase, LeavesRecordingOffWithoutTimerAndWhite) {
+class RefusedStartTest : public RecordingTest,
+                         public ::testing::WithParamInterface<RefusedStart> {};
+
+TEST_P(RefusedStartTest, LeavesRecordingOffWithoutTimerAndWhite) {
     dataSource = GetParam().makeDataSource();
+    onOdbcError = [](const std::string&) { return IDCANCEL; };
     RfidSimProcess sim;
     ASSERT_TRUE(sim.Start({"--servers", "1"}));
     ASSERT_TRUE(StartApp({ServerLine(sim.Port(0))}));
@@ -121,34 +129,56 @@ TEST_P(StartWithoutDatabase, LeavesRecordingOffWithoutTimerAndWhite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StartWithoutDatabase,
-    ::testing::Values(UnopenableDatabase{"MissingDataSourceAndSetupCancelled",
-                                         [] { return std::string("Nirgends Datenbank"); }, true,
-                                         false},
-                      UnopenableDatabase{"DatabaseFileCannotBeOpened",
-                                         [] {
-                                             dbtest::AppendDataSource(
-                                                 "unreachable", dbtest::kSqliteDriver,
-                                                 {"Database=" + testenv::Root() +
-                                                  "/no/such/folder/events.db"});
-                                             return std::string("unreachable");
-                                         },
-                                         false, true}),
+    Cases, RefusedStartTest,
+    ::testing::Values(RefusedStart{"MissingDataSourceAndSetupCancelled",
+                                   [] { return std::string("Nirgends Datenbank"); }, true, false},
+                      RefusedStart{"AbbrechenInTheErrorDialog",
+                                   [] { return UnreachableDataSource("unreachable"); }, false,
+                                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RecordStartStop, SwitchRWithoutDatabaseStillMinimisesButShowsNoIcon) {
-    TrayShell shell;
-    dbtest::AppendDataSource("unreachableR", dbtest::kSqliteDriver,
-                             {"Database=" + testenv::Root() + "/no/such/folder/events.db"});
-    dataSource = "unreachableR";
-    ASSERT_TRUE(StartApp({ServerLine(2683)}, {"-R"}));
-    ASSERT_TRUE(SpinUntil([&] { return Frame().isMinimized(); }));
-    QApplication::processEvents();
-    EXPECT_FALSE(Recording());
+// The database is not there at the start: the error dialog is shown (and answered "OK"),
+// recording runs all the same into the journal, the servers are connected and the status
+// bar says so.
+TEST_F(RecordStartStop, WithTheDatabaseUnreachableRecordingStartsIntoTheJournal) {
+    dataSource = UnreachableDataSource("unreachableStart");
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "5"}));
+    ASSERT_TRUE(StartApp({ServerLine(sim.Port(0))}));
+    DeliverPostedMessages();
+
+    ToggleRecording();
+    ASSERT_TRUE(Recording());
     EXPECT_EQ(odbcErrors.size(), 1u);
-    EXPECT_FALSE(Frame().isHidden());
-    EXPECT_TRUE(shell.operations.empty());
-    EXPECT_EQ(recorderList, nullptr);
+    EXPECT_EQ(View().SocketTimer(), kSocketTimer);
+    EXPECT_EQ(ListBackground(View()), FromColorRef(COstrelView::kRecordingColour));
+    EXPECT_NE(Doc().servers[0]->recorder, nullptr);
+    EXPECT_TRUE(SpinUntil([&] {
+        return View().RecordingCommands().Control().WaitingEvents() == 5;
+    })) << "the events wait in the journal";
+    EXPECT_TRUE(SpinUntil([&] {
+        return Frame().GetMessageText().rfind("Datenbank nicht erreichbar - 5 ", 0) == 0;
+    })) << Frame().GetMessageText();
+    EXPECT_EQ(odbcErrors.size(), 1u) << "the reconnection shows no dialog";
+
+    ToggleRecording();
+    EXPECT_FALSE(Recording());
+    ExpectIdle(View(), Frame());
+}
+
+TEST_F(RecordStartStop, SwitchRWithoutDatabaseRecordsAndHidesToTheTray) {
+    TrayShell shell;
+    dataSource = UnreachableDataSource("unreachableR");
+    ASSERT_TRUE(StartApp({ServerLine(2683)}, {"-R"}));
+    ASSERT_TRUE(SpinUntil([&] { return Frame().isHidden(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(Recording());
+    EXPECT_EQ(odbcErrors.size(), 1u);
+    ASSERT_FALSE(shell.records.empty());
+    EXPECT_TRUE(SpinUntil([&] {
+        return shell.records.back().tip.find("Datenbank nicht erreichbar") != std::string::npos;
+    })) << shell.records.back().tip;
+    EXPECT_NE(recorderList, nullptr);
 }
 
 TEST_F(RecordStartStop, EveryServerGetsARecorderAndItsStatus) {

@@ -2,6 +2,8 @@
 // the skipped lines and the command's warning, statistics and connection.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "res/strings.h"
 #include "test_environment.h"
 #include "transfer/event_export.h"
@@ -165,14 +167,22 @@ TEST_P(EventImportTest, AMissingFileOnlyBeepsAndACancelledDialogReadsNothing) {
     EXPECT_EQ(statisticsPosted, 0);
 }
 
-// A folder opens for reading, but every read fails (EISDIR): a file that cannot be read is
-// one that cannot be opened, not one of the wrong format.
-TEST_P(EventImportTest, AFileThatCannotBeReadOnlyBeeps) {
-    importPath = testenv::MakeTempDir("unreadable");
-    transfer::ImportEvents(store, Hooks());
-    EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(messages.size(), 1u) << "the warning alone, no message 226";
-    EXPECT_EQ(statisticsPosted, 0);
+// A folder, a device or a FIFO is no export file: refused before a byte is read (a device
+// would be read without end, a FIFO would wait for a writer).
+TEST_P(EventImportTest, AFolderDeviceOrFifoIsRefusedWithMessage226) {
+    const std::string dir = testenv::MakeTempDir("not-regular");
+    const std::string fifo = dir + "/fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir, std::string("/dev/zero"), fifo}) {
+        SCOPED_TRACE(path);
+        importPath = path;
+        messages.clear();
+        transfer::ImportEvents(store, Hooks());
+        EXPECT_EQ(beeps, 0);
+        ASSERT_EQ(messages.size(), 2u) << "the warning, then message 226";
+        EXPECT_EQ(messages[1].second, res::LoadStr(res::str::WrongFileFormat));
+        EXPECT_EQ(statisticsPosted, 0);
+    }
 }
 
 // Instead of storing every event under -1.

@@ -1,0 +1,193 @@
+// Registering a whole configuration in one pass: the table read once and matched in
+// memory must give exactly the ids that one registration after the other would give.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "config/rfid_server.h"
+#include "db/device_registration.h"
+#include "db/event_store.h"
+#include "odbc_test_sources.h"
+
+using dbtest::ErrorDialogRecorder;
+using dbtest::Server;
+
+namespace {
+
+class BatchRegistrationTest : public dbtest::OnEachDatabase {
+protected:
+    void SetUpDatabase() override {
+        store.hooks.readDataSourceName = [this] { return dataSource; };
+        store.hooks.showStatusText = [](unsigned, int) {};
+        store.hooks.isRecording = [] { return true; };
+    }
+
+    void Run(const std::vector<std::string>& statements) {
+        for (const std::string& statement : statements) {
+            ASSERT_EQ(store.connection.Execute(statement), 1) << statement;
+        }
+    }
+
+    std::vector<std::string> Rows(const std::string& query, int columns) {
+        return dbtest::QueryRows(store.connection, query, columns)
+            .value_or(std::vector<std::string>{});
+    }
+
+    std::vector<int> RegisterAll(const std::vector<RfidServer>& servers) {
+        std::vector<const RfidServer*> list;
+        for (const RfidServer& server : servers) {
+            list.push_back(&server);
+        }
+        return store.RegisterDevices(list);
+    }
+
+    CEventStore store;
+};
+
+} // namespace
+
+// Rows that an earlier run, another recorder or a hand left behind: the host compared as
+// exact text (case, trailing blanks and umlauts count), a second row of one server never looked
+// at, a NULL DeviceID counting for no maximum; new ids continue after the largest.
+TEST_P(BatchRegistrationTest, MatchesExistingRowsAsTheDatabaseComparesThem) {
+    ASSERT_EQ(store.OpenDatabase(1), 1);
+    Run({"INSERT INTO Devices VALUES (1, 'reader-a', 2683, 'b', 'Tor 1')",
+         "INSERT INTO Devices VALUES (7, 'reader-b', 2683, 'd', 'Tor 2')",
+         "INSERT INTO Devices VALUES (3, 'reader-a ', 2683, 'd', 'Blank')",
+         "INSERT INTO Devices VALUES (4, 'READER-A', 2683, 'd', 'Gross')",
+         "INSERT INTO Devices VALUES (9, 'reader-b', 2683, 'a', 'zweite Zeile')",
+         "INSERT INTO Devices VALUES (NULL, 'ohne', 1, 'a', 'keine Nummer')",
+         "INSERT INTO Devices VALUES (5, 'lager-süd', 2683, 'd', 'Tor Süd')"});
+    ErrorDialogRecorder dialogs;
+    const std::vector<RfidServer> servers = {
+        Server("reader-a", 2683, "Haupteingang", 3), Server("10.0.0.1", 2683, "neu"),
+        Server("reader-a", 2684, "anderer Port"),    Server("reader-b", 2683, "Tor 2", 2),
+        Server("10.0.0.1", 2683, "zweimal", 1),      Server("reader-a ", 2683, "Blank", 2),
+        Server("READER-A", 2683, "Gross", 2),        Server("lager-süd", 2683, "Tor Süd", 2),
+    };
+    EXPECT_EQ(RegisterAll(servers), (std::vector<int>{1, 10, 11, 7, 10, 3, 4, 5}));
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+    EXPECT_EQ(Rows("SELECT DeviceID, Host, Port, EventClass, Description FROM Devices WHERE "
+                   "DeviceID IN (1, 7, 10, 11) ORDER BY DeviceID",
+                   5),
+              (std::vector<std::string>{"1|reader-a|2683|a|Haupteingang", "7|reader-b|2683|d|Tor 2",
+                                        "10|10.0.0.1|2683|b|zweimal",
+                                        "11|reader-a|2684|d|anderer Port"}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Devices", 1), std::vector<std::string>{"9"});
+}
+
+// More servers than one statement takes, in an empty table and then again: ids 1 to n,
+// apostrophes stored as typed, and the second pass finds every row.
+TEST_P(BatchRegistrationTest, ManyServersGetConsecutiveIdsAndKeepThemNextTime) {
+    ASSERT_EQ(store.OpenDatabase(1), 1);
+    const int count = static_cast<int>(2 * CDeviceRegistration::kInsertRows + 1);
+    std::vector<RfidServer> servers;
+    std::vector<int> expected;
+    for (int n = 1; n <= count; ++n) {
+        servers.push_back(Server("10.1." + std::to_string(n / 200) + "." + std::to_string(n % 200),
+                                 2683, "Tor '" + std::to_string(n) + "'", n % 4));
+        expected.push_back(n);
+    }
+    ErrorDialogRecorder dialogs;
+    EXPECT_EQ(RegisterAll(servers), expected);
+    EXPECT_EQ(RegisterAll(servers), expected);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+    EXPECT_EQ(Rows("SELECT COUNT(*), MIN(DeviceID), MAX(DeviceID) FROM Devices", 3),
+              std::vector<std::string>{std::to_string(count) + "|1|" + std::to_string(count)});
+    EXPECT_EQ(Rows("SELECT Description, EventClass FROM Devices WHERE DeviceID = 201", 2),
+              std::vector<std::string>{"Tor '201'|b"});
+}
+
+// A row that holds what the configuration says is not written again; one that differs
+// is brought up to date.
+TEST_P(BatchRegistrationTest, RewritesOnlyTheRowsThatDiffer) {
+    ASSERT_EQ(store.OpenDatabase(1), 1);
+    if (IsPostgreSql()) {
+        Run({"CREATE TABLE Written (DeviceID INT)",
+             "CREATE FUNCTION note_written() RETURNS trigger AS $$ BEGIN INSERT INTO Written "
+             "VALUES (NEW.DeviceID); RETURN NEW; END $$ LANGUAGE plpgsql",
+             "CREATE TRIGGER written AFTER UPDATE ON Devices FOR EACH ROW EXECUTE FUNCTION "
+             "note_written()"});
+    } else {
+        Run({"CREATE TABLE Written (DeviceID INT)",
+             "CREATE TRIGGER written AFTER UPDATE ON Devices BEGIN INSERT INTO Written VALUES "
+             "(NEW.DeviceID); END"});
+    }
+    const std::vector<RfidServer> first = {Server("a", 1, "Tor 1", 1), Server("b", 1, "Tor 2", 2),
+                                           Server("c", 1, "", 0)};
+    ASSERT_EQ(RegisterAll(first), (std::vector<int>{1, 2, 3}));
+    const std::vector<RfidServer> second = {Server("a", 1, "Tor 1", 1), Server("b", 1, "Tor 2", 3),
+                                            Server("c", 1, "", 0), Server("a", 1, "Tor 1!", 1)};
+    ErrorDialogRecorder dialogs;
+    EXPECT_EQ(RegisterAll(second), (std::vector<int>{1, 2, 3, 1}));
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+    EXPECT_EQ(Rows("SELECT DeviceID FROM Written ORDER BY DeviceID", 1),
+              (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(Rows("SELECT Description, EventClass FROM Devices ORDER BY DeviceID", 2),
+              (std::vector<std::string>{"Tor 1!|b", "Tor 2|a", "|"}));
+}
+
+// The new rows break a rule of the table: the servers found keep their ids, the new ones
+// get -1, and the failure is shown once for all of them.
+TEST_P(BatchRegistrationTest, FailedInsertShowsOneDialogAndKeepsTheIdsFound) {
+    ASSERT_EQ(store.OpenDatabase(1), 1);
+    Run({"DROP TABLE Devices",
+         "CREATE TABLE Devices (DeviceID INT, Host VARCHAR( 64 ), Port INT, EventClass CHAR( 1 ), "
+         "Description VARCHAR( 80 ), CHECK (Port < 60000))",
+         "INSERT INTO Devices VALUES (5, 'alt', 1, 'd', '')"});
+    ErrorDialogRecorder dialogs;
+    const std::vector<RfidServer> servers = {Server("neu", 1), Server("alt", 1, ""),
+                                             Server("neu", 60001), Server("neu", 2)};
+    EXPECT_EQ(RegisterAll(servers), (std::vector<int>{-1, 5, -1, -1}));
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Devices", 1), std::vector<std::string>{"1"});
+    EXPECT_EQ(store.connection.IsAutoCommit(), true);
+}
+
+// A table that cannot be read: every server gets -1 after one dialog.
+TEST_P(BatchRegistrationTest, UnreadableTableGivesMinusOneForAllAfterOneDialog) {
+    ASSERT_EQ(store.OpenDatabase(1), 1);
+    Run({"DROP TABLE Devices",
+         "CREATE TABLE Devices (DeviceID INT, Host VARCHAR( 64 ), Port INT)"});
+    ErrorDialogRecorder dialogs;
+    EXPECT_EQ(RegisterAll({Server("a", 1), Server("b", 1)}), (std::vector<int>{-1, -1}));
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+// A stop asked for (the program is about to end) at the first question, or between the
+// INSERTs of the new rows: the pass is rolled back without a dialog, the servers found
+// keep their ids, and autocommit is on again.
+TEST_P(BatchRegistrationTest, StopRequestEndsThePassRolledBackWithoutADialog) {
+    const struct {
+        const char* name;
+        int stopAtQuestion;
+        bool foundKeepIds;
+    } cases[] = {{"before it begins", 1, false}, {"between inserts", 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_EQ(store.OpenDatabase(1), 1);
+        Run({"INSERT INTO Devices VALUES (4, 'alt', 1, 'd', '')"});
+        int questions = 0;
+        store.hooks.stopRequested = [&] { return ++questions >= c.stopAtQuestion; };
+        std::vector<RfidServer> servers = {Server("alt", 1)};
+        for (int n = 0; n < static_cast<int>(2 * CDeviceRegistration::kInsertRows); ++n) {
+            servers.push_back(Server("neu", static_cast<std::uint16_t>(n + 1)));
+        }
+        ErrorDialogRecorder dialogs;
+        const std::vector<int> ids = RegisterAll(servers);
+        EXPECT_EQ(questions, c.stopAtQuestion) << "asked again after the stop";
+        EXPECT_EQ(ids.front(), c.foundKeepIds ? 4 : -1);
+        EXPECT_EQ(std::count(ids.begin() + 1, ids.end(), -1),
+                  static_cast<long>(servers.size() - 1));
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+        EXPECT_TRUE(store.connection.IsAutoCommit());
+        store.hooks.stopRequested = nullptr;
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM Devices", 1), std::vector<std::string>{"1"});
+        store.connection.Close();
+    }
+}
+
+INSTANTIATE_ON_EACH_DATABASE(BatchRegistrationTest);

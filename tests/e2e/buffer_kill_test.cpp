@@ -1,0 +1,125 @@
+// The program killed (SIGKILL) at several moments of a buffered fetch, then started
+// again with -R: the server sends what it still holds, and every event ends up stored
+// exactly once. The scripted server plays what a real one does: it keeps its buffer until
+// it has the client's 770, then deletes it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "recording_target.h"
+#include "rfid_sim_process.h"
+#include "test_environment.h"
+#include "veltrana_process.h"
+
+namespace {
+
+using e2e::CountRows;
+using e2e::WaitFor;
+
+std::string Buffered(int from, int to) {
+    std::string steps;
+    for (int i = from; i <= to; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "buffered 1 %016X 26 12 24 0 10 20 %d 1\n", 0xA000 + i, i);
+        steps += line;
+    }
+    return steps;
+}
+
+// The notes of held but unacknowledged events ("H" lines) in the file beside the journal.
+int NotedEvents(const e2e::RecordingTarget& target) {
+    const std::string notes = testenv::ReadFile(target.JournalPath() + ".unacknowledged");
+    int count = 0;
+    for (std::size_t at = notes.find("\nH\t"); at != std::string::npos;
+         at = notes.find("\nH\t", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+struct KillCase {
+    const char* moment;
+    // Connection 1, killed while it waits at its end.
+    std::string first;
+    // When the program is killed.
+    std::function<bool(RfidSimProcess&, const e2e::RecordingTarget&)> killNow;
+    // Connection 2, after the start again.
+    std::string second;
+    long rows;
+};
+
+TEST(BufferKill, EveryEventOfAKilledFetchIsStoredExactlyOnce) {
+    const std::string fetchEnd = "end\nexpect 770\nbufend\n";
+    const std::string pause = "wait 60000\n";
+    const auto stored = [](long rows) {
+        return [rows](RfidSimProcess&, const e2e::RecordingTarget& target) {
+            return CountRows(target.DataSource(), "SELECT COUNT(*) FROM Events") == rows &&
+                   NotedEvents(target) == rows;
+        };
+    };
+    const KillCase cases[] = {
+        {"before the store", "expect 769\n" + pause,
+         [](RfidSimProcess& sim, const e2e::RecordingTarget&) {
+             return sim.Count("RECV 1 1 769") == 1;
+         },
+         "expect 769\n" + Buffered(1, 5) + fetchEnd, 5},
+        {"in the middle of the buffer", "expect 769\n" + Buffered(1, 3) + pause, stored(3),
+         "expect 769\n" + Buffered(1, 5) + fetchEnd, 5},
+        {"between the store and the 770", "expect 769\n" + Buffered(1, 5) + pause, stored(5),
+         "expect 769\n" + Buffered(1, 7) + fetchEnd, 7},
+        // The 770 went out, the server's answer did not come: it may or may not have
+        // deleted the buffer; here it had not.
+        {"after the 770, buffer kept", "expect 769\n" + Buffered(1, 5) + "end\n" + pause,
+         [](RfidSimProcess& sim, const e2e::RecordingTarget&) {
+             return sim.Count("RECV 1 1 770") == 1;
+         },
+         "expect 769\n" + Buffered(1, 6) + fetchEnd, 6},
+        {"after the 770, buffer deleted", "expect 769\n" + Buffered(1, 5) + "end\n" + pause,
+         [](RfidSimProcess& sim, const e2e::RecordingTarget&) {
+             return sim.Count("RECV 1 1 770") == 1;
+         },
+         "expect 769\n" + Buffered(6, 7) + fetchEnd, 7},
+        {"after the server's 770", "expect 769\n" + Buffered(1, 5) + fetchEnd + pause,
+         [](RfidSimProcess&, const e2e::RecordingTarget& target) {
+             return CountRows(target.DataSource(), "SELECT COUNT(*) FROM Events") == 5 &&
+                    NotedEvents(target) == 0;
+         },
+         "expect 769\n" + Buffered(6, 8) + fetchEnd, 8},
+    };
+    int number = 0;
+    for (const KillCase& c : cases) {
+        SCOPED_TRACE(c.moment);
+        const e2e::RecordingTarget target("buffer-kill-" + std::to_string(++number));
+        ASSERT_TRUE(target.WriteSettings());
+        const std::string dir = testenv::MakeTempDir("buffer-kill");
+        const std::string script = dir + "/fetch.txt";
+        ASSERT_TRUE(testenv::WriteFile(script, "connection 1\n" + c.first + "connection 2\n" +
+                                                   c.second + pause));
+        RfidSimProcess sim;
+        ASSERT_TRUE(sim.Start(
+            {"--servers", "1", "--script", QString::fromStdString(script), "--duration", "60000"}))
+            << testenv::ReadFile(script);
+        const std::string config = dir + "/halle.ini";
+        testenv::WriteFile(config, "QZRD1\r\n127.0.0.1\t" + std::to_string(sim.Port()) +
+                                       "\t\t300\t1\tTor 1\t0x00\r\n");
+        {
+            e2e::VeltranaProcess first;
+            ASSERT_TRUE(first.Start({"-R", QString::fromStdString(config)}));
+            ASSERT_TRUE(WaitFor([&] { return c.killNow(sim, target); }, 15000)) << first.Output();
+            first.Kill();
+        }
+        e2e::VeltranaProcess second;
+        ASSERT_TRUE(second.Start({"-R", QString::fromStdString(config)}));
+        ASSERT_TRUE(WaitFor([&] { return sim.Count("RECV 1 2 770") == 1; }, 15000))
+            << second.Output();
+        // The server's 770 has been read once the notes are forgotten.
+        EXPECT_TRUE(WaitFor([&] { return NotedEvents(target) == 0; }, 5000));
+        EXPECT_TRUE(second.Terminate(10000));
+        EXPECT_EQ(CountRows(target.DataSource(), "SELECT COUNT(*) FROM Events"), c.rows);
+        EXPECT_EQ(CountRows(target.DataSource(), "SELECT COUNT(DISTINCT TagID) FROM Events"),
+                  c.rows);
+    }
+}
+
+} // namespace
