@@ -71,7 +71,9 @@ std::string LogLineText(int priority, const std::string& text, bool toJournal) {
                 ++i;
             }
             if (i + 1 < text.size()) {
-                line += "; ";
+                // A sentence already ended needs no further separator.
+                const char last = line.empty() ? ' ' : line.back();
+                line += last == '.' || last == ':' || last == '?' ? " " : "; ";
             }
             continue;
         }

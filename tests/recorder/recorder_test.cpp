@@ -379,14 +379,28 @@ TEST(RecorderProgram, LinksNoGuiLibrary) {
 }
 
 TEST(RecorderProgram, CommandLines) {
+    const std::string folder = testenv::MakeTempDir("command-lines");
+    const std::string missing = folder + "/missing.ini";
+    const std::string notAConfiguration = folder + "/other.ini";
+    testenv::WriteFile(notAConfiguration, "QZRX\r\n");
     struct Case {
         QStringList arguments;
         int exitCode;
-        const char* inOutput;
+        std::string inOutput;
     };
-    for (const Case& c :
-         {Case{{}, 2, "Usage: veltrana-recorder FILE.ini"}, Case{{"--help"}, 0, "--status"},
-          Case{{"a.ini", "b.ini"}, 2, "Usage"}, Case{{"--status"}, 2, "Usage"}}) {
+    for (const Case& c : {
+             Case{{}, 2, "Usage: veltrana-recorder FILE.ini"},
+             Case{{"--help"}, 0, "--status"},
+             Case{{"a.ini", "b.ini"}, 2, "Usage"},
+             Case{{"--status"}, 2, "Usage"},
+             Case{{QString::fromStdString(missing)},
+                  1,
+                  "veltrana-recorder: Die Datei \"" + missing + "\" kann nicht geöffnet werden. "},
+             Case{{QString::fromStdString(notAConfiguration)},
+                  1,
+                  "veltrana-recorder: Die ausgewählte Datei entspricht nicht dem erwarteten "
+                  "Format.\n"},
+         }) {
         std::string out;
         std::string err;
         EXPECT_EQ(RunRecorder(c.arguments, out, err), c.exitCode)
