@@ -103,9 +103,13 @@ void CStatusServer::OnAccept() {
         if (fd < 0) {
             return;
         }
-        if (!SameUser(fd) || clients.size() >= kMaxClients) {
+        if (!SameUser(fd)) {
             ::close(fd);
             continue;
+        }
+        if (clients.size() >= kMaxClients) {
+            // Connections that never finish their request make way for new ones.
+            Drop(clients.front().get());
         }
         auto client = std::make_unique<Client>();
         Client* c = client.get();

@@ -2,7 +2,8 @@
 // "status" and receives the answer (JSON), then the recorder closes the connection. The
 // socket lives in the user's runtime folder with mode 0600, and a peer of another user
 // is turned away all the same. Requests are read only up to kMaxRequestBytes: a longer
-// one is cut off unanswered; at most kMaxClients connections are served at once.
+// one is cut off unanswered; at most kMaxClients connections are served at once, the
+// oldest one giving way to a new one.
 #pragma once
 
 #include <QSocketNotifier>

@@ -261,8 +261,21 @@ TEST_F(RecorderClaims, OneRecorderPerConfigurationAndItsSocketCutsOffLongRequest
         const std::string reply = RawRequest(socketPath, c.request);
         EXPECT_EQ(reply.rfind("{\"configuration\"", 0) == 0, c.answered) << c.name << ": " << reply;
     }
-    // Still serving after the refused requests.
+    // Connections that never send their request cannot block the socket: the oldest go.
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(fd);
+    }
+    // Still serving after the refused requests and beside the idle connections.
     EXPECT_EQ(RunRecorder({"--status", QString::fromStdString(configuration)}, out, err), 0);
+    for (const int fd : idle) {
+        close(fd);
+    }
     EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(out))["servers"].toArray().size(),
               1);
 
