@@ -4,7 +4,8 @@
 # events and all servers restart once after two minutes; the program records into its
 # default SQLite3 data source for SECONDS seconds, then gets SIGTERM. Prints its memory,
 # CPU time and open descriptors every 30 s, and at the end the events the simulator sent
-# beside the rows stored. Everything lives in a fresh temporary folder.
+# beside the rows stored and the events its peers had not read when their connections
+# closed. Everything lives in a fresh temporary folder.
 #   bash bench/soak.sh [SECONDS] [SERVERS]      (build dir: $BUILD, default build)
 set -u
 seconds=${1:-480}
@@ -56,7 +57,23 @@ kill $sim $holder 2>/dev/null
 wait 2>/dev/null
 database=$(ls "$dir"/home/.local/share/Veltrana/*.db)
 rows=$(sqlite3 "$database" "SELECT COUNT(*) FROM Events")
-# Every connection's last EVENTS line holds the events sent on it.
-sent=$(awk '$1 == "EVENTS" { k = $2 " " $3; if ($4 > m[k]) m[k] = $4 }
-            END { s = 0; for (k in m) s += m[k]; print s }' "$dir/sim.out")
-echo "events sent $sent, rows stored $rows"
+# Every connection with events ends with its SENT line (events written, and how many
+# of them its peer had not read then), followed by its CLOSE line (who closed it).
+# Events unread at a close by the simulator are still read by the program afterwards;
+# those unread when the program closed (or reset) a connection are lost to it.
+awk -v rows="$rows" '
+    $1 == "EVENTS" { k = $2 " " $3; if ($4 > queued[k]) queued[k] = $4 }
+    $1 == "SENT" { k = $2 " " $3; n[k] = $4; u[k] = $6; reset[k] = ($7 == "reset") }
+    $1 == "CLOSE" && ($2 " " $3) in n {
+        k = $2 " " $3; sent += n[k]
+        if ($4 == "sim") { simUnread += u[k] } else { peerUnread += u[k]; resets += reset[k] }
+        delete n[k]
+    }
+    END {
+        for (k in queued) q += queued[k]
+        printf "events queued %d, sent %d, rows stored %d\n", q, sent, rows
+        printf "unread at close by the program %d (%d connections reset), ", peerUnread, resets
+        printf "by the simulator %d (read later)\n", simUnread
+        printf "sent - unread at close by the program = %d, stored - that = %d\n",
+            sent - peerUnread, rows - (sent - peerUnread)
+    }' "$dir/sim.out"

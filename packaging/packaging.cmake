@@ -12,6 +12,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrana-recorder@.service
         DESTINATION lib/systemd/user)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrana.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The program's own type of configuration file, recognised by its magic line; the
+# triggers of shared-mime-info bring the desktop's MIME database up to date.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrana.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
 # The German manual that the help command shows, and the files Debian wants beside it.
 set(VELTRANA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/veltrana)
@@ -28,10 +32,11 @@ add_custom_target(package-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${VELTRANA_DOC_DIR})
 
 foreach(page veltrana veltrana-recorder)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/${page}.1 ${CMAKE_BINARY_DIR}/${page}.1 @ONLY)
     add_custom_command(
         OUTPUT ${CMAKE_BINARY_DIR}/${page}.1.gz
-        COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/${page}.1 > ${CMAKE_BINARY_DIR}/${page}.1.gz
-        DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${page}.1)
+        COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/${page}.1 > ${CMAKE_BINARY_DIR}/${page}.1.gz
+        DEPENDS ${CMAKE_BINARY_DIR}/${page}.1)
     list(APPEND VELTRANA_MANUAL_PAGES ${CMAKE_BINARY_DIR}/${page}.1.gz)
 endforeach()
 add_custom_target(manual-page ALL DEPENDS ${VELTRANA_MANUAL_PAGES})

@@ -24,7 +24,10 @@ sim=$!
 sleep 0.5
 
 echo "Recording for $seconds seconds ..."
-timeout "$seconds" build/veltrana -R "$dir/demo.ini" || true
+# A runtime folder of its own: with the program already open, a start in the usual one
+# would hand the demo over to it and end at once.
+mkdir -m 700 "$dir/run"
+XDG_RUNTIME_DIR="$dir/run" timeout "$seconds" build/veltrana -R "$dir/demo.ini" || true
 
 db="${XDG_DATA_HOME:-$HOME/.local/share}/Veltrana/Q_Z RFID Tag Database.db"
 sqlite3 -header -column "$db" \

@@ -11,8 +11,9 @@ packages=(
     odbc-postgresql postgresql
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth trayer openbox xdotool xclip x11-xserver-utils imagemagick x11-utils
-    iproute2 util-linux
+    iproute2 util-linux nftables
     desktop-file-utils lintian
+    xdg-utils shared-mime-info libglib2.0-bin
 )
 
 missing=()

@@ -67,6 +67,7 @@ bool COstrelApp::InitInstance(const std::vector<std::string>& args) {
         PostMessage(frame.get(), WM_COMMAND, res::cmd::FileMru1, 0);
     }
     if (cmdInfo.recordSwitch) {
+        session->MarkUnattendedStart();
         PostMessage(frame.get(), WM_COMMAND, res::cmd::RecordStartStop, 0);
         PostMessage(frame.get(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     }

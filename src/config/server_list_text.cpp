@@ -3,7 +3,8 @@
 namespace {
 
 constexpr const char* kHeader = "QZRD1\r\n";
-constexpr std::size_t kHeaderLength = 7;
+constexpr const char* kMagic = "QZRD1";
+constexpr std::size_t kMagicLength = 5;
 // The white space that the C library's isspace knows.
 constexpr const char* kWhiteSpace = " \t\r\n\v\f";
 
@@ -20,15 +21,24 @@ std::string FormatServerListText(const std::vector<RfidServer*>& servers) {
 
 std::vector<std::unique_ptr<RfidServer>> ParseServerListText(const std::string& text) {
     std::vector<std::unique_ptr<RfidServer>> servers;
-    if (text.compare(0, kHeaderLength, kHeader) != 0) {
+    // The magic line ends with CR LF as the program writes it, with LF alone as Linux
+    // editors and terminals put text on the clipboard, or with CR alone, as a file may.
+    std::size_t pos = kMagicLength;
+    if (text.compare(0, kMagicLength, kMagic) != 0) {
+        return servers;
+    }
+    if (text.compare(pos, 2, "\r\n") == 0) {
+        pos += 2;
+    } else if (pos < text.size() && (text[pos] == '\n' || text[pos] == '\r')) {
+        pos += 1;
+    } else {
         return servers;
     }
     // A refused line leaves its fields in the record; the next accepted line overwrites
     // all seven.
     auto record = std::make_unique<RfidServer>();
-    std::size_t pos = kHeaderLength;
     while (pos < text.size()) {
-        std::size_t end = text.find('\r', pos);
+        std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos) {
             end = text.size();
         }

@@ -11,8 +11,8 @@
 // "QZRD1\r\n" and the line form of every server followed by "\r\n".
 std::string FormatServerListText(const std::vector<RfidServer*>& servers);
 
-// The servers of text, in its order. Text that does not begin with exactly "QZRD1\r\n"
-// gives none. Lines end at a carriage return; the white space after it (the line feed,
-// empty lines and the white space at the start of the next line) is dropped, and lines
-// with fewer than seven fields are skipped.
+// The servers of text, in its order. Text that does not begin with exactly "QZRD1" and a
+// line end (CR LF, LF or CR) gives none. Lines end at a carriage return or a line feed; the white
+// space after it (a line feed, empty lines and the white space at the start of the next line) is
+// dropped, and lines with fewer than seven fields are skipped.
 std::vector<std::unique_ptr<RfidServer>> ParseServerListText(const std::string& text);

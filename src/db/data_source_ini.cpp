@@ -106,6 +106,14 @@ DataSourceAttributes ReadDataSourceAttributes(const std::string& name, int syste
     return attributes;
 }
 
+std::string ReadDataSourceValue(const std::string& name, const std::string& keyword) {
+    std::vector<char> value(kProfileBytes, '\0');
+    SQLGetPrivateProfileString(name.c_str(), keyword.c_str(), "", value.data(), kProfileBytes,
+                               kOdbcIni);
+    value.back() = '\0';
+    return value.data();
+}
+
 void SetAttribute(DataSourceAttributes& attributes, const std::string& keyword,
                   const std::string& value) {
     for (auto& entry : attributes) {

@@ -27,6 +27,11 @@ int RemoveDataSource(const std::string& name, int systemWide);
 // there is none.
 DataSourceAttributes ReadDataSourceAttributes(const std::string& name, int systemWide);
 
+// The value of keyword (letter case ignored; "Driver" too) of the data source, looked up
+// as the driver manager does: the user's odbc.ini first, then the system's. Empty when
+// neither has it.
+std::string ReadDataSourceValue(const std::string& name, const std::string& keyword);
+
 // Sets the value of keyword (letter case ignored), appending it when it is missing.
 void SetAttribute(DataSourceAttributes& attributes, const std::string& keyword,
                   const std::string& value);

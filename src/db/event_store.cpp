@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "config/rfid_server.h"
 #include "db/data_source_choice.h"
@@ -35,6 +36,7 @@ void CEventStore::ShowStatusText(unsigned stringId) {
 }
 
 int CEventStore::OpenDatabase(int mayCreate) {
+    const bool unattended = std::exchange(unattendedStart, false);
     ReadDataSourceName();
     CDataSourceChoice choice;
     if (!choice.FindDataSource(settings.dataSourceName)) {
@@ -46,7 +48,7 @@ int CEventStore::OpenDatabase(int mayCreate) {
             return 0;
         }
     }
-    if (!Connect()) {
+    if (!Connect(unattended)) {
         return 0;
     }
     if (!CreateMissingTables()) {
@@ -61,13 +63,14 @@ int CEventStore::CreateMissingTables() {
     return CEventTables(connection, devicesTable, eventsTable).CreateMissing() ? 1 : 0;
 }
 
-int CEventStore::Connect() {
+int CEventStore::Connect(bool unattended) {
     if (settings.quickConnect) {
         return connection.DriverConnect("DSN=" + settings.dataSourceName);
     }
     std::string userName = settings.userName;
     std::string password = settings.password;
-    if (!hooks.runLoginDialog || hooks.runLoginDialog(userName, password) != platform::IDOK) {
+    if (!hooks.runLoginDialog ||
+        hooks.runLoginDialog(userName, password, unattended) != platform::IDOK) {
         return 0;
     }
     settings.userName = userName;

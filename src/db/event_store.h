@@ -29,7 +29,9 @@ struct EventStoreHooks {
     // The view's window; receives command 32788 to stop recording.
     platform::CMsgTarget* commandTarget = nullptr;
     // The login dialog, prefilled with and writing back both texts; IDOK or IDCANCEL.
-    std::function<int(std::string& userName, std::string& password)> runLoginDialog;
+    // unattended: nobody may be there to answer, the dialog closes itself as IDCANCEL.
+    std::function<int(std::string& userName, std::string& password, bool unattended)>
+        runLoginDialog;
     // SetupDataSource of the view (1 = set up); may change settings.dataSourceName.
     std::function<int(int otherDriver)> setupDataSource;
     // Asked between the statements of a long registration: true ends it at once, rolled
@@ -73,6 +75,10 @@ public:
     static constexpr int kOneRowSlot = 0;
     static constexpr int kGroupSlot = 1;
 
+    // The next OpenDatabase is that of a recording start by -R: its login dialog closes
+    // itself when nobody answers. Every OpenDatabase takes the mark.
+    void MarkUnattendedStart() { unattendedStart = true; }
+
     // settings.dataSourceName = the text of the data-source box.
     void ReadDataSourceName();
     void LoadDatabaseSettings() { db::LoadDatabaseSettings(settings); }
@@ -86,7 +92,7 @@ public:
     EventStoreHooks hooks;
 
 private:
-    int Connect();
+    int Connect(bool unattended);
     void ChooseTableNames();
     void ShowStatusText(unsigned stringId);
     // Prepares the INSERT of rows rows in slot and binds values to it, once per connection;
@@ -104,6 +110,7 @@ private:
     // connection's own statement.
     int failedSlot = -1;
     bool inGroup = false;
+    bool unattendedStart = false;
 };
 
 namespace db {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "db/bounded_waits.h"
 #include "db/odbc_error_report.h"
 #include "platform/message_box.h"
 
@@ -77,6 +78,11 @@ template <typename ConnectCall> int COdbcConnection::ConnectWith(ConnectCall con
 }
 
 int COdbcConnection::Connect(const std::string& dataSourceName) {
+    // psqlODBC takes the libpq options that bound its waits from a connection string only.
+    if (const auto bounded = db::BoundedLoginString(dataSourceName, userName, password)) {
+        return DriverConnectWith(*bounded, true);
+    }
+    insertTimeoutSeconds = 0;
     std::string name = dataSourceName;
     return ConnectWith([&] {
         if (userName.empty()) {
@@ -88,7 +94,13 @@ int COdbcConnection::Connect(const std::string& dataSourceName) {
 }
 
 int COdbcConnection::DriverConnect(const std::string& connectionString) {
+    const auto bounded = db::BoundedConnectionString(connectionString);
+    return DriverConnectWith(bounded.value_or(connectionString), bounded.has_value());
+}
+
+int COdbcConnection::DriverConnectWith(const std::string& connectionString, bool bounded) {
     std::string input = connectionString;
+    insertTimeoutSeconds = bounded ? db::kInsertTimeoutSeconds : 0;
     return ConnectWith([&] {
         SQLCHAR completed[kCompletedConnectionBytes];
         SQLSMALLINT completedLength = 0;
@@ -184,6 +196,11 @@ int COdbcConnection::Prepare(const std::string& text, int slot) {
         return 0;
     }
     preparedText[slot] = text;
+    if (insertTimeoutSeconds > 0) {
+        SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(insertTimeoutSeconds)),
+                       SQL_IS_UINTEGER);
+    }
     if (!SQL_SUCCEEDED(SQLPrepare(handle, Text(preparedText[slot]),
                                   static_cast<SQLINTEGER>(preparedText[slot].size())))) {
         ReportErrorOf(SQL_HANDLE_STMT, handle);

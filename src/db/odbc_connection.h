@@ -26,8 +26,11 @@ public:
     void SetPassword(const std::string& text) { password = text; }
 
     // SQLConnect with the stored user name and password (neither when the name is empty).
+    // A data source of psqlODBC is reached through SQLDriverConnect instead, with its waits
+    // bounded (db/bounded_waits.h).
     int Connect(const std::string& dataSourceName);
-    // SQLDriverConnect with the connection string; never prompts.
+    // SQLDriverConnect with the connection string; never prompts. Bounds the waits of a
+    // psqlODBC connection.
     int DriverConnect(const std::string& connectionString);
     void Close();
     int IsConnected() const { return connection != SQL_NULL_HDBC ? 1 : 0; }
@@ -41,7 +44,8 @@ public:
     // own that lives until the next connect or Close.
     static constexpr int kPreparedSlots = 2;
     // Prepares text once in slot; the caller binds its parameters to that handle. 1 on
-    // success.
+    // success. On a connection with bounded waits the statement gets the query timeout of
+    // the event inserts, the only prepared statements.
     int Prepare(const std::string& text, int slot = 0);
     int IsPrepared(int slot = 0) const { return prepared[slot] != SQL_NULL_HSTMT ? 1 : 0; }
     SQLHSTMT GetPreparedHandle(int slot = 0) const { return prepared[slot]; }
@@ -92,6 +96,7 @@ public:
 private:
     // Shared frame of Connect and DriverConnect; connectCall runs the connect itself.
     template <typename ConnectCall> int ConnectWith(ConnectCall connectCall);
+    int DriverConnectWith(const std::string& connectionString, bool bounded);
     template <typename StatementCall> int RunStatement(StatementCall call);
     void ResetStatement();
     void ClearColumnCache() { columnCache.clear(); }
@@ -112,5 +117,7 @@ private:
     std::string lastSqlState;
     int lastNativeError = 0;
     unsigned connectSerial = 0;
+    // Query timeout of the prepared statements; 0 = none.
+    int insertTimeoutSeconds = 0;
     bool autoCommit = true;
 };

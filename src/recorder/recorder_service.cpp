@@ -85,6 +85,7 @@ bool CRecorderService::StartRecording() {
     session.LoadDatabaseSettings();
     // Nobody is there to type a login: it comes from ~/.pgpass or the data source.
     session.DatabaseSettings().quickConnect = 1;
+    session.MarkUnattendedStart();
     return session.Start(Records(), configuration) == 1;
 }
 

@@ -6,6 +6,7 @@
 #include "link/device_recorder.h"
 #include "link/rfid_server_recorder.h"
 #include "platform/message_box.h"
+#include "recording/distinct_servers.h"
 #include "res/filled_text.h"
 #include "res/menus.h"
 #include "res/strings.h"
@@ -50,11 +51,19 @@ int CRecordingSession::Start(const std::vector<RfidServer*>& servers,
             return 0;
         }
     }
-    if (!control.Start(servers)) {
+    // A server listed twice is fetched once: its further records show the status of the
+    // one recorder.
+    const std::vector<RfidServer*> distinct = recording::OnePerServer(servers);
+    if (!control.Start(distinct)) {
         claim.Release();
         return 0;
     }
-    TrackRecorders(servers);
+    for (RfidServer* record : servers) {
+        if (!record->recorder) {
+            FindRecorder(*record);
+        }
+    }
+    TrackRecorders(distinct);
     control.StartAllRecorders(this);
     return 1;
 }
@@ -175,6 +184,10 @@ void CRecordingSession::LoadDatabaseSettings() {
 
 void CRecordingSession::SaveDatabaseSettings() {
     store->SaveDatabaseSettings();
+}
+
+void CRecordingSession::MarkUnattendedStart() {
+    store->MarkUnattendedStart();
 }
 
 void CRecordingSession::SetCommandTarget(CMsgTarget* target) {

@@ -59,7 +59,8 @@ public:
     ~CRecordingSession() override;
 
     // Opens the database, registers every server and starts its recorder with this
-    // session as its window. 1 = recording runs; 0 = nothing was started. With a
+    // session as its window; a server listed twice gets one recorder, which all its
+    // records show. 1 = recording runs; 0 = nothing was started. With a
     // configurationPath the recording of that file into the data source is claimed
     // first: while another program records them, a message says so and nothing starts.
     int Start(const std::vector<RfidServer*>& servers, const std::string& configurationPath = {});
@@ -85,6 +86,8 @@ public:
     CDatabaseSettings& DatabaseSettings();
     void LoadDatabaseSettings();
     void SaveDatabaseSettings();
+    // The next start of recording runs unattended (-R, a service): see the event store.
+    void MarkUnattendedStart();
     // Receives command 32788 when recording is to stop (after "Abbrechen", after a
     // deferred stop).
     void SetCommandTarget(platform::CMsgTarget* target);

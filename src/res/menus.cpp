@@ -57,6 +57,8 @@ const std::vector<MenuPopup>& TrayMenu() {
         {"Tray",
          {{"Fenster &wiederherstellen", RestoreWindow},
           {nullptr, 0},
+          {"Aufzeichnung &Start/Stop", RecordStartStop},
+          {nullptr, 0},
           {"Veltrana &beenden", AppExit}}},
     };
     return menu;

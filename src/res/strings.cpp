@@ -65,8 +65,15 @@ const std::map<unsigned, std::string>& Table() {
         // Progress and result of long exports and imports.
         {1101, "%d Ereignisse exportiert..."},
         {1102, "%d Ereignisse importiert..."},
-        {1103, "%d Zeilen der Datei enthielten kein vollständiges Ereignis und wurden beim "
-               "Import übersprungen."},
+        {1103, "%d Zeilen der Datei enthielten kein gültiges Ereignis (zu kurz, keine TagID aus "
+               "16 Hexadezimalziffern oder kein gültiges Datum) und wurden beim Import "
+               "übersprungen."},
+        // The import's progress window and how it ended early.
+        {1110, "Daten importieren"},
+        {1111, "Der Import endet nach dem laufenden Block..."},
+        {1112, "Der Import wurde abgebrochen. %d Ereignisse wurden gespeichert."},
+        {1113, "Der Import wurde beendet, weil die Verbindung zur Datenbank getrennt wurde. "
+               "%d Ereignisse wurden gespeichert."},
 
         // The database while recording: status bar and tray tip; the event journal.
         {360, "Datenbank nicht erreichbar - %d Ereignisse warten im Journal"},
@@ -89,6 +96,26 @@ const std::map<unsigned, std::string>& Table() {
               "Programms: in der Shell mit \"ulimit -n ANZAHL\" (bis zur harten Grenze, "
               "\"ulimit -Hn\"), für einen systemd-Dienst mit \"LimitNOFILE=ANZAHL\" in seiner "
               "Unit-Datei."},
+        // Input that the properties dialog refuses, a server listed twice ("%1" host and
+        // port), help and browser without a browser ("%1" the manual's path or the server's
+        // address), the login's hint for a missing password.
+        {1200, "Bitte geben Sie bei „Hostname oder IP-Adresse“ den Namen oder die Adresse des "
+               "RFID-Servers ein."},
+        {1201, "Bitte geben Sie bei „TCP-Port“ eine Zahl von 1 bis 65535 ein."},
+        {1202, "Bitte geben Sie bei „Verbindungsaufbau alle“ eine Zahl von 2 bis 240 Minuten "
+               "ein."},
+        {1203, "Bitte geben Sie bei „Gepufferte Daten abrufen alle“ eine Zahl von 10 bis 60 "
+               "Sekunden ein."},
+        {1204, "Der RFID-Server %1 steht mehrmals in der Konfiguration. Seine Ereignisse werden "
+               "nur einmal abgerufen; alle seine Zeilen zeigen denselben Status."},
+        {1205, "Es ist kein Web-Browser eingerichtet, der die Hilfe anzeigen kann.\n\nDas "
+               "Handbuch liegt in:\n%1"},
+        {1206, "Das Handbuch wurde nicht gefunden. Es gehört nach "
+               "/usr/share/doc/veltrana/index.html."},
+        {1207, "Es ist kein Web-Browser eingerichtet, der die Verbindung zu %1 öffnen kann."},
+        {1208, "Der Datenbankserver verlangt ein Kennwort. Geben Sie es bei der Anmeldung ein "
+               "(„ODBC“ → „Anmeldung erforderlich?“) oder legen Sie es in ~/.pgpass ab (Zeile "
+               "Server:Port:Datenbank:Benutzer:Kennwort, Dateirechte 600)."},
 
         // Recording without a desktop (veltrana-recorder), and one recording of a
         // configuration into a data source at a time.

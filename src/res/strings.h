@@ -44,6 +44,11 @@ constexpr unsigned ConnectionTestValueRefused = 344;
 constexpr unsigned ExportProgress = 1101;
 constexpr unsigned ImportProgress = 1102;
 constexpr unsigned ImportLinesSkipped = 1103;
+// The import's progress window and how it ended early.
+constexpr unsigned ImportProgressTitle = 1110;
+constexpr unsigned ImportCancelling = 1111;
+constexpr unsigned ImportCancelled = 1112;
+constexpr unsigned ImportConnectionLost = 1113;
 constexpr unsigned DatabaseUnreachable = 360;
 constexpr unsigned DatabaseCatchingUp = 361;
 constexpr unsigned EventsWaitForRestart = 362;
@@ -68,6 +73,17 @@ constexpr unsigned SocketUnknownHost = 514;
 constexpr unsigned SocketAddressNotAvailable = 515;
 constexpr unsigned SocketTimedOut = 516;
 constexpr unsigned SocketConnectionAborted = 517;
+// Input that the properties dialog refuses, servers listed twice, help and browser
+// without a browser, the login's hints.
+constexpr unsigned HostRequired = 1200;
+constexpr unsigned PortOutOfRange = 1201;
+constexpr unsigned MinutesOutOfRange = 1202;
+constexpr unsigned SecondsOutOfRange = 1203;
+constexpr unsigned ServerListedTwice = 1204;
+constexpr unsigned HelpWithoutBrowser = 1205;
+constexpr unsigned HelpMissing = 1206;
+constexpr unsigned BrowserMissing = 1207;
+constexpr unsigned NoPasswordSupplied = 1208;
 constexpr unsigned ProgramTitle = 57344;
 constexpr unsigned Ready = 57345;
 constexpr unsigned IndicatorCaps = 59137;

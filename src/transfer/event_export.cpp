@@ -103,6 +103,7 @@ ExportResult WriteEventExport(CEventStore& store, int deviceId, const std::strin
     ExportResult result;
     ExportFile file(path);
     if (!file.IsOpen()) {
+        result.writeError = file.ErrorText();
         return result;
     }
     file.Write(HeaderLine(store, deviceId));

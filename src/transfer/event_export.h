@@ -36,7 +36,7 @@ struct ExportResult {
                      // ended the rows early (its error dialog was shown)
     };
     Outcome outcome = FileNotCreated;
-    // The system's reason when the outcome is WriteFailed.
+    // The system's reason when the outcome is FileNotCreated or WriteFailed.
     std::string writeError;
 };
 

@@ -1,5 +1,6 @@
 #include "transfer/event_import.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "event/tag_event.h"
 #include "platform/text_codec.h"
 #include "transfer/event_export.h"
+#include "transfer/import_batch.h"
 #include "transfer/import_line_reader.h"
 
 namespace {
@@ -59,6 +61,21 @@ bool IsBlank(const std::string& line) {
     return line.find_first_not_of(" \t") == std::string::npos;
 }
 
+constexpr std::size_t kTagIdDigits = 16;
+
+bool HasTagId(const std::string& line) {
+    for (std::size_t i = 0; i < kTagIdDigits; ++i) {
+        if (DigitValue(line[i], 16) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string SystemReason(int error) {
+    return std::strerror(error ? error : EIO);
+}
+
 } // namespace
 
 namespace transfer {
@@ -88,28 +105,33 @@ bool ParseImportHeader(const std::string& line, RfidServer& device) {
 }
 
 bool ParseEventLine(const std::string& line, TagEvent& event) {
-    if (line.size() < kMinimumEventLineLength) {
+    if (line.size() < kMinimumEventLineLength || !HasTagId(line)) {
         return false;
     }
+    TagEvent read{};
     // The pair at positions 0-1 is the most significant byte, stored last.
     for (std::size_t pair = 0; pair < 8; ++pair) {
-        event.tagId[7 - pair] = static_cast<std::uint8_t>(NumberAt(line, pair * 2, 2, 16));
+        read.tagId[7 - pair] = static_cast<std::uint8_t>(NumberAt(line, pair * 2, 2, 16));
     }
     // Only the last two digits of the year are read; the event store adds 2000.
-    event.year = static_cast<std::uint8_t>(NumberAt(line, 19, 2, 10));
-    event.month = static_cast<std::uint8_t>(NumberAt(line, 22, 2, 10));
-    event.day = static_cast<std::uint8_t>(NumberAt(line, 25, 2, 10));
-    event.reserved = 0;
-    event.hour = static_cast<std::uint8_t>(NumberAt(line, 28, 2, 10));
-    event.minute = static_cast<std::uint8_t>(NumberAt(line, 31, 2, 10));
-    event.second = static_cast<std::uint8_t>(NumberAt(line, 34, 2, 10));
-    event.direction = line[37] == '-' ? 0 : 1;
-    event.filterSet = static_cast<std::uint8_t>(std::atoi(line.c_str() + 39));
+    read.year = static_cast<std::uint8_t>(NumberAt(line, 19, 2, 10));
+    read.month = static_cast<std::uint8_t>(NumberAt(line, 22, 2, 10));
+    read.day = static_cast<std::uint8_t>(NumberAt(line, 25, 2, 10));
+    read.reserved = 0;
+    read.hour = static_cast<std::uint8_t>(NumberAt(line, 28, 2, 10));
+    read.minute = static_cast<std::uint8_t>(NumberAt(line, 31, 2, 10));
+    read.second = static_cast<std::uint8_t>(NumberAt(line, 34, 2, 10));
+    read.direction = line[37] == '-' ? 0 : 1;
+    read.filterSet = static_cast<std::uint8_t>(std::atoi(line.c_str() + 39));
+    if (!HasPlausibleTime(read)) {
+        return false;
+    }
+    event = read;
     return true;
 }
 
 ImportResult ReadEventImport(CEventStore& store, const std::string& path,
-                             const std::function<void(long stored)>& progress) {
+                             const ImportControl& control) {
     ImportResult result;
     CImportLineReader file;
     switch (file.Open(path)) {
@@ -120,6 +142,7 @@ ImportResult ReadEventImport(CEventStore& store, const std::string& path,
         result.outcome = ImportResult::WrongFormat;
         return result;
     default:
+        result.fileError = SystemReason(file.LastError());
         return result;
     }
     std::string line;
@@ -127,6 +150,7 @@ ImportResult ReadEventImport(CEventStore& store, const std::string& path,
     const bool gotHeader = file.ReadLine(line);
     // A file that cannot be read is one that cannot be opened, not one of the wrong format.
     if (file.Failed()) {
+        result.fileError = SystemReason(file.LastError());
         return result;
     }
     if (!gotHeader || !ParseImportHeader(line, device)) {
@@ -139,21 +163,64 @@ ImportResult ReadEventImport(CEventStore& store, const std::string& path,
         return result;
     }
     result.outcome = ImportResult::Read;
-    while (file.ReadLine(line)) {
+
+    ImportProgress progress;
+    progress.fileBytes = static_cast<std::int64_t>(file.Size());
+    const auto report = [&] {
+        if (control.progress) {
+            progress.stored = result.stored;
+            progress.skipped = result.skipped;
+            progress.bytesRead = static_cast<std::int64_t>(file.BytesRead());
+            control.progress(progress);
+        }
+    };
+    // Between transactions: tells how far it came, lets the caller's event loop run, and
+    // says whether to go on.
+    const auto goOn = [&] {
+        report();
+        if (control.cancel && control.cancel->load()) {
+            result.cancelled = true;
+            return false;
+        }
+        // Whatever ran meanwhile (recording losing its database) may have closed it.
+        if (!store.connection.IsConnected()) {
+            result.connectionLost = true;
+            return false;
+        }
+        return true;
+    };
+    CImportBatch batch(store, result.deviceId, kImportTransactionRows);
+    const auto write = [&] {
+        const bool written = batch.Write();
+        result.stored = batch.Stored();
+        if (!written) {
+            result.insertFailed = true;
+            result.failedLine = batch.FailedLine();
+        }
+        return written;
+    };
+    long lineNumber = 1;
+    bool going = goOn();
+    while (going && file.ReadLine(line)) {
+        ++lineNumber;
         TagEvent event{};
         if (!ParseEventLine(line, event)) {
             result.skipped += IsBlank(line) ? 0 : 1;
             continue;
         }
-        if (!store.InsertEvent(result.deviceId, &event)) {
-            result.insertFailed = true;
-            break;
-        }
-        if (++result.stored % kProgressRows == 0 && progress) {
-            progress(result.stored);
+        batch.Add(event, lineNumber);
+        if (batch.IsFull()) {
+            going = write() && goOn();
         }
     }
     result.readFailed = file.Failed();
+    if (result.readFailed) {
+        result.fileError = SystemReason(file.LastError());
+    }
+    // The events read before a read error are stored too.
+    if (going && !batch.IsEmpty() && write()) {
+        report();
+    }
     return result;
 }
 

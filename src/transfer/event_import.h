@@ -3,6 +3,9 @@
 // current database has (or newly gives) for the header's host and port.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,8 +24,30 @@ constexpr std::size_t kMinimumEventLineLength = 40;
 bool ParseImportHeader(const std::string& line, RfidServer& device);
 
 // Fills event from one line (without its line end) by the export's fixed positions;
-// false, with event untouched, when the line is too short to hold an event.
+// false, with event untouched, when the line cannot be an event: too short to hold one,
+// a TagID that is not 16 hexadecimal digits, or a time that is no calendar date or
+// clock reading.
 bool ParseEventLine(const std::string& line, TagEvent& event);
+
+// Events written in one transaction; a failed one is rolled back and its events written
+// again one by one, so that exactly the failing line is the one reported.
+constexpr std::size_t kImportTransactionRows = 1000;
+
+// How far the import has come.
+struct ImportProgress {
+    long stored = 0;
+    long skipped = 0;
+    std::int64_t bytesRead = 0;
+    std::int64_t fileBytes = 0;
+};
+
+struct ImportControl {
+    // Called before the first event line and after every transaction, while no
+    // transaction is open on the store's connection: it may let the event loop run.
+    std::function<void(const ImportProgress&)> progress;
+    // Looked at after every transaction; once set, the import ends there.
+    const std::atomic<bool>* cancel = nullptr;
+};
 
 struct ImportResult {
     enum Outcome {
@@ -37,13 +62,20 @@ struct ImportResult {
     // Lines that could not hold an event; blank lines are not counted.
     long skipped = 0;
     bool insertFailed = false;
+    // The line (counted from 1, the header included) whose event was not stored.
+    long failedLine = 0;
+    // The cancel flag ended the import after a transaction.
+    bool cancelled = false;
+    // The connection was closed while the event loop ran between two transactions.
+    bool connectionLost = false;
     // A read error ended the lines before the end of the file.
     bool readFailed = false;
+    // The system's reason when the file could not be opened or read.
+    std::string fileError;
 };
 
-// Reads path into the store's database. progress, when set, is called after every
-// kProgressRows stored events with the number stored so far.
+// Reads path into the store's database, in transactions of kImportTransactionRows events.
 ImportResult ReadEventImport(CEventStore& store, const std::string& path,
-                             const std::function<void(long stored)>& progress = {});
+                             const ImportControl& control = {});
 
 } // namespace transfer

@@ -1,5 +1,7 @@
 #include "transfer/event_transfer.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 
 #include "db/event_store.h"
@@ -41,23 +43,62 @@ private:
     bool wasConnected;
 };
 
-void ReportSkippedLines(long skipped) {
+std::string FormatCount(unsigned stringId, long count) {
     char text[512];
-    std::snprintf(text, sizeof text, res::LoadStr(res::str::ImportLinesSkipped).c_str(),
-                  static_cast<int>(skipped));
-    res::MessageBoxWrapped(platform::MB_ICONWARNING, text);
+    std::snprintf(text, sizeof text, res::LoadStr(stringId).c_str(), static_cast<int>(count));
+    return text;
 }
 
-// The lines of the file, with the event store's texts of every single insert held back so
-// that the status bar shows the import's progress instead.
-transfer::ImportResult ReadWithProgress(CEventStore& store, const std::string& path) {
+// How the import ended when it did not simply read the whole file: stopped early (the
+// rows stored so far stay), lines skipped. Empty otherwise.
+std::string ImportReport(const transfer::ImportResult& result) {
+    std::string text;
+    if (result.cancelled) {
+        text = FormatCount(res::str::ImportCancelled, result.stored);
+    } else if (result.connectionLost) {
+        text = FormatCount(res::str::ImportConnectionLost, result.stored);
+    }
+    if (result.skipped > 0) {
+        text += (text.empty() ? "" : "\n\n") +
+                FormatCount(res::str::ImportLinesSkipped, result.skipped);
+    }
+    return text;
+}
+
+// The file's failure: the error beep, and the file named with the system's reason as a
+// document that cannot be opened is.
+void ReportUnreadableFile(const transfer::TransferHooks& hooks, const std::string& path,
+                          const std::string& reason) {
+    if (hooks.beep) {
+        hooks.beep();
+    }
+    platform::ShowMessageBox(platform::MB_ICONWARNING | platform::MB_OK,
+                             platform::FillIn(platform::Texts().cannotOpenFile, path) + "\n" +
+                                 reason);
+}
+
+// The lines of the file in the progress window, with the event store's texts of every
+// single insert held back so that the status bar shows the import's progress instead.
+transfer::ImportResult ReadWithProgress(CEventStore& store, const transfer::TransferHooks& hooks,
+                                        const std::string& path) {
     const EventStoreHooks original = store.hooks;
     store.hooks.showStatusText = nullptr;
     ShowStatus(original, res::str::DatabaseAccess);
-    const transfer::ImportResult result =
-        transfer::ReadEventImport(store, path, [&original](long stored) {
-            ShowStatus(original, res::str::ImportProgress, stored);
-        });
+    const std::unique_ptr<transfer::CImportProgressWindow> window =
+        hooks.openImportProgress ? hooks.openImportProgress() : nullptr;
+    transfer::ImportControl control;
+    long shownRows = 0;
+    control.progress = [&](const transfer::ImportProgress& progress) {
+        if (window) {
+            window->Show(progress);
+        }
+        if (progress.stored / transfer::kProgressRows > shownRows / transfer::kProgressRows) {
+            ShowStatus(original, res::str::ImportProgress, progress.stored);
+        }
+        shownRows = progress.stored;
+    };
+    control.cancel = window ? &window->CancelFlag() : nullptr;
+    const transfer::ImportResult result = transfer::ReadEventImport(store, path, control);
     store.hooks.showStatusText = original.showStatusText;
     ShowStatus(original, res::str::Ready);
     return result;
@@ -69,7 +110,11 @@ namespace transfer {
 
 bool PromptExportFile(const TransferHooks& hooks, std::string& path, int& days) {
     ExportDialogState state;
-    state.path = LastTransferFile();
+    const std::string last = LastExportFile();
+    state.folder = DialogFolder(last);
+    state.fileName = last.empty()
+                         ? std::string()
+                         : QFileInfo(QString::fromStdString(last)).fileName().toStdString();
     days = ReadExportRange();
     const RangeControls controls = ControlsForRange(days);
     state.limited = controls.limited;
@@ -78,7 +123,7 @@ bool PromptExportFile(const TransferHooks& hooks, std::string& path, int& days) 
         return false;
     }
     path = state.path;
-    RememberTransferFile(path);
+    RememberExportFile(path);
     days = RangeFromControls(state.limited, state.fieldText);
     WriteExportRange(days);
     if (days < 0) {
@@ -106,8 +151,9 @@ void ExportEvents(CEventStore& store, const RfidServer& server, const TransferHo
     };
     const ExportResult result = WriteEventExport(store, deviceId, path, days, options);
     ShowStatus(store.hooks, res::str::Ready);
-    if (result.outcome == ExportResult::WriteFailed) {
-        // The file is cut short: said so, and not opened as if it were the export.
+    if (result.outcome == ExportResult::FileNotCreated ||
+        result.outcome == ExportResult::WriteFailed) {
+        // Missing or cut short: said so, and not opened as if it were the export.
         platform::ShowMessageBox(platform::MB_ICONWARNING | platform::MB_OK,
                                  platform::FillIn(platform::Texts().cannotSaveFile, path) + "\n" +
                                      result.writeError);
@@ -127,17 +173,15 @@ void ImportEvents(CEventStore& store, const TransferHooks& hooks) {
     if (!connection.Open()) {
         return;
     }
-    std::string path = LastTransferFile();
-    if (!hooks.promptImportFile || !hooks.promptImportFile(path)) {
+    std::string path;
+    if (!hooks.promptImportFile || !hooks.promptImportFile(DialogFolder(LastImportFile()), path)) {
         return;
     }
-    RememberTransferFile(path);
-    const ImportResult result = ReadWithProgress(store, path);
+    RememberImportFile(path);
+    const ImportResult result = ReadWithProgress(store, hooks, path);
     switch (result.outcome) {
     case ImportResult::FileNotOpened:
-        if (hooks.beep) {
-            hooks.beep();
-        }
+        ReportUnreadableFile(hooks, path, result.fileError);
         return;
     case ImportResult::WrongFormat:
         res::MessageBoxIds(platform::MB_ICONERROR, res::str::WrongFileFormat, 0);
@@ -148,14 +192,17 @@ void ImportEvents(CEventStore& store, const TransferHooks& hooks) {
         break;
     }
     // As for a file that cannot be opened; the events read before stay stored.
-    if (result.readFailed && hooks.beep) {
-        hooks.beep();
+    if (result.readFailed) {
+        ReportUnreadableFile(hooks, path, result.fileError);
     }
-    if (result.skipped > 0) {
-        ReportSkippedLines(result.skipped);
+    // The user's own cancel is no warning; lines left out or a lost connection are.
+    if (const std::string report = ImportReport(result); !report.empty()) {
+        const bool onlyCancelled = result.cancelled && result.skipped == 0;
+        res::MessageBoxWrapped(
+            onlyCancelled ? platform::MB_ICONINFORMATION : platform::MB_ICONWARNING, report);
     }
-    if (hooks.postStatistics) {
-        hooks.postStatistics();
+    if (hooks.showStatistics) {
+        hooks.showStatistics();
     }
 }
 

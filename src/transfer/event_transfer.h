@@ -3,8 +3,12 @@
 // statistics command come in through TransferHooks.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "transfer/event_import.h"
 
 class CEventStore;
 class RfidServer;
@@ -13,34 +17,51 @@ namespace transfer {
 
 // What the save dialog shows and what the user left in it.
 struct ExportDialogState {
-    std::string path;      // proposed: the last file; chosen: the file to write
+    std::string folder;    // proposed: the folder the dialog opens in
+    std::string fileName;  // proposed: the name of the last export; may be empty
+    std::string path;      // chosen: the file to write
     bool limited = false;  // the box "nur Daten der letzten"
     std::string fieldText; // the number field
+};
+
+// The import's progress window, open while the lines are read.
+class CImportProgressWindow {
+public:
+    virtual ~CImportProgressWindow() = default;
+    // After every transaction: shows progress and lets the event loop run.
+    virtual void Show(const ImportProgress& progress) = 0;
+    // Set by the window's "Abbrechen".
+    virtual const std::atomic<bool>& CancelFlag() const = 0;
 };
 
 struct TransferHooks {
     // The save dialog; true when the user chose a file.
     std::function<bool(ExportDialogState& state)> promptExportFile;
-    // The open dialog, proposing path and returning the chosen file; true when chosen.
-    std::function<bool(std::string& path)> promptImportFile;
+    // The open dialog in folder; true with the chosen file in path.
+    std::function<bool(const std::string& folder, std::string& path)> promptImportFile;
     // Opens the written file with the desktop's program for it.
     std::function<void(const std::string& path)> openFile;
-    // Posts the statistics command (32793) to the device list.
-    std::function<void()> postStatistics;
+    // Runs the statistics command (32793) of the device list at once, on the import's
+    // connection: one posted for later would find it closed and connect (and ask for the
+    // login) again.
+    std::function<void()> showStatistics;
     std::function<void()> beep;
+    // Opens the import's progress window; without it the import shows its progress in
+    // the status bar alone.
+    std::function<std::unique_ptr<CImportProgressWindow>()> openImportProgress;
 };
 
 // The settings' proposal, the dialog, and the choice written back: path and days (0 when
 // the choice of the last days is off). false when the dialog was not confirmed.
 bool PromptExportFile(const TransferHooks& hooks, std::string& path, int& days);
 
-// OnExportEvents for the selected server. A write to the file that fails (disk full, I/O
-// error) is told with the framework's text for a file that cannot be saved, and the file is
-// not opened.
+// OnExportEvents for the selected server. A file that cannot be created or written (no
+// such folder, no permission, disk full) is told with the framework's text for a file
+// that cannot be saved and the system's reason, and the file is not opened.
 void ExportEvents(CEventStore& store, const RfidServer& server, const TransferHooks& hooks);
 
-// OnImportEvents. A file that cannot be read gets the error beep, as one that cannot be
-// opened.
+// OnImportEvents. A file that cannot be opened or read gets the error beep and the
+// framework's text for a file that cannot be opened with the system's reason.
 void ImportEvents(CEventStore& store, const TransferHooks& hooks);
 
 } // namespace transfer

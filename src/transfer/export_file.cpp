@@ -5,7 +5,13 @@
 
 namespace transfer {
 
-ExportFile::ExportFile(const std::string& path) : file(std::fopen(path.c_str(), "wb")) {}
+ExportFile::ExportFile(const std::string& path) {
+    errno = 0;
+    file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        NoteFailure();
+    }
+}
 
 ExportFile::~ExportFile() {
     if (file) {

@@ -25,7 +25,7 @@ public:
     bool Failed() const { return error != 0; }
     // Flushes and closes the file; false when this or an earlier write failed.
     bool Close();
-    // The system's text for the first failure.
+    // The system's text for the first failure, the creation's included.
     std::string ErrorText() const;
 
 private:

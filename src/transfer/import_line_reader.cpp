@@ -22,6 +22,10 @@ CImportLineReader::~CImportLineReader() {
 platform::RegularFileRead CImportLineReader::Open(const std::string& path) {
     platform::RegularFileRead outcome = platform::RegularFileRead::Failed;
     fd = platform::OpenRegularFile(path, remaining, outcome);
+    if (fd < 0) {
+        lastError = errno;
+    }
+    size = remaining;
     buffer.resize(kReadChunk);
     return outcome;
 }
@@ -37,6 +41,7 @@ bool CImportLineReader::Fill() {
             continue;
         }
         if (got < 0) {
+            lastError = errno;
             failed = true;
             return false;
         }

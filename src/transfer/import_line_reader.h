@@ -25,6 +25,11 @@ public:
     // keeps its beginning. False at the end and after a read error (Failed).
     bool ReadLine(std::string& line);
     bool Failed() const { return failed; }
+    // errno of the failed open or read.
+    int LastError() const { return lastError; }
+    // The size at the open, and the bytes of it handed out as lines so far.
+    std::uint64_t Size() const { return size; }
+    std::uint64_t BytesRead() const { return size - remaining - (end - position); }
 
     static constexpr std::size_t kMaxLineLength = 64 * 1024;
 
@@ -32,11 +37,13 @@ private:
     bool Fill();
 
     int fd = -1;
+    std::uint64_t size = 0;
     std::uint64_t remaining = 0;
     std::vector<char> buffer;
     std::size_t position = 0;
     std::size_t end = 0;
     bool failed = false;
+    int lastError = 0;
 };
 
 } // namespace transfer

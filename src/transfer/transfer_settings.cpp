@@ -1,5 +1,8 @@
 #include "transfer/transfer_settings.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cctype>
 #include <cstdlib>
 
@@ -10,6 +13,8 @@ namespace {
 
 constexpr const char* kFilesSection = "Files";
 constexpr const char* kFileEntry = "ExcelExport";
+constexpr const char* kExportFileEntry = "LastExport";
+constexpr const char* kImportFileEntry = "LastImport";
 constexpr const char* kInputSection = "Input";
 constexpr const char* kRangeEntry = "ExportRange";
 
@@ -17,12 +22,32 @@ constexpr const char* kRangeEntry = "ExportRange";
 
 namespace transfer {
 
-std::string LastTransferFile() {
-    return platform::GetProfileString(kFilesSection, kFileEntry, "");
+std::string LastExportFile() {
+    return platform::GetProfileString(kFilesSection, kExportFileEntry, "");
 }
 
-void RememberTransferFile(const std::string& path) {
+std::string LastImportFile() {
+    return platform::GetProfileString(kFilesSection, kImportFileEntry, "");
+}
+
+void RememberExportFile(const std::string& path) {
+    platform::WriteProfileString(kFilesSection, kExportFileEntry, path);
     platform::WriteProfileString(kFilesSection, kFileEntry, path);
+}
+
+void RememberImportFile(const std::string& path) {
+    platform::WriteProfileString(kFilesSection, kImportFileEntry, path);
+    platform::WriteProfileString(kFilesSection, kFileEntry, path);
+}
+
+std::string DialogFolder(const std::string& lastFile) {
+    if (!lastFile.empty()) {
+        const QDir folder = QFileInfo(QString::fromStdString(lastFile)).absoluteDir();
+        if (folder.exists()) {
+            return folder.absolutePath().toStdString();
+        }
+    }
+    return QDir::homePath().toStdString();
 }
 
 int ReadExportRange() {

@@ -1,6 +1,7 @@
-// The settings that export and import share: the file last chosen ("Files"/"ExcelExport")
-// and the export's choice of the last N days ("Input"/"ExportRange"), and how the save
-// dialog's box and number field show that choice.
+// The settings of export and import: the file last chosen for either ("Files"/
+// "ExcelExport"), the last file of each kind, whose folder its dialog opens in, the
+// export's choice of the last N days ("Input"/"ExportRange"), and how the save dialog's
+// box and number field show that choice.
 #pragma once
 
 #include <string>
@@ -11,9 +12,14 @@ constexpr int kDefaultExportRange = -7;
 constexpr int kMinimumRangeDays = 1;
 constexpr int kMaximumRangeDays = 365;
 
-// Full path of the file last chosen for an export or an import; empty when none.
-std::string LastTransferFile();
-void RememberTransferFile(const std::string& path);
+// Full path of the last file chosen for an export (an import); empty when none.
+std::string LastExportFile();
+std::string LastImportFile();
+// Each also becomes "ExcelExport", the file last chosen for an export or an import.
+void RememberExportFile(const std::string& path);
+void RememberImportFile(const std::string& path);
+// The folder of lastFile when that folder exists, else the home folder.
+std::string DialogFolder(const std::string& lastFile);
 
 // Positive N: only the last N days; 0 or -N: all events, with N shown in the field.
 int ReadExportRange();

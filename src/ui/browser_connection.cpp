@@ -2,7 +2,10 @@
 
 #include <strings.h>
 
+#include "platform/framework_texts.h"
 #include "platform/http_handler.h"
+#include "platform/message_box.h"
+#include "res/strings.h"
 #include "ui/shell_launch.h"
 
 namespace ui {
@@ -32,12 +35,27 @@ bool StartRegisteredBrowser(const std::string& argument) {
     return !program.empty() && Launcher().startProgram(program, {argument});
 }
 
+void ShowNoBrowser(unsigned stringId, const std::string& value) {
+    platform::ShowMessageBox(platform::MB_OK | platform::MB_ICONWARNING,
+                             platform::FillIn(res::LoadStr(stringId), value));
+}
+
+bool OpenUrlOrSay(const std::string& url, unsigned stringId, const std::string& value) {
+    const bool started =
+        Launcher().openUrl(url, [stringId, value] { ShowNoBrowser(stringId, value); });
+    if (!started) {
+        ShowNoBrowser(stringId, value);
+    }
+    return started;
+}
+
 int OpenBrowser(const std::string& address) {
     const std::string program = RegisteredBrowser();
-    if (!program.empty()) {
-        return Launcher().startProgram(program, {address}) ? 1 : 0;
+    if (!program.empty() && Launcher().startProgram(program, {address})) {
+        return 1;
     }
-    return Launcher().openUrl(HttpUrl(address)) ? 1 : 0;
+    const std::string url = HttpUrl(address);
+    return OpenUrlOrSay(url, res::str::BrowserMissing, url) ? 1 : 0;
 }
 
 } // namespace ui

@@ -6,6 +6,7 @@
 #include "res/menus.h"
 #include "ui/browser_connection.h"
 #include "ui/ostrel_view.h"
+#include "ui/same_server.h"
 #include "ui/server_clipboard.h"
 #include "ui/server_list_model.h"
 #include "ui/server_properties_dlg.h"
@@ -108,6 +109,7 @@ void CEditingCommands::OnNewServer() {
         if (row < 0) {
             list.AddServerRow(server, 2);
         }
+        ui::WarnWhenListedTwice(document.servers, {server});
     } else if (row >= 0) {
         list.DeleteRow(row);
     }
@@ -120,6 +122,11 @@ void CEditingCommands::OnServerProperties() {
     CServerPropertiesDlg dialog(list, list.window());
     if (dialog.DoModal() == IDOK) {
         document.SetModifiedFlag(true);
+        std::vector<RfidServer*> edited;
+        for (int row = NextSelectedRow(-1); row >= 0; row = NextSelectedRow(row)) {
+            edited.push_back(list.GetServer(row));
+        }
+        ui::WarnWhenListedTwice(document.servers, edited);
     }
 }
 
@@ -212,12 +219,15 @@ void CEditingCommands::OnPasteServers() {
         return;
     }
     list.DeselectAll();
+    std::vector<RfidServer*> added;
     for (auto& record : pasted) {
         RfidServer* server = record.get();
         document.AddServer(std::move(record));
         document.SetModifiedFlag(true);
         list.AddServerRow(server, 2);
+        added.push_back(server);
     }
+    ui::WarnWhenListedTwice(document.servers, added);
 }
 
 void CEditingCommands::OnBrowserConnect() {

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "platform/message_box.h"
+#include "res/strings.h"
 #include "ui/browser_connection.h"
 #include "ui/shell_launch.h"
 
@@ -71,13 +73,15 @@ void ShowHelpFrom(const std::string& programDir, unsigned contextId) {
     }
     const std::string manual = HtmlManualPath(programDir);
     if (manual.empty()) {
+        platform::ShowMessageBox(platform::MB_OK | platform::MB_ICONWARNING,
+                                 res::LoadStr(res::str::HelpMissing));
         return;
     }
     // The browser is given the address with its section; the desktop's file opener
     // would drop the section.
     const std::string url = HtmlManualUrl(manual, contextId);
     if (!StartRegisteredBrowser(url)) {
-        Launcher().openUrl(url);
+        OpenUrlOrSay(url, res::str::HelpWithoutBrowser, manual);
     }
 }
 

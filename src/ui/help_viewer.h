@@ -1,6 +1,6 @@
 // The help: "Veltrana.chm" beside the program where a viewer for it is installed,
 // otherwise the German HTML manual shipped with the program, in the web browser.
-// Nothing is reported when neither can be shown.
+// When neither can be shown, a message names the manual's path.
 #pragma once
 
 #include <string>

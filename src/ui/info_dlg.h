@@ -9,7 +9,8 @@ class QLabel;
 class CInfoDlg : public QDialog {
     Q_OBJECT
 public:
-    static constexpr const char* kVersion = "1.04";
+    // The project's version, the package's as well.
+    static constexpr const char* kVersion = VELTRANA_VERSION;
     static constexpr const char* kYear = "2007";
     // Control 1202, the three-line text filled in at initialisation.
     static constexpr int kVersionControl = 1202;

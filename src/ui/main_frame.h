@@ -84,6 +84,7 @@ public:
         tray.SetRecordingQuery(std::move(query));
     }
     CNotifyIcon& TrayIcon() { return tray.Icon(); }
+    CTrayHiding& Tray() { return tray; }
     // Command 32789: the window back from the notification area or the task bar.
     void OnRestoreWindow();
 

@@ -13,9 +13,9 @@
 #include "recording/recording_session.h"
 #include "res/menus.h"
 #include "res/strings.h"
-#include "ui/image_strip.h"
 #include "ui/main_frame.h"
 #include "ui/row_image_delegate.h"
+#include "ui/row_images.h"
 #include "ui/server_list_model.h"
 #include "ui/text_cell_delegate.h"
 
@@ -61,7 +61,7 @@ COstrelView::COstrelView(COstrelDoc& document, QWidget* parent, CRecordingSessio
     header()->setSortIndicator(-1, Qt::AscendingOrder);
 
     CreateColumns();
-    imageList = LoadDeviceImages();
+    imageList = DrawDeviceImages();
     rows->SetImages(imageList);
     setModel(rows);
     setItemDelegate(new CTextCellDelegate(this));

@@ -6,7 +6,7 @@
 // starts and stops and whose reports it shows.
 #pragma once
 
-#include <QPixmap>
+#include <QIcon>
 #include <QStringList>
 #include <QTreeView>
 
@@ -114,8 +114,8 @@ public:
     // recorders are then ignored.
     void SetMinimized(bool isMinimized);
     bool IsMinimized() const { return minimized; }
-    // The row images by index (bitmap 121).
-    const std::vector<QPixmap>& ImageList() const { return imageList; }
+    // The row images by index, drawn for every device pixel ratio.
+    const std::vector<QIcon>& ImageList() const { return imageList; }
     const QStringList& ColumnTitles() const { return columnTitles; }
     int ColumnCount() const { return columnCount; }
 
@@ -144,7 +144,7 @@ private:
     CStatusTextCache statusTexts;
     bool minimized = false;
     int firstUpdate = 1;
-    std::vector<QPixmap> imageList;
+    std::vector<QIcon> imageList;
     QStringList columnTitles;
     int columnCount = 0;
     int selectedCount = 0;

@@ -46,8 +46,10 @@ std::vector<RfidServer*> CRecordingCommands::ServerRecords() {
 void CRecordingCommands::StartRecording() {
     session.hooks.showStatusChanges = [this] { ShowStatusChanges(); };
     list.ShowStatusText(res::str::DatabaseAccess, 0);
-    // A configuration that another program records into the same data source is refused.
-    if (!session.Start(ServerRecords(), list.GetDocument().GetPathName())) {
+    // A configuration that another program records into the same data source is refused;
+    // a server listed twice is fetched once.
+    const std::vector<RfidServer*> records = ServerRecords();
+    if (!session.Start(records, list.GetDocument().GetPathName())) {
         list.ShowStatusText(res::str::Ready, 0);
         return;
     }
@@ -111,10 +113,7 @@ void CRecordingCommands::ShowDatabaseState(unsigned stringId, int waiting) {
     const std::string text =
         stringId ? FormatWithInt(res::LoadStr(stringId), waiting) : res::LoadStr(res::str::Ready);
     frame->SetMessageText(text);
-    CNotifyIcon& icon = frame->TrayIcon();
-    if (icon.IsShown()) {
-        const std::string tip = stringId ? res::LoadStr(res::str::ProgramTitle) + " - " + text
-                                         : res::LoadStr(res::str::TrayTip);
-        icon.SetIconData(icon.Data().icon, tip.c_str(), icon.MenuId());
-    }
+    frame->Tray().ShowDatabaseState(stringId == res::str::DatabaseUnreachable,
+                                    stringId ? res::LoadStr(res::str::ProgramTitle) + " - " + text
+                                             : std::string());
 }

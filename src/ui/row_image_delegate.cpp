@@ -1,8 +1,8 @@
 #include "ui/row_image_delegate.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPainter>
-#include <QPixmap>
 
 namespace {
 constexpr int kImageSize = 16;
@@ -13,7 +13,7 @@ void CRowImageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                               const QModelIndex& index) const {
     QStyleOptionViewItem background = option;
     initStyleOption(&background, index);
-    const QPixmap image = index.data(Qt::DecorationRole).value<QPixmap>();
+    const QIcon image = index.data(Qt::DecorationRole).value<QIcon>();
     // The selection background and focus frame without any icon or text.
     background.features &=
         ~(QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay);
@@ -28,11 +28,8 @@ void CRowImageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect target(option.rect.left() + kMargin,
                        option.rect.top() + (option.rect.height() - kImageSize) / 2, kImageSize,
                        kImageSize);
-    painter->save();
-    // Doubled pixels stay sharp at high scaling instead of being smoothed into a blur.
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter->drawPixmap(target, image);
-    painter->restore();
+    // The image drawn for the painter's device pixel ratio, not 16 pixels scaled up.
+    image.paint(painter, target);
 }
 
 QSize CRowImageDelegate::sizeHint(const QStyleOptionViewItem& option,

@@ -1,5 +1,5 @@
-// Paints column 0 of the device list: the row image alone, at its own pixel size, in a
-// column only a little wider than the image.
+// Paints column 0 of the device list: the row image alone, 16 by 16 units drawn for the
+// screen's device pixel ratio, in a column only a little wider than the image.
 #pragma once
 
 #include <QStyledItemDelegate>

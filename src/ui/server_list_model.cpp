@@ -84,7 +84,7 @@ void CServerListModel::SetColumnTitles(const QStringList& newTitles) {
     endResetModel();
 }
 
-void CServerListModel::SetImages(std::vector<QPixmap> newImages) {
+void CServerListModel::SetImages(std::vector<QIcon> newImages) {
     images = std::move(newImages);
     if (!rows.empty()) {
         emit dataChanged(index(0, column::kImage), index(rowCount() - 1, column::kImage),

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QPixmap>
+#include <QIcon>
 #include <QStringList>
 
 #include <string>
@@ -37,8 +37,8 @@ public:
     explicit CServerListModel(QObject* parent = nullptr);
 
     void SetColumnTitles(const QStringList& titles);
-    // The row images by image index (bitmap 121).
-    void SetImages(std::vector<QPixmap> images);
+    // The row images by image index, drawn for every device pixel ratio.
+    void SetImages(std::vector<QIcon> images);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -74,6 +74,6 @@ public:
 private:
     std::vector<RfidServer*> rows;
     QStringList titles;
-    std::vector<QPixmap> images;
+    std::vector<QIcon> images;
     bool rebuilding = false;
 };

@@ -203,14 +203,42 @@ properties::Form CServerPropertiesDlg::ReadForm() const {
     return form;
 }
 
+bool CServerPropertiesDlg::RefuseForm(const properties::Form& form) {
+    using properties::Refusal;
+    struct Box {
+        Refusal refusal;
+        QComboBox* box;
+        unsigned message;
+    };
+    const Box boxes[] = {{Refusal::Host, hostBox, res::str::HostRequired},
+                         {Refusal::Port, portBox, res::str::PortOutOfRange},
+                         {Refusal::Minutes, minutesBox, res::str::MinutesOutOfRange},
+                         {Refusal::Seconds, secondsBox, res::str::SecondsOutOfRange}};
+    const Refusal refusal = properties::CheckForm(form);
+    for (const Box& b : boxes) {
+        if (b.refusal == refusal) {
+            platform::ShowMessageBox(platform::MB_OK | platform::MB_ICONWARNING,
+                                     res::LoadStr(b.message));
+            b.box->setFocus();
+            b.box->lineEdit()->selectAll();
+            return true;
+        }
+    }
+    return false;
+}
+
 void CServerPropertiesDlg::accept() {
+    const properties::Form form = ReadForm();
+    if (RefuseForm(form)) {
+        return;
+    }
     const std::vector<int> rows = listView.SelectedRows();
     std::vector<RfidServer*> servers;
     for (const int row : rows) {
         servers.push_back(listView.GetServer(row));
     }
     std::erase(servers, nullptr);
-    properties::ApplyForm(ReadForm(), servers);
+    properties::ApplyForm(form, servers);
     for (const int row : rows) {
         listView.UpdateServerRow(row);
     }

@@ -46,7 +46,9 @@ public:
     // Fills the boxes from the selected rows and sends the discovery query; false when
     // no row is selected. DoModal calls it; tests call it to look at the boxes.
     bool OnInitDialog();
-    // OK: applies the boxes that do not show "~" to every selected row.
+    // OK: applies the boxes that do not show "~" to every selected row. A box holding what
+    // a server cannot keep (see properties::CheckForm) is named in a message instead, gets
+    // the focus, and the dialog stays open.
     void accept() override;
     void reject() override;
     platform::LRESULT WindowProc(unsigned message, platform::WPARAM wParam,
@@ -75,6 +77,9 @@ private:
     std::vector<RfidServer*> SelectedServers() const;
     void ShowForm(const properties::Form& form);
     properties::Form ReadForm() const;
+    // Names the first box of form that OK refuses and puts the focus there; false when
+    // every box may be stored.
+    bool RefuseForm(const properties::Form& form);
     // A discovered address into the host box's sorted list; the box's text stays.
     void AddHostEntry(const QString& address);
 

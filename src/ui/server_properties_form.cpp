@@ -15,7 +15,30 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+bool InRange(const std::string& text, unsigned lowest, unsigned highest) {
+    const unsigned number = BoxNumber(text);
+    return number >= lowest && number <= highest;
+}
+
 } // namespace
+
+Refusal CheckForm(const Form& form) {
+    if (form.host != kMixedMark && form.host.find_first_not_of(" \t") == std::string::npos) {
+        return Refusal::Host;
+    }
+    if (form.port != kMixedMark && !InRange(form.port, kLowestPort, kHighestPort)) {
+        return Refusal::Port;
+    }
+    if (form.eventClass == 1 && form.minutes != kMixedMark &&
+        !InRange(form.minutes, kFewestMinutes, kMostMinutes)) {
+        return Refusal::Minutes;
+    }
+    if (form.eventClass == 3 && form.seconds != kMixedMark &&
+        !InRange(form.seconds, kFewestSeconds, kMostSeconds)) {
+        return Refusal::Seconds;
+    }
+    return Refusal::None;
+}
 
 Form FormFromServers(const std::vector<const RfidServer*>& servers) {
     Form form;

@@ -34,6 +34,23 @@ struct Form {
 // the values, every further one puts "~" where it differs. servers must not be empty.
 Form FormFromServers(const std::vector<const RfidServer*>& servers);
 
+// The boxes whose text OK refuses to store.
+enum class Refusal { None, Host, Port, Minutes, Seconds };
+
+// Ranges that the boxes take: a port of 1 to 65535, for class 1 a connection every 2 to
+// 240 minutes, for class 3 a fetch of the buffer every 10 to 60 seconds.
+constexpr unsigned kLowestPort = 1;
+constexpr unsigned kHighestPort = 65535;
+constexpr unsigned kFewestMinutes = 2;
+constexpr unsigned kMostMinutes = 240;
+constexpr unsigned kFewestSeconds = 10;
+constexpr unsigned kMostSeconds = 60;
+
+// The first box, in tab order, that OK would write and that holds what a server cannot
+// keep: an empty host, a port that is no number of the range, an interval of the class
+// chosen outside its range. Boxes at "~" and the interval of class 2 are not looked at.
+Refusal CheckForm(const Form& form);
+
 // OK: writes every field whose box does not show "~" into each of servers. The class is
 // written when one is selected, the interval when the class is and its box (seconds for
 // class 3, else minutes) does not show "~".

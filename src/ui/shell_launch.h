@@ -13,8 +13,10 @@ struct ShellLauncher {
     // when it could be started.
     std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>
         startProgram;
-    // Opens url with the desktop's handler of its scheme; true when the desktop took it.
-    std::function<bool(const std::string& url)> openUrl;
+    // Opens url with the desktop's handler of its scheme. False when it cannot be opened
+    // at all; true when the desktop's opener was started, and should that opener find
+    // nothing to open url with, it calls failed later, from the event loop.
+    std::function<bool(const std::string& url, const std::function<void()>& failed)> openUrl;
 };
 
 // The launcher in use: the desktop's own (QProcess, QDesktopServices) unless replaced.

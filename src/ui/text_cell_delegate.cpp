@@ -1,7 +1,10 @@
 #include "ui/text_cell_delegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 void CTextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
@@ -18,4 +21,18 @@ void CTextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QSize CTextCellDelegate::sizeHint(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
     return QStyledItemDelegate::sizeHint(option, index) + QSize(2 * kPadding, 0);
+}
+
+bool CTextCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty() && sizeHint(option, index).width() > option.rect.width()) {
+        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
 }

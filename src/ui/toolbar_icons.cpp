@@ -5,34 +5,17 @@
 #include <QPixmap>
 #include <QPolygonF>
 
-#include <cmath>
-
 #include "res/menus.h"
+#include "ui/drawn_image.h"
 
 namespace {
 
-// Every image is drawn on a grid of 16 x 16 units; a pen of width 1 on a half unit gives
-// sharp one-pixel lines at 16 pixels and two-pixel lines at 32.
-using DrawFunction = void (*)(QPainter&);
-
-const QColor kOutline(0x40, 0x40, 0x40);
-
-QPen Line(const QColor& colour, qreal width = 1.0) {
-    QPen pen(colour, width);
-    pen.setJoinStyle(Qt::MiterJoin);
-    pen.setCapStyle(Qt::FlatCap);
-    return pen;
-}
-
-// The lines through corners in turn, back to the first one unless the path stays open.
-QPainterPath Outline(const QPolygonF& corners, bool closed = true) {
-    QPainterPath path;
-    path.addPolygon(corners);
-    if (closed) {
-        path.closeSubpath();
-    }
-    return path;
-}
+using drawn::DrawDevice;
+using drawn::DrawFunction;
+using drawn::kOutline;
+using drawn::Line;
+using drawn::Outline;
+using drawn::Render;
 
 void DrawSheet(QPainter& p) {
     p.setPen(Line(kOutline));
@@ -45,17 +28,9 @@ void DrawSheet(QPainter& p) {
 void DrawNew(QPainter& p) {
     DrawSheet(p);
     // A star: the sheet is new.
-    QPolygonF star;
-    const QPointF centre(11.0, 11.5);
-    for (int i = 0; i < 16; ++i) {
-        const qreal radius = i % 2 == 0 ? 4.5 : 1.8;
-        const qreal angle = i * 3.14159265358979 / 8;
-        star << QPointF(centre.x() + radius * std::sin(angle),
-                        centre.y() - radius * std::cos(angle));
-    }
     p.setPen(Line(QColor(0xC0, 0x80, 0x00), 0.75));
     p.setBrush(QColor(0xFF, 0xD0, 0x20));
-    p.drawPath(Outline(star));
+    p.drawPath(Outline(drawn::Star({11.0, 11.5}, 8, 4.5, 1.8)));
 }
 
 void DrawOpen(QPainter& p) {
@@ -101,20 +76,6 @@ void DrawUndo(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(blue);
     p.drawPath(Outline({{1.0, 2.5}, {7.5, 9.0}, {1.0, 9.0}}));
-}
-
-// The grey device of the device list, with its antenna, in the upper part of the grid.
-void DrawDevice(QPainter& p, qreal top = 4.5) {
-    p.setPen(Line(QColor(0x20, 0x20, 0x20)));
-    p.drawLine(QPointF(10.5, top - 3.5), QPointF(10.5, top));
-    p.setBrush(QColor(0xC8, 0xC8, 0xC8));
-    p.drawRect(QRectF(0.5, top, 14, 7));
-    p.setPen(Line(QColor(0x70, 0x70, 0x70)));
-    p.drawLine(QPointF(2.5, top + 2.0), QPointF(7.5, top + 2.0));
-    p.drawLine(QPointF(2.5, top + 4.0), QPointF(7.5, top + 4.0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x20, 0xC0, 0x20));
-    p.drawRect(QRectF(10.0, top + 2.5, 2, 2));
 }
 
 void DrawNewDevice(QPainter& p) {
@@ -292,25 +253,6 @@ DrawFunction DrawingOf(unsigned command) {
     }
 }
 
-QPixmap RenderAt(DrawFunction draw, int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 16.0, size / 16.0);
-    draw(painter);
-    painter.end();
-    return pixmap;
-}
-
-QIcon Render(DrawFunction draw) {
-    QIcon icon;
-    for (int size : {16, 20, 24, 32, 40, 48, 64, 128}) {
-        icon.addPixmap(RenderAt(draw, size));
-    }
-    return icon;
-}
-
 } // namespace
 
 QIcon DrawnToolbarIcon(unsigned command) {
@@ -331,5 +273,5 @@ QIcon ProgramIcon() {
 }
 
 QPixmap ProgramIconPixmap(int size) {
-    return RenderAt(DrawProgram, size);
+    return drawn::RenderAt(DrawProgram, size);
 }

@@ -7,7 +7,7 @@
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "ui/ostrel_view.h"
-#include "ui/recording_commands.h"
+#include "ui/tray_state_icon.h"
 
 void CTrayHiding::OnWindowStateChange() {
     if (!view) {
@@ -28,14 +28,30 @@ void CTrayHiding::OnMinimized() {
     // task bar.
     if (recording && !document.IsModified() &&
         icon.Show(res::id::ProgramIcon, res::str::TrayTip, res::id::TrayMenu)) {
-        // A database that is unreachable already is said in the tip from the start.
-        view->RecordingCommands().ShowDatabaseStateAgain();
+        if (databaseUnreachable || !databaseTip.empty()) {
+            ApplyDatabaseState();
+        }
         QTimer::singleShot(0, &window, [this] {
             if (window.isMinimized() && icon.IsShown()) {
                 window.hide();
             }
         });
     }
+}
+
+void CTrayHiding::ShowDatabaseState(bool unreachable, const std::string& tip) {
+    databaseUnreachable = unreachable;
+    databaseTip = tip;
+    if (icon.IsShown()) {
+        ApplyDatabaseState();
+    }
+}
+
+void CTrayHiding::ApplyDatabaseState() {
+    const QIcon programIcon = LoadIconResource(res::id::ProgramIcon);
+    const std::string tip = databaseTip.empty() ? res::LoadStr(res::str::TrayTip) : databaseTip;
+    icon.SetIconData(databaseUnreachable ? DatabaseUnreachableIcon(programIcon) : programIcon,
+                     tip.c_str(), icon.MenuId());
 }
 
 void CTrayHiding::OnRestored() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "res/resource_ids.h"
 #include "ui/notify_icon.h"
@@ -21,6 +22,11 @@ public:
     void SetRecordingQuery(std::function<bool()> query) { isRecording = std::move(query); }
     CNotifyIcon& Icon() { return icon; }
 
+    // What the icon says of the database: unreachable puts a mark on it, tip (empty for
+    // the usual one) becomes its tooltip. A shown icon changes at once, a later one shows
+    // it from the start.
+    void ShowDatabaseState(bool unreachable, const std::string& tip);
+
     // The window was minimised, restored or maximised.
     void OnWindowStateChange();
     // The window back from the notification area or the task bar.
@@ -29,6 +35,8 @@ public:
 private:
     void OnMinimized();
     void OnRestored();
+    // The shown icon with the database state's mark and tooltip.
+    void ApplyDatabaseState();
 
     QWidget& window;
     COstrelDoc& document;
@@ -37,4 +45,6 @@ private:
     CNotifyIcon icon{res::id::TrayIcon};
     // RestoreWindow is bringing the window back (its state changes are a restore).
     bool restoring = false;
+    bool databaseUnreachable = false;
+    std::string databaseTip;
 };

@@ -63,14 +63,15 @@ TEST(ServerListText, PastedTexts) {
          "QZRD1\r\na\t1\t\t300\t2\t\t0\r\n\r\n  \r\nb\t2\t\t3\t2\t\t0",
          {"a", "b"}},
         {"magic in lower case", "qzrd1\r\na\t1\t\t300\t2\t\t0x00\r\n", {}},
-        {"magic with LF only", "QZRD1\na\t1\t\t300\t2\t\t0x00\n", {}},
+        {"LF lines", "QZRD1\na\t1\t\t300\t2\t\t0x00\nb\t2\t\t300\t2\t\t0x00\n", {"a", "b"}},
+        {"CR lines", "QZRD1\ra\t1\t\t300\t2\t\t0x00\rb\t2\t\t300\t2\t\t0x00", {"a", "b"}},
+        {"CR LF magic, LF server lines",
+         "QZRD1\r\na\t1\t\t300\t2\t\t0x00\nb\t2\t\t300\t2\t\t0x00\n",
+         {"a", "b"}},
+        {"magic followed by more text", "QZRD1x\na\t1\t\t300\t2\t\t0x00\n", {}},
+        {"LF file with empty lines", "QZRD1\n\na\t1\t\t300\t2\t\t0x00\n\n", {"a"}},
         {"magic alone", "QZRD1\r\n", {}},
         {"nothing", "", {}},
-        // After the header everything is one line; its seventh field runs into the next
-        // server's line.
-        {"LF-only server lines",
-         "QZRD1\r\na\t1\t\t300\t2\t\t0x00\nb\t2\t\t300\t2\t\t0x00\n",
-         {"a"}},
         {"empty host on the first line", "QZRD1\r\n\t1\t\t300\t2\t\t0x00\r\n", {""}},
         // On a later line the leading tab goes with the white space: six fields, skipped.
         {"empty host after the first line",
@@ -85,13 +86,12 @@ TEST(ServerListText, PastedTexts) {
     }
 }
 
-TEST(ServerListText, LfOnlyLinesGiveOneServerWithTheFirstLinesFields) {
+TEST(ServerListText, LfLinesKeepTheirOwnFields) {
     const auto read =
-        ParseServerListText("QZRD1\r\na\t1\tpw\t300\t2\tkommentar\t0x01\nb\t2\t\t300\t2\t\t0x00\n");
-    ASSERT_EQ(read.size(), 1u);
-    EXPECT_EQ(read[0]->port, 1);
-    EXPECT_EQ(read[0]->comment, "kommentar");
-    EXPECT_EQ(read[0]->disabled, 1);
+        ParseServerListText("QZRD1\na\t1\tpw\t300\t2\tkommentar\t0x01\nb\t2\t\t60\t3\t\t0x00\n");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0]->FormatLine(), "a\t1\tpw\t300\t2\tkommentar\t0x01");
+    EXPECT_EQ(read[1]->FormatLine(), "b\t2\t\t60\t3\t\t0x00");
 }
 
 } // namespace

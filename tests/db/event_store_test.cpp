@@ -236,7 +236,7 @@ TEST_P(EventStoreTest, LoginDialogSuppliesUserAndPasswordOrCancelsTheConnect) {
     store.settings.userName = "stored user";
     std::vector<std::string> shownUsers;
     int answer = platform::IDCANCEL;
-    store.hooks.runLoginDialog = [&](std::string& user, std::string& password) {
+    store.hooks.runLoginDialog = [&](std::string& user, std::string& password, bool) {
         shownUsers.push_back(user);
         user = IsPostgreSql() ? dbtest::PgFromEnvironment()->user : "typed user";
         password = "typed password";
@@ -294,7 +294,7 @@ TEST(EventStore, FailedTableCreationClosesTheConnection) {
     CEventStore store;
     store.hooks.readDataSourceName = [&] { return source; };
     store.settings.quickConnect = 0;
-    store.hooks.runLoginDialog = [&](std::string& user, std::string&) {
+    store.hooks.runLoginDialog = [&](std::string& user, std::string&, bool) {
         user = role;
         return platform::IDOK;
     };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "db/gui/database_gui.h"
 #include "db/gui/postgresql_settings_form.h"
 #include "db/gui/sqlite_settings_form.h"
+#include "dialog_fit.h"
 #include "event_loop_wait.h"
 #include "modal_dialogs.h"
 #include "test_environment.h"
@@ -249,6 +251,7 @@ TEST_F(DataSourceFormsTest, TestButtonTellsARightFromAWrongPassword) {
     if (!server.Ready()) {
         GTEST_SKIP() << "no PostgreSQL server to start";
     }
+    QString none;
     QString wrong;
     QString right;
     WhenModal<CDataSourceSettingsDlg>([&](CDataSourceSettingsDlg* dialog) {
@@ -258,6 +261,8 @@ TEST_F(DataSourceFormsTest, TestButtonTellsARightFromAWrongPassword) {
         form->PortEdit()->setText(QString::fromStdString(server.Port()));
         form->DatabaseEdit()->setText(QString::fromStdString(server.Database()));
         form->UserEdit()->setText(QString::fromStdString(server.User()));
+        form->PasswordEdit()->setText("");
+        none = RunConnectionTest(dialog);
         form->PasswordEdit()->setText("falsch");
         wrong = RunConnectionTest(dialog);
         form->PasswordEdit()->setText(dbtest::PasswordPgServer::kPassword);
@@ -268,6 +273,42 @@ TEST_F(DataSourceFormsTest, TestButtonTellsARightFromAWrongPassword) {
     EXPECT_TRUE(wrong.contains("28P01") || wrong.contains("password authentication failed"))
         << wrong.toStdString();
     EXPECT_EQ(right, "Die Verbindung wurde hergestellt.");
+    // No password at all: the driver's words, and where a password can go.
+    EXPECT_TRUE(none.contains("no password supplied")) << none.toStdString();
+    EXPECT_TRUE(none.contains("~/.pgpass")) << none.toStdString();
+    EXPECT_FALSE(wrong.contains("~/.pgpass")) << wrong.toStdString();
+}
+
+// A failed test's result takes several lines; the dialog grows by them rather than
+// squeezing the form's controls, also from the smallest height the user can give it.
+TEST_F(DataSourceFormsTest, FailedTestGrowsTheDialogInsteadOfSqueezingTheForm) {
+    // The longest result: the server wants a password and gets none, and the hint where
+    // one can go follows the driver's words.
+    auto& server = dbtest::PasswordPgServer::Instance();
+    if (!server.Ready()) {
+        GTEST_SKIP() << "no PostgreSQL server to start";
+    }
+    db::DataSourceForm form;
+    form.name = "klein";
+    form.driver = dbtest::kPgDriver;
+    form.attributes = server.Attributes("");
+    CDataSourceSettingsDlg dialog(form);
+    dialog.show();
+    dialog.layout()->activate();
+    dialog.resize(dialog.width(), dialog.minimumSizeHint().height());
+    QCoreApplication::processEvents();
+    auto* note = dialog.findChild<QLabel*>("passwordHint");
+    ASSERT_NE(note, nullptr);
+    const int before = dialog.height();
+
+    const QString result = RunConnectionTest(&dialog);
+    ASSERT_TRUE(result.contains("~/.pgpass")) << result.toStdString();
+    dialog.layout()->activate();
+    QCoreApplication::processEvents();
+    EXPECT_GT(dialog.height(), before);
+    EXPECT_GE(note->height(), note->sizeHint().height());
+    EXPECT_TRUE(testenv::ClippedTexts(dialog).empty())
+        << testing::PrintToString(testenv::ClippedTexts(dialog));
 }
 
 } // namespace

@@ -10,15 +10,19 @@
 #include <string>
 
 #include "../db/odbc_test_sources.h"
+#include "../db/password_pg_server.h"
 #include "config/rfid_server.h"
 #include "db/data_source_choice.h"
 #include "db/event_store.h"
 #include "db/gui/data_source_selection.h"
 #include "db/gui/data_source_settings_dlg.h"
 #include "db/gui/database_gui.h"
+#include "db/gui/dialog_countdown.h"
 #include "db/gui/login_dlg.h"
 #include "db/gui/new_data_source_dlg.h"
+#include "db/gui/odbc_error_dlg.h"
 #include "modal_dialogs.h"
+#include "res/strings.h"
 #include "test_environment.h"
 
 using dbguitest::WhenModal;
@@ -122,6 +126,133 @@ TEST_F(DataSourceGuiTest, RequiredLoginShowsTheStoredUserAndKeepsTextsWhenCancel
     });
     store.connection.Close();
     EXPECT_EQ(store.OpenDatabase(0), 0);
+}
+
+// The login of a start by -R counts down as the ODBC error dialog does and closes itself
+// as "Abbrechen"; the next login waits for its person again, and typing stops the count.
+TEST_F(DataSourceGuiTest, LoginOfAnUnattendedStartClosesItselfUnlessSomeoneTypes) {
+    const std::string source = dbtest::AddSqliteDataSource();
+    db::FillDataSourceList(&box, source);
+    store.settings.quickConnect = 0;
+    store.settings.userName = "anna";
+    const auto tick = [](CLoginDlg* dialog, int times) {
+        for (int i = 0; i < times; ++i) {
+            platform::SendMessage(dialog, platform::WM_TIMER, CDialogCountdown::kTimerId, 0);
+        }
+    };
+
+    bool counted = false;
+    WhenModal<CLoginDlg>([&](CLoginDlg* dialog) {
+        EXPECT_EQ(dialog->TimerId(), CDialogCountdown::kTimerId);
+        EXPECT_EQ(dialog->CountdownLabel()->text(), "");
+        tick(dialog, 1);
+        EXPECT_EQ(dialog->CountdownLabel()->text(), "(10)");
+        tick(dialog, 9);
+        EXPECT_EQ(dialog->CountdownLabel()->text(), "(1)");
+        platform::DeliverPostedMessages();
+        EXPECT_TRUE(dialog->isVisible()) << "ten ticks leave it open";
+        dialog->UserNameEdit()->setText("bert");
+        tick(dialog, 1);
+        EXPECT_EQ(dialog->CountdownLabel()->text(), "(0)");
+        counted = true;
+    });
+    store.MarkUnattendedStart();
+    EXPECT_EQ(store.OpenDatabase(0), 0);
+    EXPECT_TRUE(counted);
+    EXPECT_EQ(store.settings.userName, "anna") << "closed as Abbrechen";
+
+    WhenModal<CLoginDlg>([&](CLoginDlg* dialog) {
+        EXPECT_EQ(dialog->TimerId(), 0u) << "a login by hand waits";
+        tick(dialog, 11);
+        platform::DeliverPostedMessages();
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+    });
+    EXPECT_EQ(store.OpenDatabase(0), 0);
+
+    WhenModal<CLoginDlg>([&](CLoginDlg* dialog) {
+        tick(dialog, 3);
+        emit dialog->PasswordEdit()->textEdited("g");
+        EXPECT_EQ(dialog->TimerId(), 0u);
+        tick(dialog, 11);
+        platform::DeliverPostedMessages();
+        EXPECT_TRUE(dialog->isVisible()) << "someone is there";
+        EXPECT_EQ(dialog->CountdownLabel()->text(), "(8)");
+        dialog->findChild<QPushButton*>("1")->click();
+    });
+    store.MarkUnattendedStart();
+    EXPECT_EQ(store.OpenDatabase(0), 1);
+}
+
+// Recording start with no data source of the configured name: the driver list from
+// odbcinst.ini, then the driver's settings with the database file in the user's data
+// folder; the data source lands in the user's odbc.ini, the tables are created and the
+// box shows it.
+TEST_F(DataSourceGuiTest, LoginProposesTheDataSourcesUserWhenTheSettingsHoldNone) {
+    struct Case {
+        const char* what;
+        const char* settingsUser;
+        std::vector<std::string> userEntries;   // of the user's odbc.ini
+        std::vector<std::string> systemEntries; // of the system's, with the same name
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"psqlODBC's keyword", "", {"Username=karl"}, {}, "karl"},
+        {"UID in any case", "", {"uid=karl"}, {}, "karl"},
+        {"UID before Username", "", {"Username=zwei", "UID=eins"}, {}, "eins"},
+        {"the settings' user wins", "anna", {"Username=karl"}, {}, "anna"},
+        {"none named", "", {}, {}, ""},
+        {"an empty value names none", "", {"Username="}, {}, ""},
+        {"the system's entry, when the user has none", "", {}, {"Username=sys"}, "sys"},
+        {"the user's entry hides the system's", "", {"Port=1"}, {"Username=sys"}, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string name = "login" + std::to_string(dbtest::NextNumber());
+        const std::string file = testenv::MakeTempDir("login") + "/events.db";
+        if (c.systemEntries.empty() || !c.userEntries.empty()) {
+            std::vector<std::string> entries = c.userEntries;
+            entries.push_back("Database=" + file);
+            dbtest::AppendDataSource(name, dbtest::kSqliteDriver, entries);
+        }
+        if (!c.systemEntries.empty()) {
+            std::vector<std::string> entries = c.systemEntries;
+            entries.push_back("Database=" + file);
+            dbtest::AppendDataSource(name, dbtest::kSqliteDriver, entries, true);
+        }
+        db::FillDataSourceList(&box, name);
+        store.settings.dataSourceName = name;
+        store.settings.userName = c.settingsUser;
+        store.settings.quickConnect = 0;
+        std::string shown = "(not asked)";
+        WhenModal<CLoginDlg>([&shown](CLoginDlg* dialog) {
+            shown = dialog->UserNameEdit()->text().toStdString();
+            dialog->reject();
+        });
+        EXPECT_EQ(store.OpenDatabase(0), 0) << c.what;
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_EQ(store.settings.userName, c.settingsUser) << "cancelled: " << c.what;
+    }
+}
+
+TEST_F(DataSourceGuiTest, ServerWithoutAPasswordGivenGetsAHintInTheErrorDialog) {
+    auto& server = dbtest::PasswordPgServer::Instance();
+    if (!server.Ready()) {
+        GTEST_SKIP() << "no PostgreSQL server to start";
+    }
+    const std::string name = "nopass" + std::to_string(dbtest::NextNumber());
+    dbtest::AppendDataSource(name, dbtest::kPgDriver,
+                             {"Servername=127.0.0.1", "Port=" + server.Port(),
+                              "Database=" + server.Database(), "Username=" + server.User()});
+    db::FillDataSourceList(&box, name);
+    store.settings.dataSourceName = name;
+    std::string shown;
+    WhenModal<COdbcErrorDlg>([&shown](COdbcErrorDlg* dialog) {
+        shown = dialog->MessageEdit()->toPlainText().toStdString();
+        dialog->reject();
+    });
+    EXPECT_EQ(store.OpenDatabase(0), 0);
+    EXPECT_NE(shown.find("no password supplied"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(res::LoadStr(res::str::NoPasswordSupplied)), std::string::npos) << shown;
 }
 
 // Recording start with no data source of the configured name: the driver list from

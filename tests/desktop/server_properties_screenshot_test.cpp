@@ -1,14 +1,19 @@
 // The properties dialog as a user sees it on a real desktop, for one server and for three
-// mixed servers: every text fits its place with the desktop's font; screenshots are
-// written for a person to look at.
+// mixed servers, and with the message that refuses a port: every text fits its place with
+// the desktop's font; screenshots are written for a person to look at.
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include "../dbgui/modal_dialogs.h"
 #include "config/ostrel_doc.h"
 #include "desktop_check.h"
+#include "platform/gui/qt_message_box.h"
+#include "platform/message_box.h"
 #include "test_environment.h"
 #include "ui/ostrel_view.h"
 #include "ui/server_properties_dlg.h"
@@ -86,6 +91,45 @@ TEST(ServerPropertiesScreenshot, OneServerAndThreeMixedServers) {
         ASSERT_TRUE(dialog.OnInitDialog());
         ShowAndShoot(dialog, "server-properties-three-mixed");
     }
+}
+
+TEST(ServerPropertiesScreenshot, RefusedPortIsNamedOverTheOpenDialog) {
+    if (!testenv::HasDesktop()) {
+        GTEST_SKIP() << "no X display";
+    }
+    COstrelDoc document;
+    COstrelView view(document);
+    view.resize(800, 300);
+    view.show();
+    document.AddServer(Server("10.0.0.17", 2683, "", 600, 1, "Tor 1"));
+    view.AddServerRow(document.servers.back().get(), 0);
+    view.SelectRow(0, true);
+    const platform::MessageBoxHandler previous =
+        platform::SetMessageBoxHandler(platform::ShowQtMessageBox);
+    CServerPropertiesDlg dialog(view);
+    ASSERT_TRUE(dialog.OnInitDialog());
+    dialog.show();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+    }
+    dialog.PortBox()->setEditText("70000");
+    std::string text;
+    dbguitest::WhenModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text().toStdString();
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+        }
+        QApplication::primaryScreen()->grabWindow(0).save(
+            QString::fromStdString(testenv::ScreenshotDir() + "/server-properties-refused.png"));
+        box->defaultButton()->click();
+    });
+    dialog.OkButton()->click();
+    platform::SetMessageBoxHandler(previous);
+    EXPECT_NE(text.find("„TCP-Port“"), std::string::npos) << text;
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(document.servers.back()->port, 2683);
+    dbguitest::StopAllWatches();
+    dialog.reject();
 }
 
 } // namespace

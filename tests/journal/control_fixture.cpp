@@ -119,6 +119,15 @@ long ControlTest::Count(const std::string& query) {
     return std::strtol(connection.GetColumnText(1).c_str(), nullptr, 10);
 }
 
+void ControlTest::ExpectStoredOnceEach(int count) {
+    COdbcConnection check;
+    ASSERT_TRUE(check.DriverConnect("DSN=" + store.settings.dataSourceName));
+    ASSERT_TRUE(check.Execute("SELECT COUNT(*), COUNT(DISTINCT TagID) FROM Events"));
+    ASSERT_TRUE(check.Fetch());
+    EXPECT_EQ(check.GetColumnText(1), std::to_string(count));
+    EXPECT_EQ(check.GetColumnText(2), std::to_string(count));
+}
+
 void ControlTest::CreateEventsLackingAColumn() {
     COdbcConnection setup;
     ASSERT_TRUE(setup.DriverConnect("DSN=" + dataSource));

@@ -60,6 +60,8 @@ protected:
     // into the database, the control storing again; false when that did not happen.
     bool AllStoredAfterReturn(int count, int timeoutMs = 20000);
 
+    // The data source of the store holds count rows, each of another TagID.
+    void ExpectStoredOnceEach(int count);
     // A statement's single number, on a connection of its own.
     long Count(const std::string& query);
     // The valid events all connections have delivered so far.

@@ -6,71 +6,14 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <sstream>
-
 #include "control_fixture.h"
+#include "own_pg_server.h"
 #include "rfid_sim_process.h"
-#include "test_environment.h"
 
 using namespace journaltest;
 using State = CRecordingControl::DatabaseState;
 
 namespace {
-
-constexpr const char* kPgBin = "/usr/lib/postgresql/15/bin";
-
-// A server started by scripts/pg_test_server.sh in a folder of its own.
-class OwnPgServer {
-public:
-    bool Start() {
-        dir = testenv::MakeTempDir("own-pg");
-        const std::string command = std::string("bash '") + VELTRANA_SOURCE_DIR +
-                                    "/scripts/pg_test_server.sh' start '" + dir + "' >/dev/null";
-        if (std::system(command.c_str()) != 0) {
-            return false;
-        }
-        std::ifstream env(dir + "/env");
-        std::string line;
-        while (std::getline(env, line)) {
-            const auto eq = line.find('=');
-            if (eq != std::string::npos) {
-                values[line.substr(7, eq - 7)] = line.substr(eq + 1);
-            }
-        }
-        std::ifstream cluster(dir + "/cluster");
-        std::getline(cluster, root);
-        return !values["VELTRANA_PG_PORT"].empty() && !root.empty();
-    }
-    ~OwnPgServer() {
-        if (!dir.empty()) {
-            const std::string command = std::string("bash '") + VELTRANA_SOURCE_DIR +
-                                        "/scripts/pg_test_server.sh' stop '" + dir + "'";
-            std::system(command.c_str());
-        }
-    }
-    bool Control(const std::string& action) {
-        std::string command = std::string(kPgBin) + "/pg_ctl -D '" + root + "/data' -w -t 30 ";
-        command += action == "stop" ? "-m fast stop"
-                                    : "-l '" + root + "/server.log' -o '-p " + Port() + " -k " +
-                                          root + " -c listen_addresses=127.0.0.1' start";
-        if (::geteuid() == 0) {
-            command = "runuser -u postgres -- " + command;
-        }
-        return std::system((command + " >/dev/null").c_str()) == 0;
-    }
-    std::string Port() { return values["VELTRANA_PG_PORT"]; }
-    dbtest::PgServer Server() {
-        return {Port(), values["VELTRANA_PG_USER"], values["VELTRANA_PG_DATABASE"]};
-    }
-
-private:
-    std::string dir;
-    std::string root;
-    std::map<std::string, std::string> values;
-};
 
 class PostgresRestart : public ControlTest {
 protected:
@@ -109,12 +52,7 @@ TEST_F(PostgresRestart, EveryEventIsStoredOnceAfterTheServerWasAwayForSeconds) {
     Stop();
     EXPECT_TRUE(dialogs->messages.empty()) << dialogs->messages[0];
 
-    COdbcConnection check;
-    ASSERT_TRUE(check.DriverConnect("DSN=" + store.settings.dataSourceName));
-    ASSERT_TRUE(check.Execute("SELECT COUNT(*), COUNT(DISTINCT TagID) FROM Events"));
-    ASSERT_TRUE(check.Fetch());
-    EXPECT_EQ(check.GetColumnText(1), "900");
-    EXPECT_EQ(check.GetColumnText(2), "900");
+    ExpectStoredOnceEach(900);
 }
 
 TEST_F(PostgresRestart, AStartWhileTheServerIsDownRecordsAndStoresEverythingOnceItIsUp) {

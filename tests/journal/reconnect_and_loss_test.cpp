@@ -39,6 +39,11 @@ TEST(LostConnection, ConnectionFailuresAndUnusableFilesCountAsLost) {
         {"HY000", "disk I/O error (10)", true},
         {"HY000", "unable to open database file (14)", true},
         {"HY000", "attempt to write a readonly database (8)", true},
+        // A statement that ran out of time, or met a partition the TCP timeout noticed.
+        {"HYT00", "Timeout expired", true},
+        {"57014", "ERROR: canceling statement due to statement timeout", true},
+        {"HY000", "could not receive data from server: Connection timed out", true},
+        {"HY000", "SQLExecDirect unable due to the connection lost", true},
         {"42S22", "no such column: Recorded", false},
         {"42703", "ERROR: column \"recorded\" does not exist", false},
         {"23000", "CHECK constraint failed", false},

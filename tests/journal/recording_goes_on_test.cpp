@@ -77,7 +77,7 @@ TEST_P(StartUnreachable, RecordsIntoTheJournalAndStoresEveryEventOnceWhenTheData
     int logins = 0;
     if (c.loginCancelled) {
         store.settings.quickConnect = 0;
-        store.hooks.runLoginDialog = [&](std::string&, std::string&) {
+        store.hooks.runLoginDialog = [&](std::string&, std::string&, bool) {
             ++logins;
             return platform::IDCANCEL;
         };

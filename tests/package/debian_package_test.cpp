@@ -19,10 +19,12 @@ struct ProgramRun {
     std::string output;
 };
 
-ProgramRun RunProgram(const QString& program, const QStringList& arguments,
-                      const QString& workingDir = {}) {
+ProgramRun
+RunProgram(const QString& program, const QStringList& arguments, const QString& workingDir = {},
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(environment);
     if (!workingDir.isEmpty()) {
         process.setWorkingDirectory(workingDir);
     }
@@ -80,6 +82,7 @@ TEST_F(DebianPackageTest, HoldsTheProgramItsDesktopEntryIconsAndManual) {
         "usr/share/doc/veltrana/copyright",
         "usr/share/doc/veltrana/changelog.gz",
         "usr/share/man/man1/veltrana.1.gz",
+        "usr/share/mime/packages/veltrana.xml",
     };
     for (const char* file : files) {
         EXPECT_TRUE(QFile::exists(root + "/" + file)) << file;
@@ -91,7 +94,7 @@ TEST_F(DebianPackageTest, HoldsTheProgramItsDesktopEntryIconsAndManual) {
     const std::string entry =
         testenv::ReadFile((root + "/usr/share/applications/veltrana.desktop").toStdString());
     for (const char* line : {"Exec=veltrana %f", "Icon=veltrana", "Name[de]=", "Comment[de]=",
-                             "MimeType=application/x-wine-extension-ini;"}) {
+                             "MimeType=application/x-veltrana-configuration;"}) {
         EXPECT_NE(entry.find(line), std::string::npos) << line;
     }
 
@@ -147,6 +150,52 @@ TEST_F(DebianPackageTest, RecorderAndItsUserUnitTemplate) {
                  output.contains("Failed to parse") || output.contains("Failed to initialize"))
         << verified.output;
     EXPECT_TRUE(output.contains("veltrana-recorder")) << "the unit was read: " << verified.output;
+}
+
+TEST_F(DebianPackageTest, DesktopKnowsConfigurationsByTheirMagicLineAndOpensThemWithUs) {
+    for (const char* tool :
+         {"xdg-mime", "gio", "update-mime-database", "update-desktop-database"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            GTEST_SKIP() << tool << " missing";
+        }
+    }
+    // The unpacked tree is the user's data folder, as if installed there; the system's
+    // types stay visible. xdg-mime asks gio on GNOME: its generic way asks file(1), which
+    // knows no shared MIME database.
+    const QString share = root + "/usr/share";
+    ASSERT_EQ(RunProgram("update-mime-database", {share + "/mime"}).exitCode, 0);
+    ASSERT_EQ(RunProgram("update-desktop-database", {share + "/applications"}).exitCode, 0);
+    QProcessEnvironment desktop = QProcessEnvironment::systemEnvironment();
+    desktop.insert("XDG_DATA_HOME", share);
+    desktop.insert("XDG_DATA_DIRS", "/usr/share");
+    desktop.insert("XDG_CONFIG_HOME", dir + "/config");
+    desktop.insert("XDG_CURRENT_DESKTOP", "GNOME");
+    const auto query = [&](const QStringList& arguments) {
+        const ProgramRun run =
+            RunProgram("xdg-mime", QStringList{"query"} + arguments, {}, desktop);
+        return run.exitCode == 0 ? QString::fromStdString(run.output).trimmed().toStdString()
+                                 : "failed: " + run.output;
+    };
+
+    struct Case {
+        const char* name;
+        const char* bytes;
+        const char* type;
+    };
+    const char* const ours = "application/x-veltrana-configuration";
+    const Case cases[] = {
+        {"halle.ini", "QZRD1\r\n127.0.0.1\t2683\t\t300\t2\tTor\t0x00\r\n", ours},
+        {"halle.INI", "QZRD1\r\n", ours},
+        {"ohne-endung", "QZRD1\n127.0.0.1\t2683\t\t300\t2\tTor\t0x00\n", ours},
+        {"notiz.txt", "QZRD2 ist keine Konfiguration\n", "text/plain"},
+        {"ohne-magie", "127.0.0.1\t2683\t\t300\t2\tTor\t0x00\n", "text/plain"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (dir + "/" + c.name).toStdString();
+        ASSERT_TRUE(testenv::WriteFile(path, c.bytes));
+        EXPECT_EQ(query({"filetype", QString::fromStdString(path)}), c.type) << c.name;
+    }
+    EXPECT_EQ(query({"default", ours}), "veltrana.desktop");
 }
 
 TEST_F(DebianPackageTest, LintianFindsNoError) {

@@ -55,7 +55,9 @@ TEST_P(MinimiseRestore, HidesOnlyWhileRecordingWithNothingUnsaved) {
     TrayShell shell;
     RfidSimProcess sim;
     ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "100000", "--rate", "20"}));
-    ASSERT_TRUE(StartApp({ServerLine(sim.Port(0)), ServerLine(sim.Port(0), {}, 2, 1)}));
+    // The second row, disabled, is another server: it is never connected.
+    ASSERT_TRUE(
+        StartApp({ServerLine(sim.Port(0)), ServerLine(sim.Port(0), {}, 2, 1, "127.0.0.2")}));
     DeliverPostedMessages();
     if (c.recording) {
         ToggleRecording();

@@ -191,10 +191,12 @@ TEST_F(RecordStartStop, EveryServerGetsARecorderAndItsStatus) {
 
     ToggleRecording();
     ASSERT_TRUE(Recording());
-    EXPECT_EQ(RecorderCount(), 4) << "a disabled server gets a recorder too";
+    // Rows 1 and 3 are one server: it is fetched once, by the recorder of its enabled row.
+    EXPECT_EQ(RecorderCount(), 3) << "one recorder per host and port";
     for (const auto& server : Doc().servers) {
         EXPECT_NE(server->recorder, nullptr);
     }
+    EXPECT_EQ(Doc().servers[1]->recorder, Doc().servers[3]->recorder);
     EXPECT_EQ(DeviceRows(dataSource), 3) << "one Devices row per host and port";
     ASSERT_TRUE(WaitForCounts(0));
     ASSERT_TRUE(SpinUntil([&] {
@@ -203,11 +205,8 @@ TEST_F(RecordStartStop, EveryServerGetsARecorderAndItsStatus) {
                StatusCell(View(), 2).rfind("[10061]", 0) == 0;
     })) << StatusCell(View(), 0)
         << " | " << StatusCell(View(), 1) << " | " << StatusCell(View(), 2);
-    EXPECT_EQ(StatusCell(View(), 3), res::LoadStr(res::str::DeviceDisabled));
-    // The same server twice: both rows registered under one DeviceID.
-    auto& second = static_cast<CRfidServerRecorder&>(*Doc().servers[1]->recorder);
-    auto& disabled = static_cast<CRfidServerRecorder&>(*Doc().servers[3]->recorder);
-    EXPECT_EQ(second.connection.DeviceId(), disabled.connection.DeviceId());
+    EXPECT_EQ(StatusCell(View(), 3), StatusCell(View(), 1));
+    EXPECT_EQ(sim.Count("ACCEPT 2 "), 1) << "the server listed twice is connected once";
 
     ToggleRecording();
     EXPECT_FALSE(Recording());
@@ -251,8 +250,9 @@ TEST_F(RecordStartStop, ClosingWhileRecordingLeavesNoRecorder) {
     Frame().close();
     EXPECT_TRUE(Frame().isHidden());
     EXPECT_TRUE(Recording()) << "closing is no stop command";
-    EXPECT_EQ(RecorderCount(), 4);
-    EXPECT_EQ(SocketCount(), 4);
+    // The disabled last row is the first server again: it shares that server's recorder.
+    EXPECT_EQ(RecorderCount(), 3);
+    EXPECT_EQ(SocketCount(), 3);
     EndApp();
     EXPECT_EQ(recorderList, nullptr);
     EXPECT_EQ(socketList, nullptr);

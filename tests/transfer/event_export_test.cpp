@@ -90,10 +90,28 @@ TEST_P(EventExportTest, TheLastDaysCutIsStrict) {
     EXPECT_EQ(lines[2].substr(0, 16), "E000000000000004");
 }
 
-TEST_P(EventExportTest, AFileThatCannotBeCreatedIsNotWritten) {
-    const int id = store.RegisterDevice(Server("10.0.0.1", 2683));
-    EXPECT_EQ(transfer::WriteEventExport(store, id, exportPath + ".missing/x.txt", 0).outcome,
-              transfer::ExportResult::FileNotCreated);
+// Not silent: the message names the file and the system's reason (not permissions: CI
+// runs as root).
+TEST_P(EventExportTest, AFileThatCannotBeCreatedIsNamedWithTheReasonAndNotOpened) {
+    const RfidServer server = Server("10.0.0.1", 2683);
+    const std::string folder = testenv::MakeTempDir("uncreatable");
+    ASSERT_TRUE(testenv::WriteFile(folder + "/datei", "x"));
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {{folder + "/fehlt/export.txt", ENOENT},
+                 {folder + "/datei/export.txt", ENOTDIR},
+                 {folder, EISDIR}};
+    for (const auto& c : cases) {
+        exportPath = c.path;
+        messages.clear();
+        transfer::ExportEvents(store, server, Hooks());
+        EXPECT_TRUE(openedFiles.empty()) << c.path;
+        EXPECT_EQ(messages, (std::vector<std::pair<unsigned, std::string>>{
+                                {platform::MB_ICONWARNING | platform::MB_OK,
+                                 "Die Datei \"" + c.path + "\" kann nicht gespeichert werden.\n" +
+                                     std::string(std::strerror(c.error))}}));
+    }
 }
 
 // /dev/full fails every write with ENOSPC, as a full disk does: a header alone fails only
@@ -164,14 +182,16 @@ TEST_P(EventExportTest, TheRangeChoiceIsStoredWithItsSignAndShownByTheNextDialog
         ASSERT_EQ(shownDialogs.size(), 2u);
         EXPECT_EQ(shownDialogs[1].limited, c.nextLimited) << c.field;
         EXPECT_EQ(shownDialogs[1].fieldText, c.nextField) << c.field;
-        EXPECT_EQ(shownDialogs[1].path, exportPath) << "the next dialog proposes this file";
+        EXPECT_EQ(shownDialogs[1].folder + "/" + shownDialogs[1].fileName, exportPath)
+            << "the next dialog proposes this file";
     }
 }
 
 TEST_P(EventExportTest, AFreshProfileProposesNoFileAndSevenDaysSwitchedOff) {
     transfer::ExportEvents(store, Server("10.0.0.1", 2683), Hooks());
     ASSERT_EQ(shownDialogs.size(), 1u);
-    EXPECT_EQ(shownDialogs[0].path, "");
+    EXPECT_EQ(shownDialogs[0].fileName, "");
+    EXPECT_EQ(shownDialogs[0].folder, testenv::Root()) << "the home folder";
     EXPECT_FALSE(shownDialogs[0].limited);
     EXPECT_EQ(shownDialogs[0].fieldText, "7");
     EXPECT_EQ(platform::GetProfileString("Files", "ExcelExport", ""), exportPath);

@@ -2,6 +2,8 @@
 // the skipped lines and the command's warning, statistics and connection.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "res/strings.h"
@@ -90,21 +92,21 @@ TEST_P(EventImportTest, ShortLinesAreSkippedAndCountedBlankLinesAreNot) {
               (std::vector<std::string>{"E000000000000001|+|1|1", "E000000000000003|-|2|1"}));
 }
 
-TEST_P(EventImportTest, ReadingStopsAtTheFirstEventThatIsNotStored) {
-    dbtest::ErrorDialogRecorder dialogs;
-    if (!IsPostgreSql()) {
-        // SQLite takes any date; a trigger refuses the second event instead.
-        RunDirectly(dataSource, {"CREATE TRIGGER refuse BEFORE INSERT ON Events WHEN "
-                                 "NEW.TagID='E000000000000002' BEGIN SELECT RAISE(ABORT, "
-                                 "'refused'); END"});
-    }
-    testenv::WriteFile(importPath, kHeader + "E000000000000001\t2020-01-02 03:04:05\t+\t1\r\n" +
-                                       "E000000000000002\t2020-13-45 03:04:05\t+\t1\r\n" +
-                                       "E000000000000003\t2020-01-02 03:04:06\t+\t1\r\n");
+// The same lines on both databases: a line that cannot be an event is never handed to
+// the database (SQLite3 would store month 13, PostgreSQL would end the import there).
+TEST_P(EventImportTest, LinesThatCannotBeAnEventAreSkippedAndCountedOnBothDatabases) {
+    testenv::WriteFile(importPath, kHeader + "E000000000000001\t2024-02-29 03:04:05\t+\t1\r\n" +
+                                       "E000000000000002\t2026-13-40 09:30:00\t+\t1\r\n" +
+                                       "E000000000000003\t2023-02-29 03:04:05\t+\t1\r\n" +
+                                       "E00000000000000G\t2020-01-02 03:04:05\t+\t1\r\n" +
+                                       "e0000000000000ff\t2020-01-02 23:59:59\t-\t2\r\n" +
+                                       "E000000000000006\t2020-01-02 24:00:00\t+\t1\r\n");
     const transfer::ImportResult result = transfer::ReadEventImport(store, importPath);
-    EXPECT_TRUE(result.insertFailed);
-    EXPECT_EQ(result.stored, 1);
-    EXPECT_EQ(EventRows(store).size(), 1u);
+    EXPECT_FALSE(result.insertFailed);
+    EXPECT_EQ(result.stored, 2);
+    EXPECT_EQ(result.skipped, 4);
+    EXPECT_EQ(EventRows(store),
+              (std::vector<std::string>{"E0000000000000FF|-|2|1", "E000000000000001|+|1|1"}));
 }
 
 TEST_P(EventImportTest, TheCommandWarnsFirstAndPostsTheStatisticsAfterwards) {
@@ -115,12 +117,12 @@ TEST_P(EventImportTest, TheCommandWarnsFirstAndPostsTheStatisticsAfterwards) {
     EXPECT_EQ(messages[0].first, platform::MB_ICONWARNING | platform::MB_OKCANCEL);
     EXPECT_EQ(messages[0].second, res::LoadStr(res::str::ImportWarning));
     EXPECT_TRUE(EventRows(store).empty());
-    EXPECT_EQ(statisticsPosted, 0);
+    EXPECT_EQ(statisticsShown, 0);
 
     messageAnswer = platform::IDOK;
     store.connection.Close();
     transfer::ImportEvents(store, Hooks());
-    EXPECT_EQ(statisticsPosted, 1);
+    EXPECT_EQ(statisticsShown, 1);
     EXPECT_EQ(messages.size(), 2u) << "no message beyond the warning";
     EXPECT_EQ(store.connection.IsConnected(), 0) << "a connection made for the import is closed";
     Open(store, dataSource);
@@ -139,7 +141,7 @@ TEST_P(EventImportTest, AFileWithoutTheExpectedHeaderIsRefusedWithMessage226) {
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[1].first, platform::MB_ICONERROR);
         EXPECT_EQ(messages[1].second, res::LoadStr(res::str::WrongFileFormat));
-        EXPECT_EQ(statisticsPosted, 0);
+        EXPECT_EQ(statisticsShown, 0);
         EXPECT_TRUE(Rows(store, "SELECT Host FROM Devices", 1).empty());
     }
 }
@@ -150,21 +152,24 @@ TEST_P(EventImportTest, SkippedLinesAreReportedAfterTheImport) {
     transfer::ImportEvents(store, Hooks());
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[1].second.find('1'), std::string::npos) << messages[1].second;
-    EXPECT_EQ(statisticsPosted, 1);
+    EXPECT_EQ(statisticsShown, 1);
     EXPECT_EQ(EventRows(store).size(), 1u);
 }
 
-TEST_P(EventImportTest, AMissingFileOnlyBeepsAndACancelledDialogReadsNothing) {
+TEST_P(EventImportTest, AMissingFileBeepsAndIsNamedWithTheReason) {
     importPath += ".missing";
     transfer::ImportEvents(store, Hooks());
     EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(statisticsPosted, 0);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].second.find(importPath), std::string::npos) << messages[1].second;
+    EXPECT_NE(messages[1].second.find(std::strerror(ENOENT)), std::string::npos)
+        << messages[1].second;
+    EXPECT_EQ(statisticsShown, 0);
 
     cancelDialogs = true;
     transfer::ImportEvents(store, Hooks());
     EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(statisticsPosted, 0);
+    EXPECT_EQ(statisticsShown, 0);
 }
 
 // A folder, a device or a FIFO is no export file: refused before a byte is read (a device
@@ -181,7 +186,7 @@ TEST_P(EventImportTest, AFolderDeviceOrFifoIsRefusedWithMessage226) {
         EXPECT_EQ(beeps, 0);
         ASSERT_EQ(messages.size(), 2u) << "the warning, then message 226";
         EXPECT_EQ(messages[1].second, res::LoadStr(res::str::WrongFileFormat));
-        EXPECT_EQ(statisticsPosted, 0);
+        EXPECT_EQ(statisticsShown, 0);
     }
 }
 
@@ -193,7 +198,7 @@ TEST_P(EventImportTest, AFailedRegistrationStopsTheImport) {
     transfer::ImportEvents(store, Hooks());
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(EventRows(store).empty());
-    EXPECT_EQ(statisticsPosted, 0);
+    EXPECT_EQ(statisticsShown, 0);
 }
 
 TEST_P(EventImportTest, TheStatusBarShowsTheProgressNotEveryInsert) {

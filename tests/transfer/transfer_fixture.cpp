@@ -107,7 +107,8 @@ transfer::TransferHooks TransferTest::Hooks() {
         }
         return true;
     };
-    hooks.promptImportFile = [this](std::string& path) {
+    hooks.promptImportFile = [this](const std::string& folder, std::string& path) {
+        importFolders.push_back(folder);
         if (cancelDialogs) {
             return false;
         }
@@ -115,7 +116,7 @@ transfer::TransferHooks TransferTest::Hooks() {
         return true;
     };
     hooks.openFile = [this](const std::string& path) { openedFiles.push_back(path); };
-    hooks.postStatistics = [this] { ++statisticsPosted; };
+    hooks.showStatistics = [this] { ++statisticsShown; };
     hooks.beep = [this] { ++beeps; };
     return hooks;
 }

@@ -42,7 +42,7 @@ protected:
     void Insert(int deviceId, const TagEvent& event);
 
     // Hooks whose save dialog answers with exportPath and the range the test set, and
-    // whose open dialog answers with importPath.
+    // whose open dialog answers with importPath (and notes its folder).
     transfer::TransferHooks Hooks();
 
     CEventStore store;
@@ -54,8 +54,9 @@ protected:
     std::string answerField;
     bool keepShownRange = true;
     bool cancelDialogs = false;
+    std::vector<std::string> importFolders;
     std::vector<std::string> openedFiles;
-    int statisticsPosted = 0;
+    int statisticsShown = 0;
     int beeps = 0;
     // Message boxes: type and text; answered with messageAnswer.
     std::vector<std::pair<unsigned, std::string>> messages;

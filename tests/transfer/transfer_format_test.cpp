@@ -57,21 +57,49 @@ TEST(ImportLineTest, EveryDirectionCharacterButMinusArrives) {
     }
 }
 
-TEST(ImportLineTest, HexPairsAndFilterSetsConvertLikeTheWindowsProgram) {
-    const TagEvent lower = Parsed("abcdefABCDEF0f1g\t2020-01-02 03:04:05\t-\t300");
+TEST(ImportLineTest, LowerCaseHexDigitsAndFilterSetsConvertLikeTheWindowsProgram) {
+    const TagEvent lower = Parsed("abcdefABCDEF0f10\t2020-01-02 03:04:05\t-\t300");
     EXPECT_EQ(lower.tagId[7], 0xAB);
     EXPECT_EQ(lower.tagId[1], 0x0F);
-    EXPECT_EQ(lower.tagId[0], 0x01) << "a pair ends at its first character that is no digit";
+    EXPECT_EQ(lower.tagId[0], 0x10);
     EXPECT_EQ(lower.filterSet, 300 % 256) << "the filter set is kept to one byte";
 }
 
-TEST(ImportLineTest, ALineTooShortForAnEventIsRefusedAndLeavesTheEventAlone) {
-    for (const std::string line :
-         {"", "0807060504030201", "0807060504030201\t2007-03-05 14:07:09\t+\t"}) {
+// Lines that cannot be an event, each made from a good one.
+TEST(ImportLineTest, ALineThatCannotBeAnEventIsRefusedAndLeavesTheEventAlone) {
+    const std::string good = "0807060504030201\t2024-02-29 14:07:09\t+\t200";
+    ASSERT_EQ(Parsed(good).day, 29) << "29 February of a leap year";
+    const struct {
+        std::size_t at;
+        std::string text; // replaces the characters at; empty: the line ends at
+        const char* why;
+    } cases[] = {
+        {0, "", "empty"},
+        {16, "", "only the TagID"},
+        {39, "", "no filter set"},
+        {15, "g", "a TagID digit that is not hexadecimal"},
+        {4, " ", "a blank inside the TagID"},
+        {19, "23", "29 February outside a leap year"},
+        {22, "13", "month 13"},
+        {22, "00", "month 0"},
+        {25, "40", "day 40"},
+        {25, "00", "day 0"},
+        {22, "04-31", "31 April"},
+        {28, "24", "hour 24"},
+        {31, "60", "minute 60"},
+        {34, "60", "second 60"},
+    };
+    for (const auto& c : cases) {
+        std::string line = good;
+        if (c.text.empty()) {
+            line.resize(c.at);
+        } else {
+            line.replace(c.at, c.text.size(), c.text);
+        }
         TagEvent event{};
         event.filterSet = 42;
-        EXPECT_FALSE(ParseEventLine(line, event)) << line;
-        EXPECT_EQ(event.filterSet, 42);
+        EXPECT_FALSE(ParseEventLine(line, event)) << c.why << ": " << line;
+        EXPECT_EQ(event.filterSet, 42) << c.why;
     }
 }
 

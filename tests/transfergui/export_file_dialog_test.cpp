@@ -17,6 +17,7 @@ namespace {
 
 struct Seen {
     QString title;
+    QString folder;
     bool limited = false;
     bool fieldEnabled = false;
     QString field;
@@ -31,7 +32,8 @@ Seen RunDialog(transfer::ExportDialogState& state, const std::string& fileName,
         auto* box = dialog->findChild<QCheckBox*>(transfer::kRangeBoxName);
         auto* days = dialog->findChild<CRangeDaysBox*>(transfer::kRangeDaysName);
         ASSERT_TRUE(box && days);
-        seen = {dialog->windowTitle(), box->isChecked(), days->isEnabled(), days->text()};
+        seen = {dialog->windowTitle(), dialog->directory().absolutePath(), box->isChecked(),
+                days->isEnabled(), days->text()};
         act(box, days);
         dialog->selectFile(QString::fromStdString(fileName));
         QMetaObject::invokeMethod(dialog, "accept");
@@ -45,7 +47,7 @@ Seen RunDialog(transfer::ExportDialogState& state, const std::string& fileName,
 
 TEST(ExportFileDialogTest, ShowsTheRangeAndReturnsTheChoiceWithTheFile) {
     const std::string folder = testenv::MakeTempDir("dialog");
-    transfer::ExportDialogState state{folder + "/alt.txt", false, "30"};
+    transfer::ExportDialogState state{folder, "alt.txt", "", false, "30"};
     bool confirmed = false;
     const Seen seen = RunDialog(
         state, folder + "/neu",
@@ -56,6 +58,7 @@ TEST(ExportFileDialogTest, ShowsTheRangeAndReturnsTheChoiceWithTheFile) {
         },
         confirmed);
     EXPECT_EQ(seen.title.toStdString(), res::LoadStr(res::str::ExportTitle));
+    EXPECT_EQ(seen.folder.toStdString(), folder);
     EXPECT_FALSE(seen.limited);
     EXPECT_FALSE(seen.fieldEnabled);
     EXPECT_EQ(seen.field, "30");
@@ -77,4 +80,22 @@ TEST(ExportFileDialogTest, TheFieldTakesDigitsOnlyAndALargerNumberAsTyped) {
     days.SetFieldText("1");
     days.stepBy(-5);
     EXPECT_EQ(days.text(), "1") << "the arrows stop at 1";
+}
+
+// Not the program's working folder.
+TEST(ImportFileDialogTest, OpensInTheGivenFolderAndReturnsTheChosenFile) {
+    const std::string folder = testenv::MakeTempDir("import-dialog");
+    ASSERT_TRUE(testenv::WriteFile(folder + "/ein.txt", "x"));
+    QString shown;
+    dbguitest::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        shown = dialog->directory().absolutePath();
+        dialog->selectFile(QString::fromStdString(folder + "/ein.txt"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    std::string path;
+    const bool confirmed = transfer::ShowImportFileDialog(nullptr, folder, path);
+    dbguitest::StopAllWatches();
+    EXPECT_EQ(shown.toStdString(), folder);
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(path, folder + "/ein.txt");
 }

@@ -231,6 +231,7 @@ TEST_F(NotifyIconCallbackTest, RightClickOpensTrayMenuAtCursorAndPostsTheChoice)
     const Case cases[] = {
         {"Veltrana &beenden", {{WM_COMMAND, res::cmd::AppExit, 0}}},
         {"Fenster &wiederherstellen", {{WM_COMMAND, res::cmd::RestoreWindow, 0}}},
+        {"Aufzeichnung &Start/Stop", {{WM_COMMAND, res::cmd::RecordStartStop, 0}}},
         {"", {}}, // dismissed
     };
     for (const Case& c : cases) {
@@ -244,8 +245,9 @@ TEST_F(NotifyIconCallbackTest, RightClickOpensTrayMenuAtCursorAndPostsTheChoice)
 
         const SeenMenu& seen = watcher.Seen();
         ASSERT_EQ(seen.popups, 1);
-        EXPECT_EQ(seen.items, (std::vector<std::string>{"Fenster &wiederherstellen", "-",
-                                                        "Veltrana &beenden"}));
+        EXPECT_EQ(seen.items,
+                  (std::vector<std::string>{"Fenster &wiederherstellen", "-",
+                                            "Aufzeichnung &Start/Stop", "-", "Veltrana &beenden"}));
         EXPECT_TRUE(seen.firstBold);
         EXPECT_TRUE(seen.firstIsDefault);
         EXPECT_EQ(seen.pos, QPoint(120, 90));

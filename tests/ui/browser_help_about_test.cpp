@@ -4,13 +4,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "config/ostrel_doc.h"
+#include "event_loop_wait.h"
+#include "platform/framework_texts.h"
 #include "platform/http_handler.h"
 #include "res/menus.h"
+#include "res/strings.h"
 #include "test_environment.h"
 #include "ui/browser_connection.h"
 #include "ui/help_viewer.h"
@@ -55,7 +60,7 @@ protected:
                  launches.push_back({program, arguments, {}});
                  return true;
              },
-             [this](const std::string& url) {
+             [this](const std::string& url, const std::function<void()>&) {
                  launches.push_back({{}, {}, url});
                  return true;
              }});
@@ -129,9 +134,6 @@ TEST_F(ShellTest, WithoutARegisteredBrowserTheHttpUrlIsOpened) {
         ASSERT_EQ(launches.size(), 1u);
         EXPECT_EQ(launches[0].url, c.url);
     }
-    // The desktop refused it: 0.
-    ui::SetShellLauncher({nullptr, [](const std::string&) { return false; }});
-    EXPECT_EQ(ui::OpenBrowser("x"), 0);
 }
 
 TEST_F(ShellTest, BrowserConnectionOpensTheHostOfTheOneSelectedRow) {
@@ -173,7 +175,7 @@ TEST_F(ShellTest, HelpOpensTheManualAtTheSectionOfTheContext) {
               std::vector<std::string>{"file://" + programDir + "/help/index.html#eigenschaften"});
 }
 
-TEST_F(ShellTest, HelpFindsTheInstalledManualAndIsSilentWithoutOne) {
+TEST_F(ShellTest, HelpFindsTheInstalledManualAndSaysWhenThereIsNone) {
     const std::string prefix = testenv::MakeTempDir("prefix");
     QDir().mkpath(QString::fromStdString(prefix + "/bin"));
     Write(prefix + "/share/doc/veltrana/index.html", "<html></html>");
@@ -181,8 +183,78 @@ TEST_F(ShellTest, HelpFindsTheInstalledManualAndIsSilentWithoutOne) {
 
     const std::string empty = testenv::MakeTempDir("bin-empty");
     EXPECT_EQ(ui::HtmlManualPath(empty), "");
+    MessageBoxRecorder messages;
     ui::ShowHelpFrom(empty, 0);
     EXPECT_TRUE(launches.empty());
+    EXPECT_EQ(messages.texts, std::vector<std::string>{res::LoadStr(res::str::HelpMissing)});
+}
+
+// The desktop's own opener, on a PATH that holds only what a case puts there: no
+// xdg-open (Qt then finds no browser at all), or an xdg-open that finds no program for
+// the address (exit status 3) or hands it on (0).
+class NoBrowserTest : public ShellTest {
+protected:
+    NoBrowserTest() : tools(testenv::MakeTempDir("no-browser")) {
+        ui::SetShellLauncher(previous);
+        for (const char* name : {"BROWSER", "DEFAULT_BROWSER"}) {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        setenv("PATH", tools.c_str(), 1);
+    }
+    void InstallOpener(int exitStatus) {
+        const std::string path = tools + "/xdg-open";
+        Write(path, "#!/bin/sh\nexit " + std::to_string(exitStatus) + "\n");
+        QFile::setPermissions(QString::fromStdString(path),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    std::string tools;
+};
+
+bool OpenersEnded() {
+    for (const QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>()) {
+        if (process->state() != QProcess::NotRunning) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(NoBrowserTest, HelpAndBrowserCommandSayThatNoBrowserOpensThem) {
+    const std::string programDir = testenv::MakeTempDir("bin-manual");
+    Write(programDir + "/help/index.html", "<html></html>");
+    const std::string manual = ui::HtmlManualPath(programDir);
+    const std::string helpText =
+        platform::FillIn(res::LoadStr(res::str::HelpWithoutBrowser), manual);
+    const std::string browserText =
+        platform::FillIn(res::LoadStr(res::str::BrowserMissing), "http://127.0.0.1");
+    struct Case {
+        const char* what;
+        int opener; // exit status of xdg-open, -1 for none
+        bool said;
+    };
+    const Case cases[] = {
+        {"no opener", -1, true},
+        {"the opener finds no program", 3, true},
+        {"the opener hands it on", 0, false},
+    };
+    for (const Case& c : cases) {
+        if (c.opener >= 0) {
+            InstallOpener(c.opener);
+        }
+        MessageBoxRecorder messages;
+        ui::ShowHelpFrom(programDir, 0);
+        EXPECT_EQ(ui::OpenBrowser("127.0.0.1"), c.opener >= 0 ? 1 : 0) << c.what;
+        std::vector<std::string> want =
+            c.said ? std::vector<std::string>{helpText, browserText} : std::vector<std::string>{};
+        // The openers' verdicts come from the event loop, by the time they have ended, in
+        // the order they end.
+        EXPECT_TRUE(eventloop::SpinUntil(OpenersEnded)) << c.what;
+        std::sort(want.begin(), want.end());
+        std::sort(messages.texts.begin(), messages.texts.end());
+        EXPECT_EQ(messages.texts, want) << c.what;
+    }
 }
 
 TEST_F(ShellTest, CompiledHelpOpensInItsViewerWhereOneIsInstalled) {

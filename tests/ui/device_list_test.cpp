@@ -2,6 +2,11 @@
 // the columns, the selection bookkeeping and the status column.
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QIcon>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "config/ostrel_doc.h"
@@ -77,22 +82,69 @@ TEST_F(DeviceListTest, CellFormats) {
 
 TEST_F(DeviceListTest, RowImageShowsEnabledOrDisabled) {
     ASSERT_EQ(view.ImageList().size(), 7u);
-    for (const QPixmap& image : view.ImageList()) {
-        EXPECT_EQ(image.size(), QSize(16, 16));
-    }
     const int enabled = Add({"a"});
     const int disabled = Add({"b", 2683, "", 300, 1, "", 1});
     EXPECT_EQ(view.GetServer(enabled)->imageIndex, 1);
     EXPECT_EQ(view.GetServer(disabled)->imageIndex, 2);
-    const QImage shown =
-        view.Rows().index(disabled, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
-    EXPECT_EQ(shown, view.ImageList()[2].toImage());
-    // Magenta is the transparent colour of the strip.
-    EXPECT_EQ(qAlpha(view.ImageList()[1].toImage().pixel(0, 0)), 0);
+    const QImage shown = view.Rows()
+                             .index(disabled, 0)
+                             .data(Qt::DecorationRole)
+                             .value<QIcon>()
+                             .pixmap(16, 16)
+                             .toImage();
+    EXPECT_EQ(shown, view.ImageList()[2].pixmap(16, 16).toImage());
+    // The ground around the device is transparent; the pale image is paler.
+    EXPECT_EQ(qAlpha(view.ImageList()[1].pixmap(16, 16).toImage().pixel(15, 0)), 0);
+    EXPECT_LT(qAlpha(shown.pixel(8, 8)),
+              qAlpha(view.ImageList()[1].pixmap(16, 16).toImage().pixel(8, 8)));
 
     view.GetServer(enabled)->disabled = 1;
     view.UpdateServerRow(enabled);
     EXPECT_EQ(view.GetServer(enabled)->imageIndex, 2);
+}
+
+// What the list paints in the image cell of row at a device pixel ratio, in device pixels.
+QImage PaintedImageCell(COstrelView& view, int row, qreal ratio) {
+    const QModelIndex index = view.Rows().index(row, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(view.viewport());
+    option.rect = QRect(QPoint(0, 0), view.itemDelegateForColumn(0)->sizeHint(option, index));
+    QImage canvas(option.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    view.itemDelegateForColumn(0)->paint(&painter, option, index);
+    painter.end();
+    return canvas;
+}
+
+TEST_F(DeviceListTest, RowImagesAreDrawnForTheDevicePixelRatio) {
+    const int enabled = Add({"a"});
+    const int disabled = Add({"b", 2683, "", 300, 1, "", 1});
+    for (const int row : {enabled, disabled}) {
+        const QIcon& icon =
+            view.ImageList()[static_cast<std::size_t>(view.GetServer(row)->imageIndex)];
+        for (const qreal ratio : {1.0, 2.0, 3.0}) {
+            SCOPED_TRACE(testing::Message() << "row " << row << " at " << ratio);
+            const QImage painted = PaintedImageCell(view, row, ratio);
+            const int side = qRound(16 * ratio);
+            // The image as drawn at that many pixels, not the 16-pixel one scaled up.
+            const QImage drawn = icon.pixmap(side, side)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage upscaled = icon.pixmap(16, 16)
+                                        .toImage()
+                                        .scaled(side, side)
+                                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const int left = qRound(2 * ratio);
+            const int top = (painted.height() - side) / 2;
+            const QImage cell = painted.copy(left, top, side, side);
+            EXPECT_EQ(cell, drawn);
+            if (ratio > 1.0) {
+                EXPECT_NE(cell, upscaled);
+            }
+        }
+    }
 }
 
 TEST_F(DeviceListTest, AddServerRowSelectionModes) {
@@ -228,6 +280,43 @@ TEST_F(DeviceListTest, StatusColumnFromTheRecorders) {
     EXPECT_EQ(Cell(linked, column::kStatus), "");
     EXPECT_EQ(view.GetServer(linked)->statusText, "");
     view.GetServer(linked)->recorder = nullptr;
+}
+
+TEST_F(DeviceListTest, CellCutOffByItsColumnShowsItsWholeTextAsTooltip) {
+    const std::string status = "offline, 123456 Ereignisse bisher, 7 ungültig";
+    const int row = Add({"a"});
+    view.SetStatusCell(row, status);
+    platform::DeliverPostedMessages();
+    const int whole =
+        view.itemDelegate()
+            ->sizeHint(QStyleOptionViewItem(), view.Rows().index(row, column::kStatus))
+            .width();
+    struct Case {
+        const char* what;
+        int column;
+        int width;
+        const char* tooltip; // null: none
+    };
+    const Case cases[] = {
+        {"status cut off", column::kStatus, whole / 2, status.c_str()},
+        {"status one pixel short", column::kStatus, whole - 1, status.c_str()},
+        {"status whole", column::kStatus, whole + 20, nullptr},
+        {"address whole", column::kAddress, 200, nullptr},
+        {"empty cell", column::kComment, 5, nullptr},
+    };
+    // Qt hides a tooltip with a delay: a tip of the test's own shows what the cell did.
+    const QString before = QStringLiteral("vorher");
+    for (const Case& c : cases) {
+        view.setColumnWidth(c.column, c.width);
+        QToolTip::showText(view.viewport()->mapToGlobal(QPoint(1, 1)), before, view.viewport());
+        const QRect cell = view.visualRect(view.Rows().index(row, c.column));
+        ASSERT_TRUE(cell.isValid()) << c.what;
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        view.viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(view.viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), c.tooltip ? QString::fromUtf8(c.tooltip) : before) << c.what;
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(DeviceListTest, CommandsOfTheList) {

@@ -3,6 +3,7 @@
 // dialog, and the context menus.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include "ui/ostrel_view.h"
 #include "ui/server_clipboard.h"
 #include "ui/server_list_model.h"
+#include "ui/server_properties_dlg.h"
 #include "ui_test_support.h"
 
 using namespace uitest;
@@ -95,15 +97,20 @@ TEST_F(EditingCommandsTest, CopyThenPasteAppendsTheCopiesSelected) {
     Select({1});
     frame.RouteCommand(EditCopy);
     ASSERT_TRUE(Enabled(EditPaste));
+    MessageBoxRecorder messages;
     frame.RouteCommand(EditPaste);
     EXPECT_EQ(RowHosts(), (std::vector<std::string>{"a", "b", "c", "b"}));
     EXPECT_EQ(DocumentHosts(), RowHosts());
     EXPECT_EQ(view.SelectedRows(), std::vector<int>{3});
     EXPECT_EQ(view.currentIndex().row(), 3);
     EXPECT_TRUE(document.IsModified());
-    // Nothing is compared: a second paste gives the server a third time.
+    // The copy is the same server: it is kept, and a warning says it is fetched once.
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find("RFID-Server b:2683 steht mehrmals"), std::string::npos)
+        << messages.texts[0];
     frame.RouteCommand(EditPaste);
     EXPECT_EQ(view.GetItemCount(), 5);
+    EXPECT_EQ(messages.texts.size(), 2u);
 }
 
 TEST_F(EditingCommandsTest, PastedTextOfAnotherProgram) {
@@ -119,10 +126,10 @@ TEST_F(EditingCommandsTest, PastedTextOfAnotherProgram) {
          {"x", "y"},
          "Tür"},
         {"Windows-1252 text", "QZRD1\r\nx\t1\t\t300\t2\tT\xfcr\t0\r\n", {"x"}, "Tür"},
-        {"lines ending in LF alone",
-         "QZRD1\r\nx\t1\t\t300\t2\t\t0\ny\t2\t\t300\t2\t\t0\n",
-         {"x"},
-         ""},
+        {"lines ending in LF alone, as editors and terminals copy them",
+         "QZRD1\nx\t1\t\t300\t2\tTor\t0\ny\t2\t\t300\t2\t\t0\n",
+         {"x", "y"},
+         "Tor"},
         {"lower-case magic", "qzrd1\r\nx\t1\t\t300\t2\t\t0\r\n", {}, ""},
     };
     for (const Case& c : cases) {
@@ -277,8 +284,12 @@ TEST_F(EditingCommandsTest, NewServerProposesTheFirstHostAndCancelRemovesTheRow)
     EXPECT_TRUE(view.SelectedRows().empty());
     EXPECT_FALSE(document.IsModified());
 
+    // The proposed address with the default port is the first server once more.
+    MessageBoxRecorder messages;
     dbguitest::WhenModal<QDialog>([](QDialog* dialog) { dialog->accept(); });
     frame.RouteCommand(NewDevice);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find("erster:2683"), std::string::npos) << messages.texts[0];
     EXPECT_EQ(DocumentHosts(), (std::vector<std::string>{"erster", "zweiter", "erster"}));
     EXPECT_EQ(RowHosts(), DocumentHosts());
     EXPECT_EQ(view.SelectedRows(), std::vector<int>{2});
@@ -313,6 +324,28 @@ TEST_F(EditingCommandsTest, PropertiesOnEnterAndDoubleClickModifyOnlyOnOk) {
     view.DeselectAll();
     view.Editing().OnServerProperties();
     EXPECT_EQ(opened, 2);
+}
+
+TEST_F(EditingCommandsTest, PropertiesThatMakeTwoRecordsOfOneServerWarn) {
+    Add({{"a", 1}, {"b", 2}});
+    Select({1});
+    MessageBoxRecorder messages;
+    const auto setHost = [](const char* host, const char* port) {
+        dbguitest::WhenModal<CServerPropertiesDlg>([host, port](CServerPropertiesDlg* dialog) {
+            dialog->HostBox()->setEditText(host);
+            dialog->PortBox()->setEditText(port);
+            dialog->accept();
+        });
+    };
+    setHost("A", "2");
+    frame.RouteCommand(Properties);
+    EXPECT_TRUE(messages.texts.empty()) << "another port is another server";
+    setHost("A", "1");
+    frame.RouteCommand(Properties);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find("A:1"), std::string::npos) << messages.texts[0];
+    // The pair is kept as the user made it.
+    EXPECT_EQ(RowHosts(), (std::vector<std::string>{"a", "A"}));
 }
 
 std::vector<std::string> MenuItems(QMenu& menu) {

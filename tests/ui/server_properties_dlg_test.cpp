@@ -272,24 +272,14 @@ TEST_F(ServerPropertiesTest, OkWritesTheNumbersByTheIntervalAndPortRules) {
          nullptr,
          80,
          300},
-        {"class 1 holds whole minutes", {"h", 80, "", 90, 1}, 1, "80", nullptr, nullptr, 80, 60},
-        {"0 minutes", {"h"}, 1, "2683", "0", nullptr, 2683, 60},
-        {"0 seconds", {"h"}, 3, "2683", nullptr, "0", 2683, 60},
-        {"minutes abc", {"h"}, 1, "2683", "abc", nullptr, 2683, 60},
         {"class 3 in seconds", {"h"}, 3, "2683", "20", "45", 2683, 45},
-        {"port 70000", {"h"}, 1, "70000", "2", nullptr, 4464, 120},
-        {"port abc", {"h"}, 1, "abc", "2", nullptr, 0, 120},
-        {"port 0", {"h"}, 1, "0", "2", nullptr, 0, 120},
         {"port with blanks", {"h"}, 1, " 81 ", "2", nullptr, 81, 120},
-        {"minutes beyond the interval's range",
-         {"h"},
-         1,
-         "1",
-         "4294967295",
-         nullptr,
-         1,
-         2147483647},
+        {"lowest port and fewest minutes", {"h"}, 1, "1", "2", nullptr, 1, 120},
+        {"highest port and most minutes", {"h"}, 1, "65535", "240", nullptr, 65535, 14400},
+        {"fewest seconds", {"h"}, 3, "2683", "abc", "10", 2683, 10},
+        {"most seconds", {"h"}, 3, "2683", nullptr, " 60", 2683, 60},
     };
+    uitest::MessageBoxRecorder messages;
     for (const Case& c : cases) {
         view.DeselectAll();
         RfidServer& server = Select(c.server);
@@ -308,6 +298,122 @@ TEST_F(ServerPropertiesTest, OkWritesTheNumbersByTheIntervalAndPortRules) {
         EXPECT_EQ(server.interval, c.wantInterval) << c.what;
         EXPECT_EQ(server.eventClass, c.eventClass) << c.what;
     }
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(ServerPropertiesTest, OkRefusesWhatAServerCannotKeepAndNamesTheBox) {
+    struct Case {
+        const char* what;
+        ServerFields server;
+        const char* host;
+        const char* port;
+        const char* minutes;
+        const char* seconds;
+        const char* label; // of the box named and focused
+    };
+    const char* const hostLabel = "Hostname oder IP-Adresse";
+    const char* const portLabel = "TCP-Port";
+    const char* const minutesLabel = "Verbindungsaufbau alle";
+    const char* const secondsLabel = "Gepufferte Daten abrufen alle";
+    const Case cases[] = {
+        {"empty host", {"h"}, "", nullptr, nullptr, nullptr, hostLabel},
+        {"host of blanks", {"h"}, "  ", nullptr, nullptr, nullptr, hostLabel},
+        {"port 0", {"h"}, nullptr, "0", nullptr, nullptr, portLabel},
+        {"port 65536", {"h"}, nullptr, "65536", nullptr, nullptr, portLabel},
+        {"port 70000", {"h"}, nullptr, "70000", nullptr, nullptr, portLabel},
+        {"port abc", {"h"}, nullptr, "abc", nullptr, nullptr, portLabel},
+        {"empty port", {"h"}, nullptr, "", nullptr, nullptr, portLabel},
+        {"port -1", {"h"}, nullptr, "-1", nullptr, nullptr, portLabel},
+        {"0 minutes", {"h"}, nullptr, nullptr, "0", nullptr, minutesLabel},
+        {"1 minute", {"h"}, nullptr, nullptr, "1", nullptr, minutesLabel},
+        {"241 minutes", {"h"}, nullptr, nullptr, "241", nullptr, minutesLabel},
+        {"minutes abc", {"h"}, nullptr, nullptr, "abc", nullptr, minutesLabel},
+        {"minutes beyond 32 bits", {"h"}, nullptr, nullptr, "4294967296", nullptr, minutesLabel},
+        {"90 seconds read from a file show 1 minute",
+         {"h", 80, "", 90, 1},
+         nullptr,
+         nullptr,
+         nullptr,
+         nullptr,
+         minutesLabel},
+        {"0 seconds", {"h", 80, "", 30, 3}, nullptr, nullptr, nullptr, "0", secondsLabel},
+        {"9 seconds", {"h", 80, "", 30, 3}, nullptr, nullptr, nullptr, "9", secondsLabel},
+        {"61 seconds", {"h", 80, "", 30, 3}, nullptr, nullptr, nullptr, "61", secondsLabel},
+        {"the first wrong box in tab order", {"h"}, "", "0", "0", nullptr, hostLabel},
+    };
+    for (const Case& c : cases) {
+        view.DeselectAll();
+        RfidServer& server = Select(c.server);
+        const std::string before = server.FormatLine();
+        auto d = Open();
+        d->CommentEdit()->setText("geändert");
+        if (c.host) {
+            SetText(d->HostBox(), c.host);
+        }
+        if (c.port) {
+            SetText(d->PortBox(), c.port);
+        }
+        if (c.minutes) {
+            SetText(d->MinutesBox(), c.minutes);
+        }
+        if (c.seconds) {
+            SetText(d->SecondsBox(), c.seconds);
+        }
+        uitest::MessageBoxRecorder messages;
+        d->accept();
+        EXPECT_EQ(d->result(), 0) << c.what; // still open
+        EXPECT_EQ(server.FormatLine(), before) << c.what;
+        ASSERT_EQ(messages.texts.size(), 1u) << c.what;
+        EXPECT_NE(messages.texts[0].find(std::string("„") + c.label + "“"), std::string::npos)
+            << c.what << ": " << messages.texts[0];
+    }
+}
+
+TEST_F(ServerPropertiesTest, RefusedBoxTakesTheFocusAndTheDialogStaysOpenUntilMended) {
+    RfidServer& server = Select({"h", 80, "", 300, 1});
+    uitest::MessageBoxRecorder messages;
+    CServerPropertiesDlg d(view);
+    bool openAfterRefusal = false;
+    bool portFocused = false;
+    dbguitest::WhenModal<CServerPropertiesDlg>([&](CServerPropertiesDlg* dialog) {
+        dialog->PortBox()->setEditText("70000");
+        dialog->OkButton()->click();
+        openAfterRefusal = dialog->isVisible();
+        portFocused = dialog->PortBox()->lineEdit()->selectedText() == "70000";
+        dialog->PortBox()->setEditText("7000");
+        dialog->OkButton()->click();
+        if (dialog->isVisible()) {
+            dialog->reject(); // fails below instead of waiting forever
+        }
+    });
+    EXPECT_EQ(d.DoModal(), platform::IDOK);
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_TRUE(portFocused);
+    EXPECT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(server.port, 7000);
+}
+
+TEST_F(ServerPropertiesTest, BoxesAtTheMixedMarkOrUnusedAreNotChecked) {
+    // Ports and classes differ: "~" in the port box and in the class box; the interval
+    // boxes are disabled and hold what they hold.
+    Select({"a", 0, "", 90, 1});
+    Select({"b", 70, "", 5, 3});
+    uitest::MessageBoxRecorder messages;
+    auto d = Open();
+    ASSERT_EQ(d->PortBox()->currentText(), "~");
+    SetText(d->MinutesBox(), "0");
+    SetText(d->SecondsBox(), "0");
+    d->accept();
+    EXPECT_EQ(d->result(), platform::IDOK);
+    EXPECT_TRUE(messages.texts.empty());
+    // Class 2 does not use its interval: the box is not looked at.
+    view.DeselectAll();
+    Select({"c", 80, "", 45, 2});
+    auto c2 = Open();
+    SetText(c2->MinutesBox(), "0");
+    c2->accept();
+    EXPECT_EQ(c2->result(), platform::IDOK);
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(ServerPropertiesTest, OkLeavesEveryFieldAtTheMixedMarkAlone) {

@@ -74,4 +74,15 @@ bool CommandRecorder::OnUpdateCommandUI(platform::CCmdUI& ui) {
     return true;
 }
 
+MessageBoxRecorder::MessageBoxRecorder() {
+    previous = platform::SetMessageBoxHandler([this](unsigned, const std::string& text) {
+        texts.push_back(text);
+        return platform::IDOK;
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() {
+    platform::SetMessageBoxHandler(previous);
+}
+
 } // namespace uitest

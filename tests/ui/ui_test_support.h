@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/rfid_server.h"
+#include "platform/message_box.h"
 #include "platform/messages.h"
 
 class QWidget;
@@ -59,6 +60,20 @@ public:
 
 private:
     std::vector<unsigned> claimed;
+};
+
+// Records the texts of the message boxes shown while it lives and answers each with OK.
+class MessageBoxRecorder {
+public:
+    MessageBoxRecorder();
+    ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+    std::vector<std::string> texts;
+
+private:
+    platform::MessageBoxHandler previous;
 };
 
 } // namespace uitest

@@ -161,9 +161,15 @@ Output on stdout, one line each:
   PROMPT s c                the server sent the password prompt
   RECV s c TYPE LENGTH      a message from the client
   ERROR s c TYPE            the server answered with error reply TYPE
-  EVENTS s c N              N event messages have been sent on the connection so far
+  EVENTS s c N              N event messages have been queued for the connection so far
                             (after each batch of buffered events, and when a
                             connection with direct events ends)
+  SENT s c N UNREAD U [reset]
+                            when a connection with events ends: N event messages were
+                            written completely, U of them the peer had not read yet
+                            (on a close by the simulator the peer may still read them;
+                            "reset": the peer reset the connection, U is at most what
+                            was unread when last looked at, after a write)
   CLOSE s c peer|sim        the connection was closed by the client or by the simulator
   RESTART s                 the server closed its port (--restart-at, restart step);
                             OPEN s when it listens again

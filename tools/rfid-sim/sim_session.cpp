@@ -43,6 +43,9 @@ void Session::End(const char* by) {
     }
     if (directSent > 0 || eventsSent > 0) {
         Say("EVENTS %d %d %ld", server.index, number, eventsSent);
+        const Delivery::Account account = delivery.Close(fd, bytesSent, reset);
+        Say("SENT %d %d %ld UNREAD %ld%s", server.index, number, account.sent, account.unread,
+            reset ? " reset" : "");
     }
     Say("CLOSE %d %d %s", server.index, number, by);
     ::close(fd);
@@ -64,11 +67,18 @@ void Session::OnReadable(long now) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
             break;
         }
+        if (n < 0) {
+            NoteFailure(errno);
+        }
         Take(now);
         End("peer");
         return;
     }
     Take(now);
+}
+
+void Session::NoteFailure(int error) {
+    reset = reset || error == ECONNRESET || error == EPIPE;
 }
 
 // Consumes the input: first an optional password ending in a zero byte, then messages.
@@ -159,6 +169,7 @@ void Session::HandleMessage(int type, long now) {
                 break;
             }
             sim::AppendEvent(out, kBuffered, r, o.length);
+            delivery.EventQueued(bytesSent + static_cast<long>(Pending()));
             ++inFlight;
             ++eventsSent;
             if (o.closeAfterEvents >= 0 && eventsSent >= o.closeAfterEvents) {
@@ -195,6 +206,7 @@ bool Session::AppendEvent(int type) {
     }
     sim::AppendEvent(out, static_cast<std::uint16_t>(type), server.NextRecord(),
                      server.options.length);
+    delivery.EventQueued(bytesSent + static_cast<long>(Pending()));
     ++eventsSent;
     const long limit = server.options.closeAfterEvents;
     if (limit >= 0 && eventsSent >= limit) {
@@ -307,11 +319,13 @@ void Session::Flush(long now) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
                 return;
             }
+            NoteFailure(errno);
             End("peer");
             return;
         }
         outPos += static_cast<std::size_t>(written);
         bytesSent += written;
+        delivery.Sample(fd, bytesSent, now);
         if (fragment > 0) {
             nextPieceAt = now + server.options.fragmentGap;
             if (server.options.fragmentGap > 0) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim_delivery.h"
 #include "sim_script.h"
 
 namespace sim {
@@ -45,6 +46,8 @@ private:
     void Flush(long now);
     std::size_t Pending() const { return out.size() - outPos; }
     void End(const char* by);
+    // A failed recv or send: the peer reset the connection, or it is gone.
+    void NoteFailure(int error);
 
     Server& server;
     const int number;
@@ -72,6 +75,8 @@ private:
     long directSent = 0;
     long eventsSent = 0;
     bool eventLimitReached = false;
+    Delivery delivery;
+    bool reset = false;
 };
 
 } // namespace sim

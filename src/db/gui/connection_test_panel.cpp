@@ -2,11 +2,15 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
+#include "db/login_help.h"
 #include "res/strings.h"
 
 CConnectionTestPanel::CConnectionTestPanel(std::string driver,
@@ -42,6 +46,29 @@ void CConnectionTestPanel::OnTest() {
     resultLabel->setText(QString::fromStdString(res::LoadStr(res::str::ConnectionTestRunning)));
 }
 
+void CConnectionTestPanel::GrowWindowToFit() {
+    QWidget* dialog = window();
+    QLayout* layout = dialog ? dialog->layout() : nullptr;
+    if (!layout) {
+        return;
+    }
+    // The wrapped result takes its lines from the rest of the window, whose minimum does
+    // not count wrapped text: the window grows to the height every control asks for
+    // instead, as far as the screen has room.
+    layout->activate();
+    int needed = layout->totalSizeHint().height();
+    if (layout->hasHeightForWidth()) {
+        needed = std::max(needed, layout->totalHeightForWidth(dialog->width()));
+    }
+    if (const QScreen* screen = dialog->screen()) {
+        const int frame = dialog->frameGeometry().height() - dialog->height();
+        needed = std::min(needed, screen->availableGeometry().height() - frame);
+    }
+    if (needed > dialog->height()) {
+        dialog->resize(dialog->width(), needed);
+    }
+}
+
 void CConnectionTestPanel::AddButton(QPushButton* button) {
     button->setParent(this);
     buttonRow->insertWidget(buttonRow->count() - 1, button);
@@ -49,6 +76,8 @@ void CConnectionTestPanel::AddButton(QPushButton* button) {
 
 void CConnectionTestPanel::ShowResult(const db::ConnectionTestResult& result) {
     testButton->setEnabled(true);
-    resultLabel->setText(QString::fromStdString(db::DescribeConnectionTest(result)));
+    resultLabel->setText(
+        QString::fromStdString(db::WithPasswordHint(db::DescribeConnectionTest(result))));
+    GrowWindowToFit();
     emit TestFinished(result.succeeded);
 }

@@ -33,6 +33,8 @@ signals:
 
 private:
     void ShowResult(const db::ConnectionTestResult& result);
+    // Makes the window high enough for every control with the result shown.
+    void GrowWindowToFit();
 
     QPushButton* testButton = nullptr;
     QLabel* resultLabel = nullptr;

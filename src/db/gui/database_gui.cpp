@@ -9,6 +9,7 @@
 #include "db/gui/login_dlg.h"
 #include "db/gui/new_data_source_dlg.h"
 #include "db/gui/odbc_error_dlg.h"
+#include "db/login_help.h"
 
 namespace db {
 
@@ -23,8 +24,13 @@ void AttachDatabaseGui(CEventStore& store, std::function<QComboBox*()> dataSourc
         QComboBox* box = dataSourceBox ? dataSourceBox() : nullptr;
         return box ? ReadDataSourceName(box) : store.settings.dataSourceName;
     };
-    store.hooks.runLoginDialog = [dialogParent](std::string& userName, std::string& password) {
-        return RunLoginDialog(userName, password, dialogParent);
+    store.hooks.runLoginDialog = [&store, dialogParent](std::string& userName,
+                                                        std::string& password, bool unattended) {
+        // Without a user of the settings, the one of the data source's entry.
+        if (userName.empty()) {
+            userName = DataSourceUserName(store.settings.dataSourceName);
+        }
+        return RunLoginDialog(userName, password, unattended, dialogParent);
     };
     store.hooks.setupDataSource = [&store, dataSourceBox, dialogParent](int otherDriver) {
         return SetupDataSource(store, dataSourceBox ? dataSourceBox() : nullptr, otherDriver,

@@ -33,6 +33,10 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent) {
         "Datenquelle zu hinterlegen.",
         7, 79, 226, 32);
     units.AddOkCancel(this, 183, 7, 24);
+    countdownLabel = units.AddControl<QLabel>(this, 1342, 183, 41, 50, 8);
+    countdownLabel->setAlignment(Qt::AlignCenter);
+    connect(userNameEdit, &QLineEdit::textEdited, this, &CLoginDlg::OnEdited);
+    connect(passwordEdit, &QLineEdit::textEdited, this, &CLoginDlg::OnEdited);
     userNameEdit->setFocus();
     CDialogUnits::FitTexts(this);
 }
@@ -41,6 +45,43 @@ int CLoginDlg::DoModal() {
     userNameEdit->setText(QString::fromStdString(userName));
     passwordEdit->setText(QString::fromStdString(password));
     return exec();
+}
+
+void CLoginDlg::showEvent(QShowEvent* event) {
+    if (!initialised) {
+        initialised = true;
+        if (closesItself) {
+            countdown.Start(countdownLabel);
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void CLoginDlg::OnTimer(std::uintptr_t id) {
+    if (!countdown.OnTimer(id)) {
+        CMsgTarget::OnTimer(id);
+    }
+}
+
+bool CLoginDlg::OnCommand(unsigned commandId) {
+    if (!isVisible()) {
+        return false;
+    }
+    if (commandId == platform::IDCANCEL) {
+        reject();
+        return true;
+    }
+    return false;
+}
+
+// Someone is there to answer.
+void CLoginDlg::OnEdited() {
+    countdown.Stop();
+}
+
+void CLoginDlg::done(int result) {
+    countdown.Stop();
+    QDialog::done(result);
 }
 
 void CLoginDlg::accept() {
@@ -55,8 +96,11 @@ void CLoginDlg::reject() {
 
 namespace db {
 
-int RunLoginDialog(std::string& userName, std::string& password, QWidget* parent) {
+int RunLoginDialog(std::string& userName, std::string& password, bool unattended, QWidget* parent) {
     CLoginDlg dialog(parent);
+    if (unattended) {
+        dialog.CloseWhenUnanswered();
+    }
     dialog.SetUserName(userName);
     dialog.SetPassword(password);
     const int result = dialog.DoModal();

@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "db/gui/dialog_units.h"
+#include "db/login_help.h"
 #include "db/odbc_error_report.h"
 #include "platform/gui/dialog_owner.h"
 #include "platform/message_box.h"
@@ -54,21 +55,14 @@ void COdbcErrorDlg::OnInitDialog() {
     // The records are separated by "\r\n"; the edit shows one record per line.
     messageEdit->setPlainText(QString::fromStdString(message).replace("\r\n", "\n"));
     autoCloseBox->setChecked(true);
-    timerId = SetTimer(kTimerId, kTimerPeriodMs);
-    countdownLabel->setText("");
-    countdown = kCountdownSeconds;
+    countdown.Start(countdownLabel);
     okButton->setFocus();
 }
 
 void COdbcErrorDlg::OnTimer(std::uintptr_t id) {
-    if (id == kTimerId) {
-        countdownLabel->setText(QString("(%1)").arg(countdown));
-        --countdown;
-        if (countdown < 0) {
-            platform::PostMessage(this, platform::WM_COMMAND, platform::IDOK, 0);
-        }
+    if (!countdown.OnTimer(id)) {
+        CMsgTarget::OnTimer(id);
     }
-    CMsgTarget::OnTimer(id);
 }
 
 bool COdbcErrorDlg::OnCommand(unsigned commandId) {
@@ -87,10 +81,7 @@ bool COdbcErrorDlg::OnCommand(unsigned commandId) {
 }
 
 void COdbcErrorDlg::OnAutoCloseClicked() {
-    if (timerId != 0) {
-        KillTimer(timerId);
-    }
-    timerId = 0;
+    countdown.Stop();
 }
 
 void COdbcErrorDlg::accept() {
@@ -103,7 +94,7 @@ void COdbcErrorDlg::reject() {
 
 // The timer ends with the dialog's window.
 void COdbcErrorDlg::done(int result) {
-    KillTimer(kTimerId);
+    countdown.Stop();
     QDialog::done(result);
 }
 
@@ -111,7 +102,7 @@ namespace db {
 
 void InstallOdbcErrorDialog() {
     SetOdbcErrorHandler([](const std::string& message) {
-        COdbcErrorDlg dialog(message, platform::DialogOwner());
+        COdbcErrorDlg dialog(WithPasswordHint(message), platform::DialogOwner());
         return dialog.DoModal();
     });
 }

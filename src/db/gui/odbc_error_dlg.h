@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "db/gui/dialog_countdown.h"
+#include "platform/message_box.h"
 #include "platform/messages.h"
 
 class QCheckBox;
@@ -18,9 +20,8 @@ class QPushButton;
 class COdbcErrorDlg : public QDialog, public platform::CMsgTarget {
     Q_OBJECT
 public:
-    static constexpr std::uintptr_t kTimerId = 5555;
-    static constexpr unsigned kTimerPeriodMs = 1000;
-    static constexpr int kCountdownSeconds = 10;
+    static constexpr std::uintptr_t kTimerId = CDialogCountdown::kTimerId;
+    static constexpr int kCountdownSeconds = CDialogCountdown::kSeconds;
 
     // The program shows it owned by platform::DialogOwner(), so that its closing never
     // ends a program hidden in the notification area.
@@ -42,9 +43,9 @@ public:
 
     const std::string& Message() const { return message; }
     // The number the next tick shows.
-    int Countdown() const { return countdown; }
+    int Countdown() const { return countdown.Remaining(); }
     // The countdown timer's id; 0 before it starts and once the check box stopped it.
-    std::uintptr_t TimerId() const { return timerId; }
+    std::uintptr_t TimerId() const { return countdown.TimerId(); }
 
     // The dialog's controls.
     QLabel* Icon() const { return icon; }
@@ -60,8 +61,6 @@ protected:
 
 private:
     std::string message;
-    int countdown = kCountdownSeconds;
-    std::uintptr_t timerId = 0;
     bool initialised = false;
 
     QLabel* icon = nullptr;                // 1346
@@ -70,6 +69,7 @@ private:
     QLabel* countdownLabel = nullptr;      // 1349
     QPushButton* okButton = nullptr;       // 1
     QPushButton* cancelButton = nullptr;   // 2
+    CDialogCountdown countdown{*this, platform::IDOK};
 };
 
 namespace db {

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,16 +21,15 @@ QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// Qt's own dialog with the filter, the default extension and the folder and name of the
-// last file (none on a fresh profile).
-void PrepareDialog(QFileDialog& dialog, const std::string& lastPath) {
+// Qt's own dialog with the filter, the default extension, the folder and the proposed
+// file name (none when empty).
+void PrepareDialog(QFileDialog& dialog, const std::string& folder, const std::string& fileName) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setNameFilter(Text(transfer::TransferFileFilter()));
     dialog.setDefaultSuffix(kDefaultSuffix);
-    if (!lastPath.empty()) {
-        const QFileInfo last(Text(lastPath));
-        dialog.setDirectory(last.absolutePath());
-        dialog.selectFile(last.fileName());
+    dialog.setDirectory(Text(folder));
+    if (!fileName.empty()) {
+        dialog.selectFile(Text(fileName));
     }
 }
 
@@ -79,7 +77,7 @@ bool ShowExportFileDialog(QWidget* owner, ExportDialogState& state) {
     QFileDialog dialog(owner, Text(res::LoadStr(res::str::ExportTitle)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    PrepareDialog(dialog, state.path);
+    PrepareDialog(dialog, state.folder, state.fileName);
     QCheckBox* box = nullptr;
     CRangeDaysBox* days = nullptr;
     AddRangeControls(dialog, state, box, days);
@@ -96,11 +94,11 @@ bool ShowExportFileDialog(QWidget* owner, ExportDialogState& state) {
     return true;
 }
 
-bool ShowImportFileDialog(QWidget* owner, std::string& path) {
+bool ShowImportFileDialog(QWidget* owner, const std::string& folder, std::string& path) {
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    PrepareDialog(dialog, path);
+    PrepareDialog(dialog, folder, std::string());
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }

@@ -14,11 +14,12 @@ namespace transfer {
 constexpr const char* kRangeBoxName = "exportRangeBox";
 constexpr const char* kRangeDaysName = "exportRangeDays";
 
-// The save dialog (title string 272) proposing state.path and showing the range; true
-// with the chosen file and the controls' state when the user confirmed.
+// The save dialog (title string 272) in state.folder proposing state.fileName and showing
+// the range; true with the chosen file in state.path and the controls' state when the
+// user confirmed.
 bool ShowExportFileDialog(QWidget* owner, ExportDialogState& state);
 
-// The open dialog for an existing file, proposing path; true with the chosen file.
-bool ShowImportFileDialog(QWidget* owner, std::string& path);
+// The open dialog for an existing file in folder; true with the chosen file in path.
+bool ShowImportFileDialog(QWidget* owner, const std::string& folder, std::string& path);
 
 } // namespace transfer

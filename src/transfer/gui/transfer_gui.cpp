@@ -5,6 +5,7 @@
 #include "platform/messages.h"
 #include "res/menus.h"
 #include "transfer/gui/desktop_file_opener.h"
+#include "transfer/gui/import_progress_dialog.h"
 #include "transfer/gui/transfer_file_dialogs.h"
 
 namespace transfer {
@@ -14,14 +15,17 @@ TransferHooks MakeTransferHooks(QWidget* owner, platform::CMsgTarget* listView) 
     hooks.promptExportFile = [owner](ExportDialogState& state) {
         return ShowExportFileDialog(owner, state);
     };
-    hooks.promptImportFile = [owner](std::string& path) {
-        return ShowImportFileDialog(owner, path);
+    hooks.promptImportFile = [owner](const std::string& folder, std::string& path) {
+        return ShowImportFileDialog(owner, folder, path);
     };
     hooks.openFile = [](const std::string& path) { OpenWithDesktop(path); };
-    hooks.postStatistics = [listView] {
-        platform::PostMessage(listView, platform::WM_COMMAND, res::cmd::Statistics, 0);
+    hooks.showStatistics = [listView] {
+        platform::SendMessage(listView, platform::WM_COMMAND, res::cmd::Statistics, 0);
     };
     hooks.beep = [] { QApplication::beep(); };
+    hooks.openImportProgress = [owner]() -> std::unique_ptr<CImportProgressWindow> {
+        return std::make_unique<CImportProgressDialog>(owner);
+    };
     return hooks;
 }
 

@@ -1,6 +1,6 @@
-// The windows of export and import for the device list: the file dialogs over owner, the
-// desktop's program for the written file, the error beep, and the statistics command
-// posted to listView.
+// The windows of export and import for the device list: the file dialogs and the import's
+// progress over owner, the desktop's program for the written file, the error beep, and
+// the statistics command sent to listView.
 #pragma once
 
 #include "transfer/event_transfer.h"

@@ -1,9 +1,12 @@
 #include "program_dialogs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPushButton>
 
+#include "db/gui/connection_test_panel.h"
 #include "db/gui/data_source_settings_dlg.h"
 #include "db/gui/login_dlg.h"
 #include "db/gui/new_data_source_dlg.h"
@@ -13,6 +16,9 @@
 namespace testenv {
 
 namespace {
+
+// How long a connection test on loopback may take at most.
+constexpr int kTestResultWaitMs = 10000;
 
 // The driver's messages as the error dialog shows them: long enough to wrap.
 const char* const kOdbcMessage =
@@ -25,6 +31,31 @@ std::unique_ptr<QWidget> SettingsDialog() {
     form.driver = "SQLite3";
     form.attributes = {{"Database", "/home/benutzer/.local/share/Veltrana/Q_Z.db"}};
     return std::make_unique<CDataSourceSettingsDlg>(form);
+}
+
+// A PostgreSQL server on loopback port 1, where nothing listens: its test fails at once
+// with the driver's long message.
+std::unique_ptr<QWidget> PostgreSqlSettingsDialog() {
+    db::DataSourceForm form;
+    form.name = "Q&Z RFID Tag Database";
+    form.driver = "PostgreSQL Unicode";
+    form.attributes = {{"Servername", "127.0.0.1"},
+                       {"Port", "1"},
+                       {"Database", "veltrana"},
+                       {"Username", "veltrana"}};
+    return std::make_unique<CDataSourceSettingsDlg>(form);
+}
+
+// "Verbindung testen" clicked and its result shown.
+void ShowTestResult(QWidget& window) {
+    auto& dialog = static_cast<CDataSourceSettingsDlg&>(window);
+    dialog.TestPanel()->TestButton()->click();
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog.TestPanel()->IsTesting() && clock.elapsed() < kTestResultWaitMs) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QApplication::processEvents();
 }
 
 std::unique_ptr<QWidget> MessageBox226() {
@@ -42,6 +73,9 @@ const std::vector<ProgramDialog>& ProgramDialogs() {
         {"odbc_error", [] { return std::make_unique<COdbcErrorDlg>(kOdbcMessage); }},
         {"new_data_source", [] { return std::make_unique<CNewDataSourceDlg>(); }},
         {"data_source_settings", SettingsDialog},
+        {"data_source_settings_tested", SettingsDialog, ShowTestResult},
+        {"postgresql_settings", PostgreSqlSettingsDialog},
+        {"postgresql_settings_tested", PostgreSqlSettingsDialog, ShowTestResult},
         {"message_226", MessageBox226},
     };
     return dialogs;
@@ -67,6 +101,13 @@ void ForEachProgramDialog(double fontScale,
             window->layout()->activate();
         }
         QApplication::processEvents();
+        if (dialog.prepare) {
+            dialog.prepare(*window);
+            if (window->layout()) {
+                window->layout()->activate();
+            }
+            QApplication::processEvents();
+        }
         look(dialog.name, *window);
         window->close();
     }

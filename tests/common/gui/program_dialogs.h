@@ -15,6 +15,9 @@ namespace testenv {
 struct ProgramDialog {
     std::string name; // for messages and screenshot files
     std::function<std::unique_ptr<QWidget>()> make;
+    // Brings the shown dialog into the state to look at (a test's result, say); none
+    // when it is looked at as it opens.
+    std::function<void(QWidget&)> prepare = nullptr;
 };
 
 const std::vector<ProgramDialog>& ProgramDialogs();

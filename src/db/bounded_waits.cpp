@@ -1,0 +1,174 @@
+#include "db/bounded_waits.h"
+
+#include <QString>
+
+#include <vector>
+
+#include "db/connection_test.h"
+#include "db/data_source_ini.h"
+#include "db/driver_attributes.h"
+
+namespace db {
+
+namespace {
+
+constexpr const char* kPqOptKeyword = "pqopt";
+
+struct Entry {
+    std::string keyword;
+    std::string value; // without its braces
+    std::string text;  // as written, "keyword=value"
+};
+
+bool SameKeyword(const std::string& a, const std::string& b) {
+    return QString::fromStdString(a).trimmed().compare(QString::fromStdString(b),
+                                                       Qt::CaseInsensitive) == 0;
+}
+
+// keyword=value entries separated by ';'; a value in braces may hold ';', and "}}"
+// stands for one '}' in it.
+std::vector<Entry> SplitEntries(const std::string& text) {
+    std::vector<Entry> entries;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = at;
+        const std::size_t equals = text.find('=', at);
+        const std::size_t semicolon = text.find(';', at);
+        Entry entry;
+        if (equals == std::string::npos || (semicolon != std::string::npos && semicolon < equals)) {
+            at = semicolon == std::string::npos ? text.size() : semicolon + 1;
+            entry.keyword = text.substr(start, at - start);
+        } else {
+            entry.keyword = text.substr(start, equals - start);
+            at = equals + 1;
+            const bool braced = at < text.size() && text[at] == '{';
+            if (braced) {
+                for (++at; at < text.size(); ++at) {
+                    if (text[at] == '}') {
+                        if (at + 1 < text.size() && text[at + 1] == '}') {
+                            ++at;
+                        } else {
+                            ++at;
+                            break;
+                        }
+                    }
+                    entry.value.push_back(text[at]);
+                }
+            }
+            const std::size_t end = text.find(';', at);
+            if (!braced) {
+                entry.value =
+                    text.substr(equals + 1, end == std::string::npos ? end : end - equals - 1);
+            }
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        entry.text = text.substr(start, at - start);
+        if (!entry.text.empty() && entry.text.back() == ';') {
+            entry.text.pop_back();
+        }
+        if (!entry.text.empty()) {
+            entries.push_back(entry);
+        }
+    }
+    return entries;
+}
+
+const Entry* Find(const std::vector<Entry>& entries, const char* keyword) {
+    for (const Entry& entry : entries) {
+        if (SameKeyword(entry.keyword, keyword)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// The keywords that a libpq option text sets; a quoted value may hold blanks.
+std::vector<std::string> OptionKeywords(const std::string& options) {
+    std::vector<std::string> keywords;
+    std::size_t at = 0;
+    while (at < options.size()) {
+        while (at < options.size() && options[at] == ' ') {
+            ++at;
+        }
+        const std::size_t equals = options.find('=', at);
+        if (at >= options.size() || equals == std::string::npos) {
+            break;
+        }
+        keywords.push_back(options.substr(at, equals - at));
+        at = equals + 1;
+        bool quoted = false;
+        for (; at < options.size() && (quoted || options[at] != ' '); ++at) {
+            if (options[at] == '\\') {
+                ++at;
+            } else if (options[at] == '\'') {
+                quoted = !quoted;
+            }
+        }
+    }
+    return keywords;
+}
+
+} // namespace
+
+std::string WithBoundedWaits(const std::string& userOptions) {
+    const std::pair<const char*, int> bounds[] = {
+        {"keepalives", 1},
+        {"keepalives_idle", kKeepaliveIdleSeconds},
+        {"keepalives_interval", 1},
+        {"keepalives_count", 3},
+        {"tcp_user_timeout", kTcpUserTimeoutMs},
+    };
+    const std::vector<std::string> given = OptionKeywords(userOptions);
+    std::string options = QString::fromStdString(userOptions).trimmed().toStdString();
+    for (const auto& [keyword, value] : bounds) {
+        bool set = false;
+        for (const std::string& name : given) {
+            set = set || SameKeyword(name, keyword);
+        }
+        if (!set) {
+            options +=
+                (options.empty() ? "" : " ") + std::string(keyword) + "=" + std::to_string(value);
+        }
+    }
+    return options;
+}
+
+std::optional<std::string> BoundedConnectionString(const std::string& connectionString) {
+    const std::vector<Entry> entries = SplitEntries(connectionString);
+    const Entry* dsn = Find(entries, "DSN");
+    const Entry* driver = Find(entries, "DRIVER");
+    const std::string driverName = driver ? driver->value
+                                   : dsn  ? ReadDataSourceValue(dsn->value, "Driver")
+                                          : std::string();
+    if (FormForDriver(driverName) != DriverForm::PostgreSql) {
+        return std::nullopt;
+    }
+    const Entry* given = Find(entries, kPqOptKeyword);
+    const std::string userOptions = given ? given->value
+                                    : dsn ? ReadDataSourceValue(dsn->value, kPqOptKeyword)
+                                          : std::string();
+    std::string text;
+    for (const Entry& entry : entries) {
+        if (&entry != given) {
+            text += entry.text + ";";
+        }
+    }
+    // psqlODBC reads the braces of pqopt itself; the options hold no braces of their own.
+    return text + kPqOptKeyword + "={" + WithBoundedWaits(userOptions) + "}";
+}
+
+std::optional<std::string> BoundedLoginString(const std::string& dataSourceName,
+                                              const std::string& userName,
+                                              const std::string& password) {
+    std::string text = "DSN=" + dataSourceName;
+    if (!userName.empty()) {
+        // psqlODBC reads braces around the password only.
+        if (userName.find(';') != std::string::npos || userName.front() == '{') {
+            return std::nullopt;
+        }
+        text += ";UID=" + userName + ";PWD=" + BraceQuoted(password);
+    }
+    return BoundedConnectionString(text);
+}
+
+} // namespace db

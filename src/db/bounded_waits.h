@@ -1,0 +1,38 @@
+// How long a connection to a PostgreSQL server may wait for it. A server that vanishes
+// from the network (every packet dropped, no reset) would hold a statement until the
+// kernel gives up retransmitting, a quarter of an hour; the program's statements run on
+// the event loop, which must go on reading the RFID servers. libpq bounds that wait with
+// TCP keepalives and a TCP user timeout, which psqlODBC passes on from the connection
+// string's pqopt entry; options the data source sets itself are kept. Other drivers get
+// the connection string unchanged.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace db {
+
+// Unacknowledged data or keepalive probes fail the connection after this long.
+constexpr int kTcpUserTimeoutMs = 1000;
+// An idle connection is probed after this many seconds, then every second, three times.
+constexpr int kKeepaliveIdleSeconds = 5;
+// Query timeout of the event inserts on such a connection (the server cancels them).
+constexpr int kInsertTimeoutSeconds = 1;
+
+// The libpq options of userOptions (space-separated keyword=value) with the bounds
+// appended for every keyword that userOptions does not set.
+std::string WithBoundedWaits(const std::string& userOptions);
+
+// The connection string with its pqopt entry (or the data source's pqopt attribute)
+// merged with the bounds, when the DRIVER it names or the Driver of its DSN is psqlODBC;
+// nullopt otherwise.
+std::optional<std::string> BoundedConnectionString(const std::string& connectionString);
+
+// The connection string of a login to the data source with user name and password (none
+// when the name is empty), bounded as above; nullopt when the driver is not psqlODBC or
+// psqlODBC could not read the user name from a connection string.
+std::optional<std::string> BoundedLoginString(const std::string& dataSourceName,
+                                              const std::string& userName,
+                                              const std::string& password);
+
+} // namespace db
