@@ -157,6 +157,23 @@ TEST_P(SessionTest, AStopDuringADeliveryIsPostedAfterIt) {
     EXPECT_EQ(Rows(), 1) << "the delivered event is stored all the same";
 }
 
+TEST_P(SessionTest, AServerListedTwiceIsRecordedOnceAndBothRecordsShowIt) {
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "10"}));
+    AddServers(sim, 1);
+    auto twice = std::make_unique<RfidServer>(*servers[0]);
+    servers.push_back(std::move(twice));
+
+    ASSERT_EQ(session.Start(Records()), 1);
+    ASSERT_NE(servers[0]->recorder, nullptr);
+    EXPECT_EQ(servers[1]->recorder, servers[0]->recorder);
+    EXPECT_EQ(session.Report().size(), 1u);
+    ASSERT_TRUE(eventloop::SpinUntil([&] { return Delivered() == 10; }));
+    session.Stop(Records());
+    EXPECT_EQ(Rows(), 10) << "fetched once";
+    EXPECT_EQ(sim.Count("ACCEPT"), 1);
+}
+
 TEST_P(SessionTest, AFailedStartLeavesNothingRunning) {
     session.DatabaseSettings().dataSourceName = "no such source " + dataSource;
     dbtest::ErrorDialogRecorder dialogs;
