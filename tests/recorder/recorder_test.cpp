@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "../db/odbc_test_sources.h"
+#include "../db/password_pg_server.h"
 #include "config/rfid_server.h"
 #include "db/odbc_connection.h"
 #include "link/async_tcp_socket.h"
@@ -375,6 +377,43 @@ TEST(RecorderLog, AFailedStatementIsOneLogLineAndItsEventsWaitInTheJournal) {
     EXPECT_EQ(errors.rfind("veltrana-recorder: ", 0), 0u) << errors;
     const std::string journal = testenv::ReadFile(recording::JournalPathFor(source));
     EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 6) << journal;
+}
+
+TEST(RecorderLogin, ComesFromThePgpassFileEvenWhenTheSettingsAskForALogin) {
+    auto& server = dbtest::PasswordPgServer::Instance();
+    if (!server.Ready()) {
+        GTEST_SKIP() << "no PostgreSQL server that checks passwords";
+    }
+    // The data source names no password; ~/.pgpass holds it, readable by its owner only.
+    const std::string source = "pgpass" + std::to_string(dbtest::NextNumber());
+    dbtest::AppendDataSource(source, dbtest::kPgDriver,
+                             {"Servername=127.0.0.1", "Port=" + server.Port(),
+                              "Database=" + server.Database(), "Username=" + server.User()});
+    const std::string pgpass = testenv::Root() + "/.pgpass";
+    ASSERT_TRUE(testenv::WriteFile(pgpass, "127.0.0.1:" + server.Port() + ":" + server.Database() +
+                                               ":" + server.User() + ":" +
+                                               dbtest::PasswordPgServer::kPassword + "\n"));
+    ASSERT_EQ(chmod(pgpass.c_str(), 0600), 0);
+    WriteSettings(source, 0);
+    // "Anmeldung erforderlich?" checked: the window would ask; nobody is there to answer.
+    platform::WriteProfileInt("Settings", "QuickConnect", 0);
+
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "5"}));
+    const std::string configuration = WriteConfiguration(sim, 1);
+    RecorderProcess recorder;
+    NotifySocket notify(testenv::Root() + "/notify-pgpass");
+    ASSERT_TRUE(recorder.Start({QString::fromStdString(configuration)}, {notify.Path()}));
+    ASSERT_TRUE(notify.WaitFor("READY=1", kWaitMs)) << recorder.Errors();
+    QJsonObject status;
+    EXPECT_TRUE(StatusUntil(
+        configuration, [](const QJsonObject& s) { return EventsInStatus(s) == 5; }, status));
+    recorder.Signal(SIGTERM);
+    ASSERT_TRUE(recorder.WaitForEnd(kWaitMs));
+    EXPECT_EQ(recorder.ExitCode(), 0) << recorder.Errors();
+    EXPECT_EQ(Rows(source), 5) << recorder.Errors();
+    EXPECT_EQ(recorder.Errors().find("ODBC-Fehler"), std::string::npos) << recorder.Errors();
+    unlink(pgpass.c_str());
 }
 
 TEST(RecorderProgram, LinksNoGuiLibrary) {
