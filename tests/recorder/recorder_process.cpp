@@ -159,6 +159,20 @@ bool RecorderProcess::Start(const QStringList& arguments, const RecorderOptions&
     return process.waitForStarted(5000);
 }
 
+bool RecorderProcess::StartReady(const std::string& configuration, NotifySocket& notify,
+                                 RecorderOptions options) {
+    constexpr int kReadyMs = 20000;
+    options.notifySocket = notify.Path();
+    return notify.IsBound() && Start({QString::fromStdString(configuration)}, options) &&
+           notify.WaitFor("READY=1", kReadyMs);
+}
+
+bool RecorderProcess::Terminate() {
+    constexpr int kEndMs = 20000;
+    Signal(SIGTERM);
+    return WaitForEnd(kEndMs) && Exited() && ExitCode() == 0;
+}
+
 bool RecorderProcess::WaitForEnd(int timeoutMs) {
     return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
 }

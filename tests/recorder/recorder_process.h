@@ -52,6 +52,12 @@ public:
     ~RecorderProcess();
 
     bool Start(const QStringList& arguments, const RecorderOptions& options = {});
+    // Starts the recorder of configuration with notify as its service manager's socket and
+    // waits until it says READY=1.
+    bool StartReady(const std::string& configuration, NotifySocket& notify,
+                    RecorderOptions options = {});
+    // SIGTERM, then the end; true when it exited by itself with code 0.
+    bool Terminate();
     bool WaitForEnd(int timeoutMs);
     void Signal(int sig);
     // After the end: exited by itself (no signal killed it), and with which code.

@@ -137,9 +137,8 @@ TEST_P(RecorderOnEachDatabase, RecordsEveryValidEventOnceUntilSigterm) {
         ASSERT_TRUE(notify.IsBound());
 
         RecorderProcess recorder;
-        ASSERT_TRUE(recorder.Start({QString::fromStdString(configuration)},
-                                   {notify.Path(), /*journalStream=*/true}));
-        ASSERT_TRUE(notify.WaitFor("READY=1", kWaitMs)) << recorder.Errors();
+        ASSERT_TRUE(recorder.StartReady(configuration, notify, {{}, /*journalStream=*/true}))
+            << recorder.Errors();
         EXPECT_NE(notify.Last("STATUS").find("Server verbunden"), std::string::npos);
 
         QJsonObject status;
@@ -166,10 +165,7 @@ TEST_P(RecorderOnEachDatabase, RecordsEveryValidEventOnceUntilSigterm) {
         EXPECT_TRUE(notify.WaitFor("STATUS=" + expectedStatus, kWaitMs)) << notify.Last("STATUS");
         EXPECT_EQ(Rows(source), c.groupCommitMs > 0 ? 0 : 2 * kValidPerServer);
 
-        recorder.Signal(SIGTERM);
-        ASSERT_TRUE(recorder.WaitForEnd(kWaitMs));
-        EXPECT_TRUE(recorder.Exited());
-        EXPECT_EQ(recorder.ExitCode(), 0) << recorder.Errors();
+        EXPECT_TRUE(recorder.Terminate()) << recorder.Errors();
         notify.Receive(100);
         EXPECT_TRUE(notify.Has("STOPPING=1"));
         EXPECT_FALSE(notify.Has("WATCHDOG=1")) << "no watchdog was asked for";
@@ -221,17 +217,6 @@ protected:
         ASSERT_TRUE(sim.Start({"--servers", "1"}));
         configuration = WriteConfiguration(sim, 1);
     }
-    bool StartRecorder(RecorderProcess& recorder, NotifySocket& notify, long watchdogUsec = 0) {
-        return notify.IsBound() &&
-               recorder.Start({QString::fromStdString(configuration)},
-                              {notify.Path(), false, watchdogUsec}) &&
-               notify.WaitFor("READY=1", kWaitMs);
-    }
-    static void Stop(RecorderProcess& recorder) {
-        recorder.Signal(SIGTERM);
-        EXPECT_TRUE(recorder.WaitForEnd(kWaitMs));
-        EXPECT_EQ(recorder.ExitCode(), 0) << recorder.Errors();
-    }
 
     std::string source;
     std::string configuration;
@@ -246,7 +231,7 @@ TEST_F(RecorderClaims, OneRecorderPerConfigurationAndItsSocketCutsOffLongRequest
 
     RecorderProcess recorder;
     NotifySocket notify(testenv::Root() + "/notify-claims");
-    ASSERT_TRUE(StartRecorder(recorder, notify)) << recorder.Errors();
+    ASSERT_TRUE(recorder.StartReady(configuration, notify)) << recorder.Errors();
 
     EXPECT_EQ(RunRecorder({QString::fromStdString(configuration)}, out, err), 1);
     EXPECT_NE(err.find("zeichnet " + configuration + " schon auf"), std::string::npos) << err;
@@ -281,7 +266,7 @@ TEST_F(RecorderClaims, OneRecorderPerConfigurationAndItsSocketCutsOffLongRequest
     EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(out))["servers"].toArray().size(),
               1);
 
-    Stop(recorder);
+    EXPECT_TRUE(recorder.Terminate()) << recorder.Errors();
     EXPECT_EQ(RunRecorder({"--status", QString::fromStdString(configuration)}, out, err), 1);
 }
 
@@ -289,10 +274,11 @@ TEST_F(RecorderClaims, TheWatchdogIsFedWhenTheUnitSetsOne) {
     RecorderProcess recorder;
     NotifySocket notify(testenv::Root() + "/notify-watchdog");
     constexpr long kWatchdogUsec = 200000;
-    ASSERT_TRUE(StartRecorder(recorder, notify, kWatchdogUsec)) << recorder.Errors();
+    ASSERT_TRUE(recorder.StartReady(configuration, notify, {{}, false, kWatchdogUsec}))
+        << recorder.Errors();
     // At half the interval: several within a few intervals.
     EXPECT_TRUE(notify.WaitFor("WATCHDOG=1", kWaitMs, 4));
-    Stop(recorder);
+    EXPECT_TRUE(recorder.Terminate()) << recorder.Errors();
 }
 
 TEST_F(RecorderClaims, TheDesktopSessionAndTheRecorderRefuseEachOther) {
@@ -319,7 +305,7 @@ TEST_F(RecorderClaims, TheDesktopSessionAndTheRecorderRefuseEachOther) {
     }
     RecorderProcess recorder;
     NotifySocket notify(testenv::Root() + "/notify-desktop");
-    ASSERT_TRUE(StartRecorder(recorder, notify)) << recorder.Errors();
+    ASSERT_TRUE(recorder.StartReady(configuration, notify)) << recorder.Errors();
     {
         // And the other way round, through the same path under another name.
         const std::string link = testenv::MakeTempDir("link") + "/halle.ini";
@@ -331,7 +317,7 @@ TEST_F(RecorderClaims, TheDesktopSessionAndTheRecorderRefuseEachOther) {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(configuration), std::string::npos) << messages[0];
     }
-    Stop(recorder);
+    EXPECT_TRUE(recorder.Terminate()) << recorder.Errors();
     platform::SetMessageBoxHandler(previous);
     EXPECT_EQ(recorderList, nullptr);
 }
@@ -351,8 +337,7 @@ TEST(RecorderLog, AFailedStatementIsOneLogLineAndItsEventsWaitInTheJournal) {
     const std::string configuration = WriteConfiguration(sim, 1);
     RecorderProcess recorder;
     NotifySocket notify(testenv::Root() + "/notify-log");
-    ASSERT_TRUE(recorder.Start({QString::fromStdString(configuration)}, {notify.Path()}));
-    ASSERT_TRUE(notify.WaitFor("READY=1", kWaitMs)) << recorder.Errors();
+    ASSERT_TRUE(recorder.StartReady(configuration, notify)) << recorder.Errors();
 
     QJsonObject status;
     EXPECT_TRUE(StatusUntil(
@@ -363,9 +348,7 @@ TEST(RecorderLog, AFailedStatementIsOneLogLineAndItsEventsWaitInTheJournal) {
     EXPECT_EQ(EventsInStatus(status), 5) << "held by the journal";
     EXPECT_TRUE(notify.WaitFor("STATUS=1 Server verbunden, 5 Ereignisse im Journal", kWaitMs));
 
-    recorder.Signal(SIGTERM);
-    ASSERT_TRUE(recorder.WaitForEnd(kWaitMs));
-    EXPECT_EQ(recorder.ExitCode(), 0);
+    EXPECT_TRUE(recorder.Terminate()) << recorder.Errors();
     const std::string errors = recorder.Errors();
     std::size_t errorLines = 0;
     for (std::size_t at = errors.find("ODBC-Fehler"); at != std::string::npos;
@@ -403,14 +386,11 @@ TEST(RecorderLogin, ComesFromThePgpassFileEvenWhenTheSettingsAskForALogin) {
     const std::string configuration = WriteConfiguration(sim, 1);
     RecorderProcess recorder;
     NotifySocket notify(testenv::Root() + "/notify-pgpass");
-    ASSERT_TRUE(recorder.Start({QString::fromStdString(configuration)}, {notify.Path()}));
-    ASSERT_TRUE(notify.WaitFor("READY=1", kWaitMs)) << recorder.Errors();
+    ASSERT_TRUE(recorder.StartReady(configuration, notify)) << recorder.Errors();
     QJsonObject status;
     EXPECT_TRUE(StatusUntil(
         configuration, [](const QJsonObject& s) { return EventsInStatus(s) == 5; }, status));
-    recorder.Signal(SIGTERM);
-    ASSERT_TRUE(recorder.WaitForEnd(kWaitMs));
-    EXPECT_EQ(recorder.ExitCode(), 0) << recorder.Errors();
+    EXPECT_TRUE(recorder.Terminate()) << recorder.Errors();
     EXPECT_EQ(Rows(source), 5) << recorder.Errors();
     EXPECT_EQ(recorder.Errors().find("ODBC-Fehler"), std::string::npos) << recorder.Errors();
     unlink(pgpass.c_str());
