@@ -21,11 +21,11 @@ export HOME=$dir/home XDG_DATA_HOME=$dir/home/.local/share XDG_CONFIG_HOME=$dir/
 
 # The simulator ends when its standard input closes: a fifo held open for the run.
 mkfifo "$dir/sim-in"
-sleep $((seconds + 60)) >"$dir/sim-in" &
+sleep $((seconds + 120)) >"$dir/sim-in" &
 holder=$!
 "$build/tools/rfid-sim/rfid-sim" --servers "$servers" --direct 100000 --rate 2 \
     --buffered 40 --refill 10 --close-after-events 300 --restart-at 120000 \
-    --restart-gap 5000 --duration $(((seconds + 30) * 1000)) <"$dir/sim-in" >"$dir/sim.out" 2>&1 &
+    --restart-gap 5000 --sample-ms 5 --duration $(((seconds + 120) * 1000)) <"$dir/sim-in" >"$dir/sim.out" 2>&1 &
 sim=$!
 for _ in $(seq 50); do
     [ -s "$dir/sim.out" ] && break
@@ -44,24 +44,35 @@ ports=$(head -1 "$dir/sim.out" | cut -d' ' -f2-)
 "$build/veltrana" -R "$dir/soak.ini" >"$dir/program.out" 2>&1 &
 program=$!
 for t in $(seq 0 30 "$seconds"); do
+    [ "$t" -gt 0 ] && sleep 30
     rss=$(awk '/VmRSS/{print $2}' /proc/$program/status 2>/dev/null)
     cpu=$(awk '{print $14 + $15}' /proc/$program/stat 2>/dev/null)
     fds=$(ls /proc/$program/fd 2>/dev/null | wc -l)
     echo "t=${t}s rss=${rss}kB cpu=${cpu}ticks fds=$fds"
-    sleep 30
 done
+# The simulator outlives the program: the last close of every connection is the
+# program's own, so the simulator sees what it left unread.
 kill -TERM $program
 wait $program
 echo "program exit code $?"
-kill $sim $holder 2>/dev/null
-wait 2>/dev/null
+# Its standard input closed, the simulator ends its connections and reports them.
+kill $holder 2>/dev/null
+wait $sim 2>/dev/null
 database=$(ls "$dir"/home/.local/share/Veltrana/*.db)
 rows=$(sqlite3 "$database" "SELECT COUNT(*) FROM Events")
+# Events that the stop read but could not store in its time wait in the journal, behind
+# the byte offset its first line gives, for the next start.
+journal=$(ls "$dir"/home/.local/share/Veltrana/journal/*.journal 2>/dev/null | head -1)
+waiting=0
+if [ -n "$journal" ]; then
+    offset=$(head -1 "$journal" | awk '{print $4 + 0}')
+    waiting=$(tail -c +$((offset + 1)) "$journal" | grep -c '^E')
+fi
 # Every connection with events ends with its SENT line (events written, and how many
 # of them its peer had not read then), followed by its CLOSE line (who closed it).
 # Events unread at a close by the simulator are still read by the program afterwards;
 # those unread when the program closed (or reset) a connection are lost to it.
-awk -v rows="$rows" '
+awk -v rows="$rows" -v waiting="$waiting" '
     $1 == "EVENTS" { k = $2 " " $3; if ($4 > queued[k]) queued[k] = $4 }
     $1 == "SENT" { k = $2 " " $3; n[k] = $4; u[k] = $6; reset[k] = ($7 == "reset") }
     $1 == "CLOSE" && ($2 " " $3) in n {
@@ -71,9 +82,10 @@ awk -v rows="$rows" '
     }
     END {
         for (k in queued) q += queued[k]
-        printf "events queued %d, sent %d, rows stored %d\n", q, sent, rows
+        printf "events queued %d, sent %d, rows stored %d, waiting in the journal %d\n",
+            q, sent, rows, waiting
         printf "unread at close by the program %d (%d connections reset), ", peerUnread, resets
         printf "by the simulator %d (read later)\n", simUnread
-        printf "sent - unread at close by the program = %d, stored - that = %d\n",
-            sent - peerUnread, rows - (sent - peerUnread)
+        printf "sent - unread at close by the program = %d, stored + waiting - that = %d\n",
+            sent - peerUnread, rows + waiting - (sent - peerUnread)
     }' "$dir/sim.out"

@@ -290,8 +290,14 @@ void CAsyncTcpSocket::Disconnect(int newState, int countdown) {
 
 int CAsyncTcpSocket::Send(const void* data, int length, int flags) {
     const int sent = platform::send(socketHandle, data, length, flags);
-    if (sent == SOCKET_ERROR && RecordError() != WSAEWOULDBLOCK && IsOnline()) {
-        Disconnect(StateWaiting, 1);
+    if (sent == SOCKET_ERROR) {
+        const int error = RecordError();
+        // A peer that has closed or reset the connection may have sent more before it
+        // did: that is read first, and FD_CLOSE ends the connection once it is read.
+        const bool peerGone = error == WSAECONNRESET || error == WSAECONNABORTED;
+        if (error != WSAEWOULDBLOCK && !peerGone && IsOnline()) {
+            Disconnect(StateWaiting, 1);
+        }
     }
     return sent;
 }

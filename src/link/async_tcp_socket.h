@@ -58,6 +58,8 @@ public:
 
     // Begins work with the notification window and the owner; nothing without a window.
     void Start(platform::CMsgTarget* window, void* owner);
+    // A failed send ends the connection, unless the peer has closed or reset it: then
+    // the connection is read to its end first.
     int Send(const void* data, int length, int flags);
     int Receive(void* buffer, int length, int flags);
     // The current Winsock error; stored in lastError unless 0 or WSAEWOULDBLOCK.

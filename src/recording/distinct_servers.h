@@ -14,4 +14,9 @@ namespace recording {
 // server's first record.
 std::vector<RfidServer*> OnePerServer(const std::vector<RfidServer*>& servers);
 
+// After the start: links every record of servers that got no recorder (a later record of
+// a server) to the recorder of its server's kept record, as FindRecorder would, in one
+// pass.
+void LinkToKeptRecorders(const std::vector<RfidServer*>& servers);
+
 } // namespace recording

@@ -41,6 +41,8 @@ constexpr int kJournalRetryTicks = 10;
 // Posted to the control: the journal's failure is told outside the tick, so that its
 // message box holds up neither the timer nor the storing of events.
 constexpr unsigned kMsgJournalFailure = platform::WM_APP + 0x41;
+// Posted to the control: the login dialog, which must not hold up the tick either.
+constexpr unsigned kMsgAskLogin = platform::WM_APP + 0x42;
 // A group that grows this large is stored at once, however young it is: memory stays
 // bounded when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
@@ -127,6 +129,8 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         budgetMessage = budget.Message(heldBack, enabled);
     }
     statusNotices.Reset(recorderList);
+    loginMissing = !opened && store.settings.quickConnect == 0;
+    loginAsked = false;
     if (opened) {
         RegisterServers();
     } else {
@@ -184,7 +188,9 @@ void CRecordingControl::OpenJournal() {
     if (!journal.Open(path)) {
         journalFailurePending = true;
     }
-    unacknowledged.Open(path + ".unacknowledged");
+    if (!unacknowledged.IsOpen()) {
+        unacknowledged.Open(path + ".unacknowledged");
+    }
 }
 
 void CRecordingControl::ReadArrivedEvents() {
@@ -213,6 +219,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     // What the servers have sent is read first: stored, or journaled for the next start.
     ReadArrivedEvents();
     groupRows.clear();
+    loginMissing = false;
+    loginAsked = false;
     statusNotices.Clear();
     store.connection.Close();
     // An attempt still waiting for a silent server ends on its own; it counts for nothing.
@@ -259,9 +267,17 @@ int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
         return HoldEvent(deviceId, event);
     }
     // A buffer sent again after a kill or a lost connection: what was held is not again.
-    return unacknowledged.Deliver(
-        sender->host, sender->port, sender->connection->BufferFetches(), *event,
-        [this, deviceId](const TagEvent& record) { return HoldEvent(deviceId, &record); });
+    return unacknowledged.Deliver(sender->host, sender->port, sender->connection->BufferFetches(),
+                                  *event, HolderFor(deviceId, sender));
+}
+
+recording::CUnacknowledgedBuffers::Hold
+CRecordingControl::HolderFor(int deviceId, const recording::RecordedServer* server) {
+    // Events held back while they matched are copies: their server is given, not found
+    // by their address.
+    return [this, deviceId, server](const TagEvent& record) {
+        return HoldEvent(deviceId, &record, server);
+    };
 }
 
 const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEvent* event) const {
@@ -272,7 +288,8 @@ const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEven
     return server && server->connection->DeliversBufferedRecord() ? server : nullptr;
 }
 
-int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event) {
+int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
+                                 const recording::RecordedServer* sender) {
     if (!running) {
         return store.InsertEvent(deviceId, event);
     }
@@ -280,8 +297,8 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event) {
         return 0;
     }
     // The server is looked up only for the journal: a stored event does not need it.
-    const auto serverOf = [this, deviceId, event] {
-        const recording::RecordedServer* server = directory.ByRecord(event);
+    const auto serverOf = [this, deviceId, event, sender] {
+        const recording::RecordedServer* server = sender ? sender : directory.ByRecord(event);
         return server ? server : directory.ByDeviceId(deviceId);
     };
     const EventRow row = MakeEventRow(deviceId, *event);
@@ -547,7 +564,11 @@ void CRecordingControl::TryReconnect() {
 }
 
 void CRecordingControl::FinishReconnect() {
-    if (reconnectAttempt.TakeResult() != 1) {
+    const int reached = reconnectAttempt.TakeResult();
+    if (reached == 0) {
+        AskLoginIfMissing();
+    }
+    if (reached != 1) {
         return;
     }
     // The database answers again: the own connection is made now, which takes a moment.
@@ -571,7 +592,39 @@ void CRecordingControl::FinishReconnect() {
     if (connection.IsConnected()) {
         // The pause keeps growing until an event has really been stored again.
         state = DatabaseState::Storing;
+        loginMissing = false;
     }
+}
+
+void CRecordingControl::AskLoginIfMissing() {
+    if (loginMissing && !loginAsked && store.hooks.runLoginDialog && hooks.isWindowShown &&
+        hooks.isWindowShown()) {
+        loginAsked = true;
+        PostMessage(this, kMsgAskLogin, 0, 0);
+    }
+}
+
+void CRecordingControl::OnLoginAsked() {
+    if (!loginAsked) {
+        // Recording stopped (and maybe started again) since it was posted.
+        return;
+    }
+    CDatabaseSettings& settings = store.settings;
+    std::string userName = settings.userName;
+    std::string password = settings.password;
+    // The window is shown: somebody is there to answer.
+    const bool given = store.hooks.runLoginDialog(userName, password, false) == IDOK;
+    loginAsked = false;
+    if (!given || !running || state != DatabaseState::Reconnecting) {
+        // Asked again after the next failed attempt.
+        return;
+    }
+    settings.userName = userName;
+    settings.password = password;
+    store.connection.SetUserName(userName);
+    store.connection.SetPassword(password);
+    loginMissing = false;
+    TryReconnect();
 }
 
 bool CRecordingControl::NextReplayBatch(std::size_t count,
@@ -638,10 +691,8 @@ int CRecordingControl::DeviceIdFor(const JournalEntry& entry, bool& lost) {
 
 bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connection) {
     if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
-        const int deviceId = server->deviceId;
-        unacknowledged.EndOfFetch(
-            server->host, server->port, connection.BufferFetches(),
-            [this, deviceId](const TagEvent& record) { return HoldEvent(deviceId, &record); });
+        unacknowledged.EndOfFetch(server->host, server->port, connection.BufferFetches(),
+                                  HolderFor(connection.DeviceId(), server));
     }
     if (groupCommitMs > 0 && !groupRows.empty()) {
         CommitGroup();
@@ -693,6 +744,10 @@ void CRecordingControl::PostJournalFailure() {
 }
 
 LRESULT CRecordingControl::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
+    if (message == kMsgAskLogin) {
+        OnLoginAsked();
+        return 0;
+    }
     if (message != kMsgJournalFailure) {
         return CMsgTarget::WindowProc(message, wParam, lParam);
     }

@@ -28,6 +28,7 @@ CRecordingSession::CRecordingSession() : store(std::make_unique<CEventStore>()),
             hooks.showDatabaseState(id, waiting);
         }
     };
+    control.hooks.isWindowShown = [this] { return hooks.isWindowShown && hooks.isWindowShown(); };
     control.hooks.showStatusChanges = [this] {
         if (hooks.showStatusChanges) {
             hooks.showStatusChanges();
@@ -58,11 +59,7 @@ int CRecordingSession::Start(const std::vector<RfidServer*>& servers,
         claim.Release();
         return 0;
     }
-    for (RfidServer* record : servers) {
-        if (!record->recorder) {
-            FindRecorder(*record);
-        }
-    }
+    recording::LinkToKeptRecorders(servers);
     TrackRecorders(distinct);
     control.StartAllRecorders(this);
     return 1;

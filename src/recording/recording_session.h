@@ -51,6 +51,8 @@ struct RecordingSessionHooks {
     // Asked between the statements of a long registration: true ends it (the program is
     // about to end).
     std::function<bool()> stopRequested;
+    // Whether the window is shown: then a missing login is asked for again at a reconnect.
+    std::function<bool()> isWindowShown;
 };
 
 class CRecordingSession : public platform::CMsgTarget {

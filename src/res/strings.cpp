@@ -74,6 +74,8 @@ const std::map<unsigned, std::string>& Table() {
         {1112, "Der Import wurde abgebrochen. %d Ereignisse wurden gespeichert."},
         {1113, "Der Import wurde beendet, weil die Verbindung zur Datenbank getrennt wurde. "
                "%d Ereignisse wurden gespeichert."},
+        {1114, "Das Ereignis in Zeile %d der Datei wurde nicht gespeichert; der Import endete "
+               "dort. %d Ereignisse wurden gespeichert."},
 
         // The database while recording: status bar and tray tip; the event journal.
         {360, "Datenbank nicht erreichbar - %d Ereignisse warten im Journal"},
@@ -96,6 +98,7 @@ const std::map<unsigned, std::string>& Table() {
               "Programms: in der Shell mit \"ulimit -n ANZAHL\" (bis zur harten Grenze, "
               "\"ulimit -Hn\"), für einen systemd-Dienst mit \"LimitNOFILE=ANZAHL\" in seiner "
               "Unit-Datei."},
+
         // Input that the properties dialog refuses, a server listed twice ("%1" host and
         // port), help and browser without a browser ("%1" the manual's path or the server's
         // address), the login's hint for a missing password.

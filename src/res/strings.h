@@ -49,6 +49,7 @@ constexpr unsigned ImportProgressTitle = 1110;
 constexpr unsigned ImportCancelling = 1111;
 constexpr unsigned ImportCancelled = 1112;
 constexpr unsigned ImportConnectionLost = 1113;
+constexpr unsigned ImportLineRefused = 1114;
 constexpr unsigned DatabaseUnreachable = 360;
 constexpr unsigned DatabaseCatchingUp = 361;
 constexpr unsigned EventsWaitForRestart = 362;

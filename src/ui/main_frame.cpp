@@ -37,6 +37,7 @@ CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next, CRecordingSession
     CreateToolBar();
     CreateStatusBar();
     tray.Icon().Attach(this, WM_TRAY_CALLBACK);
+    tray.Icon().SetCommandQuery([this](unsigned id) { return QueryCommand(id); });
     view->setFocus();
 
     idleTimer = new QTimer(this);

@@ -15,6 +15,9 @@ CRecordingCommands::CRecordingCommands(COstrelView& list, CRecordingSession& ses
     session.hooks.showDatabaseState = [this](unsigned id, int waiting) {
         ShowDatabaseState(id, waiting);
     };
+    session.hooks.isWindowShown = [this] {
+        return !this->list.IsMinimized() && this->list.window()->isVisible();
+    };
 }
 
 void CRecordingCommands::OnRecordStartStop() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/profile.h"
 #include "recording_target.h"
 #include "rfid_sim_process.h"
 #include "test_environment.h"
@@ -49,13 +50,23 @@ struct KillCase {
     long rows;
 };
 
-TEST(BufferKill, EveryEventOfAKilledFetchIsStoredExactlyOnce) {
+// Stored at once, or with grouped commits: then the events held before the kill wait in
+// the journal, not yet in the database.
+class BufferKill : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override { testenv::ResetSettings(); }
+    bool Grouped() const { return GetParam(); }
+};
+
+TEST_P(BufferKill, EveryEventOfAKilledFetchIsStoredExactlyOnce) {
     const std::string fetchEnd = "end\nexpect 770\nbufend\n";
     const std::string pause = "wait 60000\n";
-    const auto stored = [](long rows) {
-        return [rows](RfidSimProcess&, const e2e::RecordingTarget& target) {
-            return CountRows(target.DataSource(), "SELECT COUNT(*) FROM Events") == rows &&
-                   NotedEvents(target) == rows;
+    const bool grouped = Grouped();
+    const auto stored = [grouped](long rows) {
+        return [rows, grouped](RfidSimProcess&, const e2e::RecordingTarget& target) {
+            return NotedEvents(target) == rows &&
+                   (grouped ||
+                    CountRows(target.DataSource(), "SELECT COUNT(*) FROM Events") == rows);
         };
     };
     const KillCase cases[] = {
@@ -92,6 +103,9 @@ TEST(BufferKill, EveryEventOfAKilledFetchIsStoredExactlyOnce) {
         SCOPED_TRACE(c.moment);
         const e2e::RecordingTarget target("buffer-kill-" + std::to_string(++number));
         ASSERT_TRUE(target.WriteSettings());
+        if (Grouped()) {
+            ASSERT_TRUE(platform::WriteProfileInt("Settings", "GroupCommitMs", 60000));
+        }
         const std::string dir = testenv::MakeTempDir("buffer-kill");
         const std::string script = dir + "/fetch.txt";
         ASSERT_TRUE(testenv::WriteFile(script, "connection 1\n" + c.first + "connection 2\n" +
@@ -121,5 +135,10 @@ TEST(BufferKill, EveryEventOfAKilledFetchIsStoredExactlyOnce) {
                   c.rows);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Commits, BufferKill, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Grouped" : "Autocommit");
+                         });
 
 } // namespace

@@ -3,6 +3,8 @@
 // guard against nested reading. Ticks are driven by the test.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <memory>
 
 #include "link/rfid_server_connection.h"
@@ -117,6 +119,26 @@ TEST_F(RfidServerConnectionTest, AllEventsClassPollsBufferedEventsWhileReporting
     Tick(1);
     ASSERT_TRUE(SpinUntil([&] { return c->BufferedCount() == 3; }));
     EXPECT_EQ(sim.Count("ACCEPT"), 1);
+}
+
+// The server wrote its last events and closed while the program was busy; the program's
+// next fetches go into the closed connection (the first draws a reset, the second
+// fails). The events the server sent before are read all the same.
+TEST_F(RfidServerConnectionTest, EventsSentBeforeTheServerClosedAreReadAfterAFailedSend) {
+    StartScript("expect 802\nmsg 802 8\nwait 300\nevents 20\nclose\n");
+    auto c = Start(kEventClassAll, "", 1);
+    ASSERT_TRUE(SpinUntil([&] { return c->State() == CAsyncTcpSocket::StateReporting; }));
+    // Busy: the event loop does not turn until the server has closed.
+    for (int i = 0; i < 300 && sim.Count("CLOSE 1 1 sim") == 0; ++i) {
+        sim.Process().waitForReadyRead(10);
+    }
+    ASSERT_EQ(sim.Count("CLOSE 1 1 sim"), 1);
+    Tick(1);
+    pollfd reset{static_cast<int>(c->SocketHandle()), 0, 0};
+    ASSERT_EQ(::poll(&reset, 1, 3000), 1) << "the fetch drew a reset";
+    Tick(1);
+    ASSERT_TRUE(SpinUntil([&] { return c->DirectCount() == 20; }));
+    ASSERT_TRUE(SpinUntil([&] { return c->State() == CAsyncTcpSocket::StateWaiting; }));
 }
 
 TEST_F(RfidServerConnectionTest, BufferedClassIgnoresDirectEvents) {

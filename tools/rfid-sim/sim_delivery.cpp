@@ -16,7 +16,9 @@ long UnreadBytes(int fd) {
 } // namespace
 
 void Delivery::Sample(int fd, long written, long now) {
-    if (sampledAt >= 0 && now - sampledAt < kSampleMs) {
+    // Nothing can have changed while all that was written has been read.
+    const bool settled = sampledAt >= 0 && written == writtenAtSample && unreadAtSample == 0;
+    if (settled || (sampledAt >= 0 && now - sampledAt < samplePeriodMs)) {
         return;
     }
     sampledAt = now;

@@ -79,6 +79,7 @@ const NumberOption kNumberOptions[] = {
     {"--discovery", 0, 65535, &Options::discoveryPort, nullptr},
     {"--duration", 1, 3600000, nullptr, &Options::duration},
     {"--max-connections", 0, 1000000000, nullptr, &Options::maxConnections},
+    {"--sample-ms", 1, 60000, &Options::sampleMs, nullptr},
 };
 
 // The options whose value is other text.
@@ -168,8 +169,8 @@ Output on stdout, one line each:
                             when a connection with events ends: N event messages were
                             written completely, U of them the peer had not read yet
                             (on a close by the simulator the peer may still read them;
-                            "reset": the peer reset the connection, U is at most what
-                            was unread when last looked at, after a write)
+                            "reset": the peer reset the connection, U is what was
+                            unread when last looked at, see --sample-ms)
   CLOSE s c peer|sim        the connection was closed by the client or by the simulator
   RESTART s                 the server closed its port (--restart-at, restart step);
                             OPEN s when it listens again
@@ -210,6 +211,8 @@ Options:
                          zero, long (too long), short; (valid)
   --duration MS          stop after MS (30000)
   --max-connections N    stop once N connections have ended (0: no limit)
+  --sample-ms MS         look at a connection's unread bytes at most every MS while
+                         some are unread, for the SENT line of a reset (100)
   --quiet                print only the port lines and END
   --help                 this text
 

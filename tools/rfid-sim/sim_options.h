@@ -39,6 +39,7 @@ struct Options {
     std::vector<DiscoveryReply> discoveryReplies;
     long duration = 30000;
     long maxConnections = 0;
+    int sampleMs = 100; // how often a connection's unread bytes are looked at
     bool quiet = false;
     bool help = false;
 };

@@ -21,7 +21,8 @@ constexpr std::size_t kOutputWindow = 16384;
 
 Session::Session(Server& server, int fd, int number, long now)
     : fd(fd), server(server), number(number), steps(server.script.For(number)),
-      scripted(!server.script.Empty()), fragment(server.options.fragment) {
+      scripted(!server.script.Empty()), fragment(server.options.fragment),
+      delivery(server.options.sampleMs) {
     Say("ACCEPT %d %d", server.index, number);
     if (server.options.prompt) {
         AppendPrompt(out);
@@ -292,6 +293,9 @@ void Session::Advance(long now) {
         GenerateDirect(now);
         Flush(now);
     } while (fd >= 0 && Pending() == 0 && directLeft > 0 && server.options.rate <= 0);
+    if (fd >= 0) {
+        delivery.Sample(fd, bytesSent, now);
+    }
 }
 
 void Session::OnWritable(long now) {

@@ -28,7 +28,8 @@ long PeerUnreadBytes(int fd) {
         local.sin_family != AF_INET) {
         return -1;
     }
-    const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    // One netlink socket for the simulator's life.
+    static const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
     if (diag < 0) {
         return -1;
     }
@@ -61,7 +62,6 @@ long PeerUnreadBytes(int fd) {
             unread = message.idiag_rqueue;
         }
     }
-    ::close(diag);
     return unread;
 }
 
