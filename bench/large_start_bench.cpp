@@ -27,11 +27,12 @@
 
 #include "bench_databases.h"
 #include "bench_timing.h"
+#include "db/event_store.h"
 #include "link/rfid_server_recorder.h"
 #include "platform/fd_limit.h"
-#include "recording_window.h"
+#include "recording/distinct_servers.h"
+#include "recording/recording_session.h"
 #include "rfid_sim_process.h"
-#include "ui/same_server.h"
 
 namespace {
 
@@ -104,12 +105,12 @@ bool Measure(int count) {
         ports.insert(ports.end(), sims.back()->Ports().begin(), sims.back()->Ports().end());
     }
     const std::string source = bench::NewDataSource(false);
-    CEventStore store;
+    CRecordingSession window;
+    CEventStore& store = window.Store();
     store.settings.dataSourceName = source;
     store.settings.quickConnect = 1;
     store.hooks.readDataSourceName = [source] { return source; };
-    CRecordingControl control(store);
-    RecordingWindow window(control);
+    CRecordingControl& control = window.Control();
     std::vector<std::unique_ptr<RfidServer>> servers;
     std::vector<RfidServer*> records;
     for (int port : ports) {
@@ -125,7 +126,7 @@ bool Measure(int count) {
 
     LoopGapMeter gaps;
     const auto begin = Clock::now();
-    const std::vector<RfidServer*> distinct = ui::OnePerServer(records);
+    const std::vector<RfidServer*> distinct = recording::OnePerServer(records);
     const auto picked = Clock::now();
     if (distinct.size() != records.size() || !control.Start(records)) {
         std::fprintf(stderr, "recording did not start\n");

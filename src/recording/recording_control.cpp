@@ -10,6 +10,7 @@
 #include "db/event_row.h"
 #include "db/event_store.h"
 #include "db/odbc_error_report.h"
+#include "db/quiet_connection.h"
 #include "link/async_tcp_socket.h"
 #include "link/buffer_acknowledge_guard.h"
 #include "link/rfid_server_connection.h"
@@ -46,22 +47,6 @@ constexpr unsigned kMsgAskLogin = platform::WM_APP + 0x42;
 // A group that grows this large is stored at once, however young it is: memory stays
 // bounded when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
-
-// Switches the connection's error dialogs off for the life of the object.
-class CQuietConnection {
-public:
-    explicit CQuietConnection(COdbcConnection& connection)
-        : connection(connection), was(connection.suppressErrors) {
-        connection.suppressErrors = 1;
-    }
-    ~CQuietConnection() { connection.suppressErrors = was; }
-    CQuietConnection(const CQuietConnection&) = delete;
-    CQuietConnection& operator=(const CQuietConnection&) = delete;
-
-private:
-    COdbcConnection& connection;
-    int was;
-};
 
 std::string JournalErrorReason(int error) {
     switch (error) {
@@ -102,8 +87,8 @@ CRecordingControl::CRecordingControl(CEventStore& store) : store(store) {}
 CRecordingControl::~CRecordingControl() {
     if (running) {
         DestroyAllRecorders();
-        link::SetBufferAcknowledgeGuard(nullptr);
-        link::SetBufferAcknowledgedNotice(nullptr);
+        rfidlink::SetBufferAcknowledgeGuard(nullptr);
+        rfidlink::SetBufferAcknowledgedNotice(nullptr);
     }
     journal.Close();
 }
@@ -160,10 +145,10 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         state = DatabaseState::Held;
     }
     OpenJournal();
-    link::SetBufferAcknowledgeGuard([this](const CRfidServerConnection& connection) {
+    rfidlink::SetBufferAcknowledgeGuard([this](const CRfidServerConnection& connection) {
         return MayAcknowledgeBuffer(connection);
     });
-    link::SetBufferAcknowledgedNotice([this](const CRfidServerConnection& connection) {
+    rfidlink::SetBufferAcknowledgedNotice([this](const CRfidServerConnection& connection) {
         if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
             unacknowledged.Acknowledged(server->host, server->port);
         }
@@ -218,7 +203,7 @@ void CRecordingControl::ReadArrivedEvents() {
     // while the time lasts. A failure shows nothing: the rest waits for the next start.
     stopping = true;
     const auto deadline = std::chrono::steady_clock::now() + kStopReadBound;
-    link::ReadWaitingData(deadline);
+    rfidlink::ReadWaitingData(deadline);
     if (groupCommitMs > 0 && !groupRows.empty()) {
         CommitGroup();
     }
@@ -251,8 +236,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     }
     StopAllRecorders();
     DestroyAllRecorders();
-    link::SetBufferAcknowledgeGuard(nullptr);
-    link::SetBufferAcknowledgedNotice(nullptr);
+    rfidlink::SetBufferAcknowledgeGuard(nullptr);
+    rfidlink::SetBufferAcknowledgedNotice(nullptr);
     journal.Close();
     unacknowledged.Close();
     directory.Clear();
@@ -558,7 +543,7 @@ void CRecordingControl::Tick() {
     }
     if (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size()) {
         // The live connections first: what they have sent is stored before the replay.
-        link::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
+        rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
         if (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size()) {
             groupRows.clear();
             ReplayInTransactions();
@@ -604,21 +589,22 @@ void CRecordingControl::FinishReconnect() {
     }
     // The database answers again: the own connection is made now, which takes a moment.
     COdbcConnection& connection = store.connection;
-    const int wasSuppressed = connection.suppressErrors;
-    connection.suppressErrors = 1;
     const CDatabaseSettings& settings = store.settings;
-    const int connected = settings.quickConnect
-                              ? connection.DriverConnect("DSN=" + settings.dataSourceName)
-                              : connection.Connect(settings.dataSourceName);
-    if (connected && !registered) {
-        // First reached in this run: the tables and the servers' DeviceIDs now.
-        if (!store.CreateMissingTables()) {
-            connection.Close();
-        } else {
-            RegisterServers();
+    int connected = 0;
+    {
+        CQuietConnection quiet(connection);
+        connected = settings.quickConnect
+                        ? connection.DriverConnect("DSN=" + settings.dataSourceName)
+                        : connection.Connect(settings.dataSourceName);
+        if (connected && !registered) {
+            // First reached in this run: the tables and the servers' DeviceIDs now.
+            if (!store.CreateMissingTables()) {
+                connection.Close();
+            } else {
+                RegisterServers();
+            }
         }
     }
-    connection.suppressErrors = wasSuppressed;
     if (connection.IsConnected()) {
         // The pause keeps growing until an event has really been stored again.
         state = DatabaseState::Storing;

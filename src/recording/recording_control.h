@@ -7,7 +7,8 @@
 // dialogs), a statement failed for another reason (one error dialog; the journal waits
 // for the next recording start), or the user gave up in an error dialog ("Abbrechen").
 // The journal is replayed, oldest first, whenever the database is usable again, also at
-// the start after a crash. The list view drives it (command 32788).
+// the start after a crash. The recording session owns and drives it (for the list view's
+// command 32788, and for veltrana-recorder).
 //
 // With grouped commits ("GroupCommitMs" above 0) every event goes to the journal first
 // (one plain write, so a killed program loses nothing) and waits in memory beside it; the

@@ -120,6 +120,21 @@ const std::map<unsigned, std::string>& Table() {
                "(„ODBC“ → „Anmeldung erforderlich?“) oder legen Sie es in ~/.pgpass ab (Zeile "
                "Server:Port:Datenbank:Benutzer:Kennwort, Dateirechte 600)."},
 
+        // Recording without a desktop (veltrana-recorder), and one recording of a
+        // configuration into a data source at a time.
+        {390, "Die Konfiguration %s wird schon in die Datenquelle \"%s\" aufgezeichnet, von "
+              "veltrana-recorder oder einem anderen Veltrana. Beenden Sie jene Aufzeichnung "
+              "zuerst."},
+        {391, "%d Server verbunden, %d Ereignisse im Journal"},
+        {392, "veltrana-recorder zeichnet %s schon auf."},
+        {393, "Aufzeichnung läuft: %s in die Datenquelle \"%s\"."},
+        {394, "Aufzeichnung beendet."},
+        {395, "Kein veltrana-recorder zeichnet %s auf."},
+        {396, "XDG_RUNTIME_DIR fehlt: ohne Laufzeitordner gibt es keine Abfrage mit --status, "
+              "und eine zweite Aufzeichnung derselben Konfiguration wird nicht erkannt."},
+        {397, "veltrana braucht eine grafische Arbeitsumgebung (DISPLAY oder WAYLAND_DISPLAY "
+              "fehlt). Ohne Desktop zeichnet \"veltrana-recorder DATEI.ini\" auf."},
+
         // Socket error texts (shown as "[code] text").
         {512, "ungültiger Parameter"},
         {513, "Verbindung abgewiesen"},

@@ -26,10 +26,11 @@ constexpr int kIdleIntervalMs = 250;
 
 } // namespace
 
-CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next) : document(document), next(next) {
+CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next, CRecordingSession* session)
+    : document(document), next(next) {
     setWindowIcon(ProgramIcon());
     windowSize.Restore();
-    view = new COstrelView(document, this);
+    view = new COstrelView(document, this, session);
     setCentralWidget(view);
     tray.SetView(view);
     CreateMenus();
@@ -93,8 +94,6 @@ LRESULT CMainFrame::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
         return RouteCommand(LoWord(wParam)) ? 1 : 0;
-    case WM_TAG_EVENT:
-        return view ? view->RecordingCommands().OnTagEvent(wParam, lParam) : 0;
     case WM_TRAY_CALLBACK:
         return tray.Icon().HandleCallback(wParam, lParam);
     default:

@@ -9,6 +9,7 @@
 #include "../db/odbc_test_sources.h"
 #include "../db/password_pg_server.h"
 #include "../dbgui/modal_dialogs.h"
+#include "db/event_store.h"
 #include "db/gui/login_dlg.h"
 #include "db/gui/new_data_source_dlg.h"
 #include "db/odbc_connection.h"
@@ -16,6 +17,7 @@
 #include "link/rfid_server_recorder.h"
 #include "platform/profile.h"
 #include "recording/recording_control.h"
+#include "recording/recording_session.h"
 #include "recording_fixture.h"
 #include "res/menus.h"
 #include "res/strings.h"
@@ -286,7 +288,7 @@ TEST_F(RecordStartStop, StatusMessagesAfterTheStopChangeNothing) {
     EXPECT_EQ(StatusColumn(View()), (std::vector<std::string>{"", ""}));
     // The closing connections' own last messages, and one more for the gone recorder.
     EXPECT_GT(PostedMessageCount(), 0u);
-    PostMessage(&View(), WM_SOCKET_STATUS, 0, stale);
+    PostMessage(&View().Session(), WM_SOCKET_STATUS, 0, stale);
     DeliverPostedMessages();
     EXPECT_EQ(StatusColumn(View()), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(Doc().servers[0]->statusText, "");

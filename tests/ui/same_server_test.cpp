@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/device_recorder.h"
+#include "recording/distinct_servers.h"
 #include "ui/same_server.h"
 #include "ui_test_support.h"
 
@@ -43,7 +44,7 @@ TEST(SameServer, OnePerServerKeepsTheFirstEnabledRecordInTheFirstPlace) {
         for (int i : c.kept) {
             want.push_back(servers[static_cast<std::size_t>(i)]);
         }
-        EXPECT_EQ(ui::OnePerServer(servers), want) << c.what;
+        EXPECT_EQ(recording::OnePerServer(servers), want) << c.what;
     }
 }
 
@@ -61,7 +62,7 @@ TEST(SameServer, LaterRecordsAreLinkedToTheRecorderOfTheirServer) {
     CDeviceRecorder second(*servers[1]);
     servers[0]->recorder = &first;
     servers[1]->recorder = &second;
-    ui::LinkToKeptRecorders(servers);
+    recording::LinkToKeptRecorders(servers);
     std::vector<CDeviceRecorder*> linked;
     for (const RfidServer* server : servers) {
         linked.push_back(server->recorder);
