@@ -26,7 +26,7 @@
 #include "platform/fd_limit.h"
 #include "platform/message_box.h"
 #include "recording/recording_control.h"
-#include "recording_window.h"
+#include "recording/recording_session.h"
 #include "rfid_sim_process.h"
 
 namespace {
@@ -42,17 +42,18 @@ constexpr int kDrainLimitMs = 120000;
 constexpr const char* kRate = "0.5";
 
 // Times every event that goes to the journal because the database is away.
-class BenchWindow : public RecordingWindow {
+class BenchSession : public CRecordingSession {
 public:
-    using RecordingWindow::RecordingWindow;
     double journalNs = 0;
     long journaled = 0;
 
-protected:
-    LRESULT InsertEvent(int deviceId, const TagEvent* event) override {
+    LRESULT WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_TAG_EVENT) {
+            return CRecordingSession::WindowProc(message, wParam, lParam);
+        }
         const bool away = Control().State() != CRecordingControl::DatabaseState::Storing;
         const auto begin = Clock::now();
-        const LRESULT held = RecordingWindow::InsertEvent(deviceId, event);
+        const LRESULT held = CRecordingSession::WindowProc(message, wParam, lParam);
         if (away) {
             journalNs += std::chrono::duration<double, std::nano>(Clock::now() - begin).count();
             ++journaled;
@@ -90,10 +91,9 @@ bool RunRound(RfidSimProcess& sim, int round, Round& result) {
     const std::string source = "outage" + std::to_string(round);
     bench::AppendDataSource(source, "Driver=SQLite3\nDatabase=" + folder + "/e.db\n");
 
-    CEventStore store;
-    store.settings.dataSourceName = source;
-    CRecordingControl control(store);
-    BenchWindow window(control);
+    BenchSession window;
+    window.DatabaseSettings().dataSourceName = source;
+    CRecordingControl& control = window.Control();
     std::vector<std::unique_ptr<RfidServer>> servers;
     std::vector<RfidServer*> records;
     for (int i = 0; i < kServers; ++i) {

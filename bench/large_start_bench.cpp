@@ -1,8 +1,9 @@
 // The start of recording for many servers, and what they cost once connected: 1,000,
 // 10,000 and 19,000 servers (or the counts given as arguments) played by rfid-sim on
 // 127.0.0.1, several simulator processes of at most 5,000 servers each, recorded into a
-// new SQLite3 file through the recording control. Per count: the time of Start (database,
-// registration, recorders), of the first slice of connections, and from the start until
+// new SQLite3 file through the recording control. Per count: the time of picking one record
+// per server (what the list does before the start), of Start (database, registration,
+// recorders), of the first slice of connections, and from the start until
 // every server reports; the longest the event loop went without turning meanwhile (a
 // 5 ms timer that notes its largest gap); then, all idle, the heap and resident memory
 // per connection, the CPU of one tick and the share of one core over 5 seconds. One
@@ -26,9 +27,11 @@
 
 #include "bench_databases.h"
 #include "bench_timing.h"
+#include "db/event_store.h"
 #include "link/rfid_server_recorder.h"
 #include "platform/fd_limit.h"
-#include "recording_window.h"
+#include "recording/distinct_servers.h"
+#include "recording/recording_session.h"
 #include "rfid_sim_process.h"
 
 namespace {
@@ -102,12 +105,12 @@ bool Measure(int count) {
         ports.insert(ports.end(), sims.back()->Ports().begin(), sims.back()->Ports().end());
     }
     const std::string source = bench::NewDataSource(false);
-    CEventStore store;
+    CRecordingSession window;
+    CEventStore& store = window.Store();
     store.settings.dataSourceName = source;
     store.settings.quickConnect = 1;
     store.hooks.readDataSourceName = [source] { return source; };
-    CRecordingControl control(store);
-    RecordingWindow window(control);
+    CRecordingControl& control = window.Control();
     std::vector<std::unique_ptr<RfidServer>> servers;
     std::vector<RfidServer*> records;
     for (int port : ports) {
@@ -123,7 +126,9 @@ bool Measure(int count) {
 
     LoopGapMeter gaps;
     const auto begin = Clock::now();
-    if (!control.Start(records)) {
+    const std::vector<RfidServer*> distinct = recording::OnePerServer(records);
+    const auto picked = Clock::now();
+    if (distinct.size() != records.size() || !control.Start(records)) {
         std::fprintf(stderr, "recording did not start\n");
         return false;
     }
@@ -154,12 +159,13 @@ bool Measure(int count) {
     const double idlePercent =
         100.0 * (bench::CpuSeconds() - cpu) / (static_cast<double>(wall.nsecsElapsed()) * 1e-9);
 
-    std::printf(
-        "%6d servers: Start %7.1f ms, first slice %6.1f ms, all reporting after %8.1f ms%s, "
-        "longest loop gap %6.1f ms; idle: %6.0f B heap and %6.0f B resident per "
-        "connection, %7.1f us CPU per tick, %5.2f %% of one core\n",
-        count, Ms(started - begin), Ms(firstSlice - started), Ms(connected - begin),
-        all ? "" : " (NOT all)", gapMs, heapPer, residentPer, tickUs, idlePercent);
+    std::printf("%6d servers: one per server %5.1f ms, Start %7.1f ms, first slice %6.1f ms, all "
+                "reporting after %8.1f ms%s, "
+                "longest loop gap %6.1f ms; idle: %6.0f B heap and %6.0f B resident per "
+                "connection, %7.1f us CPU per tick, %5.2f %% of one core\n",
+                count, Ms(picked - begin), Ms(started - picked), Ms(firstSlice - started),
+                Ms(connected - begin), all ? "" : " (NOT all)", gapMs, heapPer, residentPer, tickUs,
+                idlePercent);
     std::fflush(stdout);
     control.Stop(records);
     return all;

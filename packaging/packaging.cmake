@@ -6,7 +6,10 @@
 
 include(GNUInstallDirs)
 
-install(TARGETS veltrana RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS veltrana veltrana-recorder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The user unit template of the recorder (systemctl --user enable veltrana-recorder@NAME).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrana-recorder@.service
+        DESTINATION lib/systemd/user)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrana.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The program's own type of configuration file, recognised by its magic line; the
@@ -28,13 +31,16 @@ add_custom_command(
 add_custom_target(package-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${VELTRANA_DOC_DIR})
 
-configure_file(${PROJECT_SOURCE_DIR}/packaging/veltrana.1 ${CMAKE_BINARY_DIR}/veltrana.1 @ONLY)
-add_custom_command(
-    OUTPUT ${CMAKE_BINARY_DIR}/veltrana.1.gz
-    COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/veltrana.1 > ${CMAKE_BINARY_DIR}/veltrana.1.gz
-    DEPENDS ${CMAKE_BINARY_DIR}/veltrana.1)
-add_custom_target(manual-page ALL DEPENDS ${CMAKE_BINARY_DIR}/veltrana.1.gz)
-install(FILES ${CMAKE_BINARY_DIR}/veltrana.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(page veltrana veltrana-recorder)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/${page}.1 ${CMAKE_BINARY_DIR}/${page}.1 @ONLY)
+    add_custom_command(
+        OUTPUT ${CMAKE_BINARY_DIR}/${page}.1.gz
+        COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/${page}.1 > ${CMAKE_BINARY_DIR}/${page}.1.gz
+        DEPENDS ${CMAKE_BINARY_DIR}/${page}.1)
+    list(APPEND VELTRANA_MANUAL_PAGES ${CMAKE_BINARY_DIR}/${page}.1.gz)
+endforeach()
+add_custom_target(manual-page ALL DEPENDS ${VELTRANA_MANUAL_PAGES})
+install(FILES ${VELTRANA_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Only the program goes into the package, not the simulator or the test programs.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
@@ -56,7 +62,10 @@ machine, or a PostgreSQL server that many recorders share.
 It shows every server's live status, counts the stored events, exports and
 imports them, and runs unattended from the notification area. Events that
 arrive while the database is away wait in a local journal. The user
-interface is German.")
+interface is German.
+.
+veltrana-recorder records a configuration without a desktop, as a systemd
+user service (veltrana-recorder@.service).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
     unixodbc unixodbc-dev odbcinst
-    libsqliteodbc sqlite3
+    libsqliteodbc sqlite3 libsystemd-dev
     odbc-postgresql postgresql
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth trayer openbox xdotool xclip x11-xserver-utils imagemagick x11-utils

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,23 @@
 #include "platform/gui/qt_message_box.h"
 #include "platform/termination_signals.h"
 #include "res/framework_texts.h"
+#include "res/strings.h"
 
 namespace {
 
 // How long a later start waits for the running program to take its command line.
 constexpr int kHandOverMs = 5000;
+
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Qt would abort without a display; a machine without a desktop records with the
+// recorder program instead.
+bool HasDesktop() {
+    return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
+}
 
 SecondStart RequestOf(const std::vector<std::string>& args) {
     COstrelCommandLineInfo cmdInfo;
@@ -39,6 +52,10 @@ int main(int argc, char** argv) {
     if (COstrelCommandLineInfo::WantsHelp(args)) {
         std::fputs(COstrelCommandLineInfo::Usage(), stdout);
         return 0;
+    }
+    if (!HasDesktop()) {
+        std::fprintf(stderr, "veltrana: %s\n", res::LoadStr(res::str::NeedsDesktop).c_str());
+        return 1;
     }
 
     // One descriptor per RFID server: hundreds of servers need more than the default.

@@ -7,18 +7,16 @@
 #include "db/database_settings.h"
 #include "db/default_data_source.h"
 #include "db/gui/database_gui.h"
-#include "link/device_recorder.h"
 #include "platform/gui/dialog_owner.h"
 #include "platform/profile.h"
 #include "platform/termination_signals.h"
-#include "recording/recording_control.h"
+#include "recording/recording_session.h"
 #include "res/menus.h"
 #include "res/strings.h"
 #include "ui/help_viewer.h"
 #include "ui/info_dlg.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
-#include "ui/recording_commands.h"
 
 using namespace platform;
 
@@ -41,7 +39,8 @@ bool COstrelApp::InitInstance(const std::vector<std::string>& args) {
     // termination signal), never because its last visible window closed: while the
     // frame hides in the notification area, every closing dialog would be that one.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    frame = std::make_unique<CMainFrame>(document, this);
+    session = std::make_unique<CRecordingSession>();
+    frame = std::make_unique<CMainFrame>(document, this, session.get());
     SetMainWindow(frame.get());
     SetDialogOwner(frame.get());
     frame->SetCloseHandler([this] { return OnCloseMainWindow(); });
@@ -68,7 +67,7 @@ bool COstrelApp::InitInstance(const std::vector<std::string>& args) {
         PostMessage(frame.get(), WM_COMMAND, res::cmd::FileMru1, 0);
     }
     if (cmdInfo.recordSwitch) {
-        frame->GetActiveView()->EventStore().MarkUnattendedStart();
+        session->MarkUnattendedStart();
         PostMessage(frame.get(), WM_COMMAND, res::cmd::RecordStartStop, 0);
         PostMessage(frame.get(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     }
@@ -79,7 +78,9 @@ bool COstrelApp::InitInstance(const std::vector<std::string>& args) {
 
 int COstrelApp::ExitInstance() {
     // Recording still on when the window closed: its recorders end here.
-    DestroyAllRecorders();
+    if (session) {
+        session->DestroyRecorders();
+    }
     recentFiles.WriteList();
     return 0;
 }
@@ -98,12 +99,12 @@ bool COstrelApp::OnCloseMainWindow() {
     }
     // Recording ends with the window: what the servers have sent is stored or journaled
     // before the connections close.
-    frame->GetActiveView()->RecordingCommands().Control().ReadArrivedEvents();
+    session->Control().ReadArrivedEvents();
     return true;
 }
 
 void COstrelApp::SaveDatabaseSettings() {
-    frame->GetActiveView()->EventStore().SaveDatabaseSettings();
+    session->SaveDatabaseSettings();
 }
 
 void COstrelApp::EndOnTerminationSignal() {

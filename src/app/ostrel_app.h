@@ -13,6 +13,7 @@
 #include "platform/recent_file_list.h"
 
 class CMainFrame;
+class CRecordingSession;
 
 class COstrelApp : public platform::CMsgTarget {
 public:
@@ -51,6 +52,8 @@ private:
     COstrelDoc document;
     platform::CRecentFileList recentFiles{4};
     platform::CDocManager docManager{document, recentFiles};
+    // The recording engine; made before the main window, which drives it, and ended after.
+    std::unique_ptr<CRecordingSession> session;
     std::unique_ptr<CMainFrame> frame;
     // Nonzero while recording is on; the view keeps it up to date.
     int recording = 0;

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "app/ostrel_app.h"
+#include "recording/recording_session.h"
 #include "res/menus.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
@@ -34,7 +35,7 @@ void COstrelApp::OnSecondStart(const SecondStart& request) {
     }
     if (request.recordSwitch) {
         if (!recording) {
-            frame->GetActiveView()->EventStore().MarkUnattendedStart();
+            session->MarkUnattendedStart();
             frame->RouteCommand(res::cmd::RecordStartStop);
         }
         if (!frame->isHidden() && !frame->isMinimized()) {

@@ -9,6 +9,7 @@
 #include "db/event_store.h"
 #include "db/odbc_connection.h"
 #include "db/odbc_error_report.h"
+#include "db/quiet_connection.h"
 #include "db/registration_plan.h"
 #include "platform/message_box.h"
 
@@ -81,11 +82,12 @@ std::vector<int> CDeviceRegistration::RegisterAll(const std::vector<const RfidSe
 }
 
 template <typename AttemptCall> bool CDeviceRegistration::Retry(AttemptCall attempt) {
-    const int wasSuppressed = connection.suppressErrors;
     for (int count = 1;; ++count) {
-        connection.suppressErrors = 1;
-        const Outcome outcome = attempt();
-        connection.suppressErrors = wasSuppressed;
+        Outcome outcome;
+        {
+            CQuietConnection quiet(connection);
+            outcome = attempt();
+        }
         // Every event insert after this relies on autocommit, so a failure here is shown.
         if (kind == db::DbmsKind::PostgreSql) {
             connection.SetAutoCommit(true);
@@ -94,7 +96,7 @@ template <typename AttemptCall> bool CDeviceRegistration::Retry(AttemptCall atte
             return true;
         }
         if (outcome == Outcome::Failed || count >= limits.attempts) {
-            if (!wasSuppressed) {
+            if (!connection.suppressErrors) {
                 ShowFailure();
             }
             return false;
@@ -194,8 +196,7 @@ void CDeviceRegistration::UpdateRows(const std::vector<DeviceRow>& rows) {
     if (rows.empty()) {
         return;
     }
-    const int wasSuppressed = connection.suppressErrors;
-    connection.suppressErrors = 1;
+    CQuietConnection quiet(connection);
     const bool sqlite = kind == db::DbmsKind::Sqlite;
     bool ok = sqlite ? connection.Execute("BEGIN") != 0 : connection.SetAutoCommit(false) != 0;
     for (std::size_t i = 0; ok && i < rows.size(); ++i) {
@@ -211,7 +212,6 @@ void CDeviceRegistration::UpdateRows(const std::vector<DeviceRow>& rows) {
         connection.EndTransaction(ok);
         connection.SetAutoCommit(true);
     }
-    connection.suppressErrors = wasSuppressed;
 }
 
 // SHARE ROW EXCLUSIVE conflicts with itself and with every writer of the table, but not
@@ -252,12 +252,10 @@ int CDeviceRegistration::FindOrInsert(const RfidServer& server, bool& existed) {
     if (connection.Fetch()) {
         existed = true;
         const int id = LeadingInteger(connection.GetColumnText(1));
-        const int wasSuppressed = connection.suppressErrors;
-        connection.suppressErrors = 1;
+        CQuietConnection quiet(connection);
         connection.Execute(Format("UPDATE %s SET EventClass='%c', Description=? WHERE DeviceID=%d",
                                   table.c_str(), eventClass, id),
                            {server.comment});
-        connection.suppressErrors = wasSuppressed;
         return id;
     }
     if (!Run(Format("SELECT MAX( DeviceID ) FROM %s", table.c_str()))) {

@@ -38,13 +38,6 @@ bool ReadText(SQLHSTMT statement, SQLUSMALLINT column, std::string& text) {
 
 } // namespace
 
-std::string CDeviceRows::Key(const std::string& host, int port) {
-    std::string key = host;
-    key.push_back('\0');
-    key.append(std::to_string(port));
-    return key;
-}
-
 bool CDeviceRows::Read(COdbcConnection& connection, const std::string& table,
                        const std::function<bool()>& stop, std::size_t rowsBetweenStops) {
     rows.clear();
@@ -79,20 +72,22 @@ bool CDeviceRows::Read(COdbcConnection& connection, const std::string& table,
         }
         row.host = host;
         row.port = static_cast<int>(std::strtol(port.c_str(), nullptr, 10));
-        Add(row);
-    }
-    // Fetch gives 0 for the end and for a failure alike; a failure leaves its SQLSTATE.
-    return connection.LastSqlState().empty();
-}
-
-void CDeviceRows::Add(DeviceRow row) {
-    // The first row of a host and port is the one a look-up would find.
-    if (byKey.emplace(Key(row.host, row.port), rows.size()).second) {
         rows.push_back(std::move(row));
     }
+    // Fetch gives 0 for the end and for a failure alike; a failure leaves its SQLSTATE.
+    if (!connection.LastSqlState().empty()) {
+        return false;
+    }
+    // Indexed once all are read, so that the keys' views stay valid. The first row of a
+    // host and port is the one a look-up would find.
+    byKey.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        byKey.emplace(DeviceKey{rows[i].host, rows[i].port}, i);
+    }
+    return true;
 }
 
 const DeviceRow* CDeviceRows::Find(const std::string& host, int port) const {
-    const auto found = byKey.find(Key(host, port));
+    const auto found = byKey.find(DeviceKey{host, port});
     return found == byKey.end() ? nullptr : &rows[found->second];
 }

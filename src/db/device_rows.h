@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,22 @@ struct DeviceRow {
     bool descriptionNull = false;
 };
 
+// Host and port of a server, viewing a host text that outlives the key.
+struct DeviceKey {
+    std::string_view host;
+    int port = 0;
+    bool operator==(const DeviceKey& other) const {
+        return port == other.port && host == other.host;
+    }
+};
+
+struct DeviceKeyHash {
+    std::size_t operator()(const DeviceKey& key) const {
+        return std::hash<std::string_view>{}(key.host) ^
+               (static_cast<std::size_t>(key.port) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
 class CDeviceRows {
 public:
     // Reads every row of table; false when the SELECT or a fetch fails (the connection
@@ -35,13 +52,9 @@ public:
     const DeviceRow* Find(const std::string& host, int port) const;
     // The largest DeviceID of all rows (0 for an empty table), as MAX( DeviceID ) gives it.
     int LargestId() const { return largestId; }
-    std::size_t Count() const { return rows.size(); }
-    void Add(DeviceRow row);
-
-    static std::string Key(const std::string& host, int port);
 
 private:
     std::vector<DeviceRow> rows;
-    std::unordered_map<std::string, std::size_t> byKey;
+    std::unordered_map<DeviceKey, std::size_t, DeviceKeyHash> byKey;
     int largestId = 0;
 };

@@ -11,6 +11,7 @@
 #include "db/dbms_kind.h"
 #include "db/event_row.h"
 #include "db/event_tables.h"
+#include "db/quiet_connection.h"
 #include "event/tag_event.h"
 #include "platform/message_box.h"
 #include "res/menus.h"
@@ -110,12 +111,14 @@ bool CEventStore::PrepareInsert(int slot, CEventInsertRows& values) {
         return false;
     }
     // A driver that cannot prepare the statement is no error: the text statement follows.
-    const int wasSuppressed = connection.suppressErrors;
-    connection.suppressErrors = 1;
-    const bool prepared =
-        connection.Prepare(CEventInsertRows::InsertText(eventsTable, values.Capacity()), slot) &&
-        SQL_SUCCEEDED(values.Bind(connection.GetPreparedHandle(slot), values.Capacity()));
-    connection.suppressErrors = wasSuppressed;
+    bool prepared = false;
+    {
+        CQuietConnection quiet(connection);
+        prepared =
+            connection.Prepare(CEventInsertRows::InsertText(eventsTable, values.Capacity()),
+                               slot) &&
+            SQL_SUCCEEDED(values.Bind(connection.GetPreparedHandle(slot), values.Capacity()));
+    }
     if (!prepared) {
         unpreparedOn[slot] = connection.ConnectSerial();
         connection.FreePrepared(slot);

@@ -1,8 +1,8 @@
 // The event store: opens the selected data source and makes sure the tables Devices and
 // Events exist, gives every RFID server its DeviceID and writes every tag event as one
-// row. It holds the list view's database connection and data source settings; what
-// belongs to the view and the main window (status bar, data-source box, recording flag,
-// dialogs) reaches it through EventStoreHooks.
+// row. It holds the recording session's database connection and data source settings;
+// what belongs to the window (status bar, data-source box, recording flag, dialogs)
+// reaches it through EventStoreHooks.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "db/odbc_connection.h"
+#include "db/quiet_connection.h"
 
 namespace {
 
@@ -12,11 +13,8 @@ bool SameName(const std::string& a, const std::string& b) {
 
 // Runs body with the connection's error dialog off, and restores the flag.
 template <typename Body> auto Quietly(COdbcConnection& connection, Body body) {
-    const int wasSuppressed = connection.suppressErrors;
-    connection.suppressErrors = 1;
-    const auto result = body();
-    connection.suppressErrors = wasSuppressed;
-    return result;
+    CQuietConnection quiet(connection);
+    return body();
 }
 
 } // namespace

@@ -31,7 +31,8 @@ RegistrationPlan PlanRegistration(const CDeviceRows& rows,
         bool inserted;
         std::size_t index;
     };
-    std::unordered_map<std::string, Placed> placed;
+    // Keyed by views of the servers' own host texts, which outlive the plan's making.
+    std::unordered_map<DeviceKey, Placed, DeviceKeyHash> placed;
     placed.reserve(servers.size());
     int nextId = rows.LargestId();
     for (const RfidServer* server : servers) {
@@ -40,7 +41,7 @@ RegistrationPlan PlanRegistration(const CDeviceRows& rows,
         wanted.port = server->port;
         wanted.eventClass.assign(1, RfidServer::EventClassLetter(server->eventClass));
         wanted.description = server->comment;
-        std::string key = CDeviceRows::Key(wanted.host, wanted.port);
+        const DeviceKey key{server->host, wanted.port};
         if (const auto earlier = placed.find(key); earlier != placed.end()) {
             DeviceRow& row = earlier->second.inserted ? plan.inserts[earlier->second.index]
                                                       : found[earlier->second.index].wanted;
@@ -52,13 +53,13 @@ RegistrationPlan PlanRegistration(const CDeviceRows& rows,
         if (const DeviceRow* stored = rows.Find(wanted.host, wanted.port)) {
             wanted.id = stored->id;
             plan.ids.push_back(wanted.id);
-            placed.emplace(std::move(key), Placed{false, found.size()});
+            placed.emplace(key, Placed{false, found.size()});
             found.push_back({stored, std::move(wanted)});
             continue;
         }
         wanted.id = ++nextId;
         plan.ids.push_back(wanted.id);
-        placed.emplace(std::move(key), Placed{true, plan.inserts.size()});
+        placed.emplace(key, Placed{true, plan.inserts.size()});
         plan.inserts.push_back(std::move(wanted));
     }
     // Rows that already hold what the configuration says are left alone.

@@ -73,6 +73,8 @@ public:
     int TickCountdown() const { return tickCountdown; }
     platform::SOCKET SocketHandle() const { return socketHandle; }
     platform::HANDLE LookupHandle() const { return lookupHandle; }
+    // The notification window given to Start (null before).
+    platform::CMsgTarget* Window() const { return window; }
     const std::string& Host() const { return host; }
     int Port() const { return port; }
     int NoDelay() const { return noDelay; }

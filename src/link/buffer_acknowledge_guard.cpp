@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace link {
+namespace rfidlink {
 
 namespace {
 
@@ -36,4 +36,4 @@ void NoteBufferAcknowledged(const CRfidServerConnection& connection) {
     }
 }
 
-} // namespace link
+} // namespace rfidlink

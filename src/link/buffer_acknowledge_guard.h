@@ -10,7 +10,7 @@
 
 class CRfidServerConnection;
 
-namespace link {
+namespace rfidlink {
 
 using BufferAcknowledgeGuard = std::function<bool(const CRfidServerConnection& connection)>;
 
@@ -28,4 +28,4 @@ BufferAcknowledgedNotice SetBufferAcknowledgedNotice(BufferAcknowledgedNotice no
 // The server of connection answered the 770.
 void NoteBufferAcknowledged(const CRfidServerConnection& connection);
 
-} // namespace link
+} // namespace rfidlink

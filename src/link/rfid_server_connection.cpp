@@ -145,7 +145,7 @@ void CRfidServerConnection::OnReceive() {
             ReadRecord(type, length);
             return;
         }
-        if (!link::MayAcknowledgeBuffer(*this)) {
+        if (!rfidlink::MayAcknowledgeBuffer(*this)) {
             // The events just sent are held nowhere: without the acknowledgement the
             // server keeps them and sends them again at the next fetch.
             if (eventClass == kEventClassBuffered) {
@@ -157,7 +157,7 @@ void CRfidServerConnection::OnReceive() {
         SendCommand(MSG_BUFFER_END, nullptr, 0);
         break;
     case MSG_BUFFER_END:
-        link::NoteBufferAcknowledged(*this);
+        rfidlink::NoteBufferAcknowledged(*this);
         if (eventClass == kEventClassBuffered) {
             Disconnect(StateWaiting, reloadTicks);
         }
@@ -191,8 +191,7 @@ void CRfidServerConnection::ReadRecord(std::uint16_t type, int length) {
     if (!HasPlausibleTime(record)) {
         ++invalidCount;
     } else {
-        SendMessage(GetMainWindow(), WM_TAG_EVENT,
-                    static_cast<WPARAM>(static_cast<LPARAM>(deviceId)),
+        SendMessage(Window(), WM_TAG_EVENT, static_cast<WPARAM>(static_cast<LPARAM>(deviceId)),
                     reinterpret_cast<LPARAM>(&record));
         if (type == MSG_BUFFERED) {
             ++bufferedCount;

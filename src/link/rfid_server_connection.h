@@ -1,7 +1,8 @@
 // CRfidServerConnection: the client side of the TCP connection to one RFID server. It logs
 // in with the password, asks for buffered events, direct reporting or both, reads the
 // event records across any fragmentation, checks their time and sends every valid record
-// as WM_TAG_EVENT to the main window. It counts what it delivered and refused.
+// as WM_TAG_EVENT to its notification window (the recording session). It counts what it delivered
+// and refused.
 #pragma once
 
 #include <cstdint>

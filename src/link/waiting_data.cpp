@@ -4,7 +4,7 @@
 
 #include "link/async_tcp_socket.h"
 
-namespace link {
+namespace rfidlink {
 
 namespace {
 
@@ -36,4 +36,4 @@ bool ReadWaitingData(std::chrono::steady_clock::time_point deadline) {
     return true;
 }
 
-} // namespace link
+} // namespace rfidlink

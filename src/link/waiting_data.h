@@ -6,10 +6,10 @@
 
 #include <chrono>
 
-namespace link {
+namespace rfidlink {
 
 // Calls OnReceive of every connected socket of socketList while data waits in it and the
 // call makes progress, until deadline. False when the deadline cut the reading short.
 bool ReadWaitingData(std::chrono::steady_clock::time_point deadline);
 
-} // namespace link
+} // namespace rfidlink

@@ -17,9 +17,12 @@ bool terminationRequested = false;
 
 void HandleSignalByte() {
     char byte = 0;
-    [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
-    terminationRequested = true;
-    RefuseFurtherModalLoops();
+    // Without waiting: a notifier whose readiness was seen before PollTerminationSignal
+    // took the byte finds none left.
+    if (::recv(signalPipe[0], &byte, 1, MSG_DONTWAIT) == 1 || terminationRequested) {
+        terminationRequested = true;
+        RefuseFurtherModalLoops();
+    }
 }
 
 // Only async-signal-safe work here: one byte into the pipe.

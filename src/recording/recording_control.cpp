@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "config/rfid_server.h"
 #include "db/data_source_choice.h"
@@ -9,6 +10,7 @@
 #include "db/event_row.h"
 #include "db/event_store.h"
 #include "db/odbc_error_report.h"
+#include "db/quiet_connection.h"
 #include "link/async_tcp_socket.h"
 #include "link/buffer_acknowledge_guard.h"
 #include "link/rfid_server_connection.h"
@@ -40,25 +42,11 @@ constexpr int kJournalRetryTicks = 10;
 // Posted to the control: the journal's failure is told outside the tick, so that its
 // message box holds up neither the timer nor the storing of events.
 constexpr unsigned kMsgJournalFailure = platform::WM_APP + 0x41;
+// Posted to the control: the login dialog, which must not hold up the tick either.
+constexpr unsigned kMsgAskLogin = platform::WM_APP + 0x42;
 // A group that grows this large is stored at once, however young it is: memory stays
 // bounded when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
-
-// Switches the connection's error dialogs off for the life of the object.
-class CQuietConnection {
-public:
-    explicit CQuietConnection(COdbcConnection& connection)
-        : connection(connection), was(connection.suppressErrors) {
-        connection.suppressErrors = 1;
-    }
-    ~CQuietConnection() { connection.suppressErrors = was; }
-    CQuietConnection(const CQuietConnection&) = delete;
-    CQuietConnection& operator=(const CQuietConnection&) = delete;
-
-private:
-    COdbcConnection& connection;
-    int was;
-};
 
 std::string JournalErrorReason(int error) {
     switch (error) {
@@ -99,8 +87,8 @@ CRecordingControl::CRecordingControl(CEventStore& store) : store(store) {}
 CRecordingControl::~CRecordingControl() {
     if (running) {
         DestroyAllRecorders();
-        link::SetBufferAcknowledgeGuard(nullptr);
-        link::SetBufferAcknowledgedNotice(nullptr);
+        rfidlink::SetBufferAcknowledgeGuard(nullptr);
+        rfidlink::SetBufferAcknowledgedNotice(nullptr);
     }
     journal.Close();
 }
@@ -142,6 +130,8 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         budgetMessage = budget.Message(heldBack, enabled);
     }
     statusNotices.Reset(recorderList);
+    loginMissing = !opened && store.settings.quickConnect == 0;
+    loginAsked = false;
     if (opened) {
         RegisterServers();
     } else {
@@ -155,10 +145,10 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         state = DatabaseState::Held;
     }
     OpenJournal();
-    link::SetBufferAcknowledgeGuard([this](const CRfidServerConnection& connection) {
+    rfidlink::SetBufferAcknowledgeGuard([this](const CRfidServerConnection& connection) {
         return MayAcknowledgeBuffer(connection);
     });
-    link::SetBufferAcknowledgedNotice([this](const CRfidServerConnection& connection) {
+    rfidlink::SetBufferAcknowledgedNotice([this](const CRfidServerConnection& connection) {
         if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
             unacknowledged.Acknowledged(server->host, server->port);
         }
@@ -199,7 +189,9 @@ void CRecordingControl::OpenJournal() {
     if (!journal.Open(path)) {
         journalFailurePending = true;
     }
-    unacknowledged.Open(path + ".unacknowledged");
+    if (!unacknowledged.IsOpen()) {
+        unacknowledged.Open(path + ".unacknowledged");
+    }
 }
 
 void CRecordingControl::ReadArrivedEvents() {
@@ -211,7 +203,7 @@ void CRecordingControl::ReadArrivedEvents() {
     // while the time lasts. A failure shows nothing: the rest waits for the next start.
     stopping = true;
     const auto deadline = std::chrono::steady_clock::now() + kStopReadBound;
-    link::ReadWaitingData(deadline);
+    rfidlink::ReadWaitingData(deadline);
     if (groupCommitMs > 0 && !groupRows.empty()) {
         CommitGroup();
     }
@@ -228,6 +220,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     // What the servers have sent is read first: stored, or journaled for the next start.
     ReadArrivedEvents();
     groupRows.clear();
+    loginMissing = false;
+    loginAsked = false;
     statusNotices.Clear();
     store.connection.Close();
     // An attempt still waiting for a silent server ends on its own; it counts for nothing.
@@ -242,8 +236,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     }
     StopAllRecorders();
     DestroyAllRecorders();
-    link::SetBufferAcknowledgeGuard(nullptr);
-    link::SetBufferAcknowledgedNotice(nullptr);
+    rfidlink::SetBufferAcknowledgeGuard(nullptr);
+    rfidlink::SetBufferAcknowledgedNotice(nullptr);
     journal.Close();
     unacknowledged.Close();
     directory.Clear();
@@ -274,9 +268,27 @@ int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
         return HoldEvent(deviceId, event);
     }
     // A buffer sent again after a kill or a lost connection: what was held is not again.
-    return unacknowledged.Deliver(
-        sender->host, sender->port, sender->connection->BufferFetches(), *event,
-        [this, deviceId](const TagEvent& record) { return HoldEvent(deviceId, &record); });
+    return unacknowledged.Deliver(sender->host, sender->port, sender->connection->BufferFetches(),
+                                  *event, HolderFor(deviceId, sender));
+}
+
+recording::CUnacknowledgedBuffers::Hold
+CRecordingControl::HolderFor(int deviceId, const recording::RecordedServer* server) {
+    // Events held back while they matched are copies: their server is given, not found
+    // by their address.
+    return [this, deviceId, server](const TagEvent& record, const std::function<void()>& noteNow) {
+        // Saved and restored: a dialog of this hold may let other servers' events in.
+        const std::function<void()>* previous = std::exchange(heldNotice, &noteNow);
+        const int held = HoldEvent(deviceId, &record, server);
+        heldNotice = previous;
+        return held;
+    };
+}
+
+void CRecordingControl::NoteHeldNow() {
+    if (heldNotice) {
+        (*std::exchange(heldNotice, nullptr))();
+    }
 }
 
 const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEvent* event) const {
@@ -287,7 +299,8 @@ const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEven
     return server && server->connection->DeliversBufferedRecord() ? server : nullptr;
 }
 
-int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event) {
+int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
+                                 const recording::RecordedServer* sender) {
     if (!running) {
         return store.InsertEvent(deviceId, event);
     }
@@ -295,8 +308,8 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event) {
         return 0;
     }
     // The server is looked up only for the journal: a stored event does not need it.
-    const auto serverOf = [this, deviceId, event] {
-        const recording::RecordedServer* server = directory.ByRecord(event);
+    const auto serverOf = [this, deviceId, event, sender] {
+        const recording::RecordedServer* server = sender ? sender : directory.ByRecord(event);
         return server ? server : directory.ByDeviceId(deviceId);
     };
     const EventRow row = MakeEventRow(deviceId, *event);
@@ -331,6 +344,9 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event) {
     default: {
         // In the journal before the dialog opens: "Abbrechen" drops nothing.
         const int held = Journalize(serverOf(), row);
+        if (held) {
+            NoteHeldNow();
+        }
         HoldAfterFailure(lastDiagnostics);
         return held;
     }
@@ -396,6 +412,8 @@ bool CRecordingControl::Group(const recording::RecordedServer* server, const Eve
     }
     groupRows.push_back(row);
     if (groupRows.size() >= kMaxGroupRows || now >= groupDue) {
+        // A commit that fails shows a dialog.
+        NoteHeldNow();
         CommitGroup();
     }
     return true;
@@ -525,7 +543,7 @@ void CRecordingControl::Tick() {
     }
     if (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size()) {
         // The live connections first: what they have sent is stored before the replay.
-        link::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
+        rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
         if (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size()) {
             groupRows.clear();
             ReplayInTransactions();
@@ -562,30 +580,67 @@ void CRecordingControl::TryReconnect() {
 }
 
 void CRecordingControl::FinishReconnect() {
-    if (reconnectAttempt.TakeResult() != 1) {
+    const int reached = reconnectAttempt.TakeResult();
+    if (reached == 0) {
+        AskLoginIfMissing();
+    }
+    if (reached != 1) {
         return;
     }
     // The database answers again: the own connection is made now, which takes a moment.
     COdbcConnection& connection = store.connection;
-    const int wasSuppressed = connection.suppressErrors;
-    connection.suppressErrors = 1;
     const CDatabaseSettings& settings = store.settings;
-    const int connected = settings.quickConnect
-                              ? connection.DriverConnect("DSN=" + settings.dataSourceName)
-                              : connection.Connect(settings.dataSourceName);
-    if (connected && !registered) {
-        // First reached in this run: the tables and the servers' DeviceIDs now.
-        if (!store.CreateMissingTables()) {
-            connection.Close();
-        } else {
-            RegisterServers();
+    int connected = 0;
+    {
+        CQuietConnection quiet(connection);
+        connected = settings.quickConnect
+                        ? connection.DriverConnect("DSN=" + settings.dataSourceName)
+                        : connection.Connect(settings.dataSourceName);
+        if (connected && !registered) {
+            // First reached in this run: the tables and the servers' DeviceIDs now.
+            if (!store.CreateMissingTables()) {
+                connection.Close();
+            } else {
+                RegisterServers();
+            }
         }
     }
-    connection.suppressErrors = wasSuppressed;
     if (connection.IsConnected()) {
         // The pause keeps growing until an event has really been stored again.
         state = DatabaseState::Storing;
+        loginMissing = false;
     }
+}
+
+void CRecordingControl::AskLoginIfMissing() {
+    if (loginMissing && !loginAsked && store.hooks.runLoginDialog && hooks.isWindowShown &&
+        hooks.isWindowShown()) {
+        loginAsked = true;
+        PostMessage(this, kMsgAskLogin, 0, 0);
+    }
+}
+
+void CRecordingControl::OnLoginAsked() {
+    if (!loginAsked) {
+        // Recording stopped (and maybe started again) since it was posted.
+        return;
+    }
+    CDatabaseSettings& settings = store.settings;
+    std::string userName = settings.userName;
+    std::string password = settings.password;
+    // The window is shown: somebody is there to answer.
+    const bool given = store.hooks.runLoginDialog(userName, password, false) == IDOK;
+    loginAsked = false;
+    if (!given || !running || state != DatabaseState::Reconnecting) {
+        // Asked again after the next failed attempt.
+        return;
+    }
+    settings.userName = userName;
+    settings.password = password;
+    store.connection.SetUserName(userName);
+    store.connection.SetPassword(password);
+    loginMissing = false;
+    TryReconnect();
 }
 
 bool CRecordingControl::NextReplayBatch(std::size_t count,
@@ -652,10 +707,8 @@ int CRecordingControl::DeviceIdFor(const JournalEntry& entry, bool& lost) {
 
 bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connection) {
     if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
-        const int deviceId = server->deviceId;
-        unacknowledged.EndOfFetch(
-            server->host, server->port, connection.BufferFetches(),
-            [this, deviceId](const TagEvent& record) { return HoldEvent(deviceId, &record); });
+        unacknowledged.EndOfFetch(server->host, server->port, connection.BufferFetches(),
+                                  HolderFor(connection.DeviceId(), server));
     }
     if (groupCommitMs > 0 && !groupRows.empty()) {
         CommitGroup();
@@ -707,6 +760,10 @@ void CRecordingControl::PostJournalFailure() {
 }
 
 LRESULT CRecordingControl::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
+    if (message == kMsgAskLogin) {
+        OnLoginAsked();
+        return 0;
+    }
     if (message != kMsgJournalFailure) {
         return CMsgTarget::WindowProc(message, wParam, lParam);
     }

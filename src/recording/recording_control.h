@@ -7,7 +7,8 @@
 // dialogs), a statement failed for another reason (one error dialog; the journal waits
 // for the next recording start), or the user gave up in an error dialog ("Abbrechen").
 // The journal is replayed, oldest first, whenever the database is usable again, also at
-// the start after a crash. The list view drives it (command 32788).
+// the start after a crash. The recording session owns and drives it (for the list view's
+// command 32788, and for veltrana-recorder).
 //
 // With grouped commits ("GroupCommitMs" above 0) every event goes to the journal first
 // (one plain write, so a killed program loses nothing) and waits in memory beside it; the
@@ -45,6 +46,9 @@ struct RecordingHooks {
     // Once per tick while status messages have marked recorders (StatusNotices): the
     // status cells of their rows are to be rewritten.
     std::function<void()> showStatusChanges;
+    // Whether the window is shown (neither minimised nor hidden): then a login that the
+    // start did not get is asked for again when an attempt without it fails.
+    std::function<bool()> isWindowShown;
 };
 
 class CRecordingControl : public platform::CMsgTarget {
@@ -94,7 +98,7 @@ public:
     // Timer 1541: ticks every socket, passes on the status changes, flushes the journal,
     // reconnects or replays.
     void OnTimer(std::uintptr_t timerId) override;
-    // The journal's failure, told from the event loop.
+    // The journal's failure and the login asked for again, from the event loop.
     platform::LRESULT WindowProc(unsigned message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
     void Tick();
@@ -123,8 +127,15 @@ public:
 private:
     enum class Outcome { Stored, Lost, Failed };
 
-    // InsertEvent for a running recording: stored, or into the journal.
-    int HoldEvent(int deviceId, const TagEvent* event);
+    // InsertEvent for a running recording: stored, or into the journal. sender, when
+    // given, is the event's server.
+    int HoldEvent(int deviceId, const TagEvent* event,
+                  const recording::RecordedServer* sender = nullptr);
+    recording::CUnacknowledgedBuffers::Hold HolderFor(int deviceId,
+                                                      const recording::RecordedServer* server);
+    // The buffered event being held is in the journal: its note is written now, before a
+    // dialog opens.
+    void NoteHeldNow();
     // The server whose connection delivers event in a buffered fetch, or null.
     const recording::RecordedServer* BufferedSender(const TagEvent* event) const;
 
@@ -158,11 +169,17 @@ private:
     int DeviceIdFor(const JournalEntry& entry, bool& lost);
     void ReportState();
     void PostJournalFailure();
+    // After a failed attempt: the login dialog, posted, when a login is still missing and
+    // the window is shown; OnLoginAsked tries at once with what was entered.
+    void AskLoginIfMissing();
+    void OnLoginAsked();
     void OpenJournal();
 
     CEventStore& store;
     CEventJournal journal;
     recording::CUnacknowledgedBuffers unacknowledged;
+    // Set while a buffered event is being held: writes its note.
+    const std::function<void()>* heldNotice = nullptr;
     recording::CServerDirectory directory;
     recording::CReconnectSchedule schedule;
     recording::CStatusNotices statusNotices;
@@ -181,6 +198,9 @@ private:
     bool registered = false;
     // The stop reads what has arrived: events go to the journal first.
     bool stopping = false;
+    // A login is needed and the start did not get one; the dialog for it is posted.
+    bool loginMissing = false;
+    bool loginAsked = false;
     int journalRetryTicks = 0;
     std::string journalFailureText;
     std::string lastDiagnostics;

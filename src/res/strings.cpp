@@ -74,6 +74,8 @@ const std::map<unsigned, std::string>& Table() {
         {1112, "Der Import wurde abgebrochen. %d Ereignisse wurden gespeichert."},
         {1113, "Der Import wurde beendet, weil die Verbindung zur Datenbank getrennt wurde. "
                "%d Ereignisse wurden gespeichert."},
+        {1114, "Das Ereignis in Zeile %d der Datei wurde nicht gespeichert; der Import endete "
+               "dort. %d Ereignisse wurden gespeichert."},
 
         // The database while recording: status bar and tray tip; the event journal.
         {360, "Datenbank nicht erreichbar - %d Ereignisse warten im Journal"},
@@ -96,6 +98,7 @@ const std::map<unsigned, std::string>& Table() {
               "Programms: in der Shell mit \"ulimit -n ANZAHL\" (bis zur harten Grenze, "
               "\"ulimit -Hn\"), für einen systemd-Dienst mit \"LimitNOFILE=ANZAHL\" in seiner "
               "Unit-Datei."},
+
         // Input that the properties dialog refuses, a server listed twice ("%1" host and
         // port), help and browser without a browser ("%1" the manual's path or the server's
         // address), the login's hint for a missing password.
@@ -116,6 +119,21 @@ const std::map<unsigned, std::string>& Table() {
         {1208, "Der Datenbankserver verlangt ein Kennwort. Geben Sie es bei der Anmeldung ein "
                "(„ODBC“ → „Anmeldung erforderlich?“) oder legen Sie es in ~/.pgpass ab (Zeile "
                "Server:Port:Datenbank:Benutzer:Kennwort, Dateirechte 600)."},
+
+        // Recording without a desktop (veltrana-recorder), and one recording of a
+        // configuration into a data source at a time.
+        {390, "Die Konfiguration %s wird schon in die Datenquelle \"%s\" aufgezeichnet, von "
+              "veltrana-recorder oder einem anderen Veltrana. Beenden Sie jene Aufzeichnung "
+              "zuerst."},
+        {391, "%d Server verbunden, %d Ereignisse im Journal"},
+        {392, "veltrana-recorder zeichnet %s schon auf."},
+        {393, "Aufzeichnung läuft: %s in die Datenquelle \"%s\"."},
+        {394, "Aufzeichnung beendet."},
+        {395, "Kein veltrana-recorder zeichnet %s auf."},
+        {396, "XDG_RUNTIME_DIR fehlt: ohne Laufzeitordner gibt es keine Abfrage mit --status, "
+              "und eine zweite Aufzeichnung derselben Konfiguration wird nicht erkannt."},
+        {397, "veltrana braucht eine grafische Arbeitsumgebung (DISPLAY oder WAYLAND_DISPLAY "
+              "fehlt). Ohne Desktop zeichnet \"veltrana-recorder DATEI.ini\" auf."},
 
         // Socket error texts (shown as "[code] text").
         {512, "ungültiger Parameter"},

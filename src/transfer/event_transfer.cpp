@@ -23,40 +23,53 @@ void ShowStatus(const EventStoreHooks& hooks, unsigned stringId, long value = 0)
 }
 
 // The store's connection for one command: opened when it was closed, and closed again at
-// the end; a connection that recording holds stays open.
+// the end; a connection that recording holds stays open, also one that recording made
+// anew (after an outage) while the command let the event loop run.
 class CommandConnection {
 public:
     explicit CommandConnection(CEventStore& store)
         : store(store), wasConnected(store.connection.IsConnected() != 0) {}
     ~CommandConnection() {
-        if (!wasConnected) {
+        if (!wasConnected && store.connection.ConnectSerial() == openedSerial) {
             store.connection.Close();
         }
     }
     CommandConnection(const CommandConnection&) = delete;
     CommandConnection& operator=(const CommandConnection&) = delete;
 
-    bool Open() { return wasConnected || store.OpenDatabase(0); }
+    bool Open() {
+        if (wasConnected) {
+            return true;
+        }
+        const bool opened = store.OpenDatabase(0) != 0;
+        openedSerial = store.connection.ConnectSerial();
+        return opened;
+    }
 
 private:
     CEventStore& store;
     bool wasConnected;
+    unsigned openedSerial = 0;
 };
 
-std::string FormatCount(unsigned stringId, long count) {
+std::string FormatCount(unsigned stringId, long count, long other = 0) {
     char text[512];
-    std::snprintf(text, sizeof text, res::LoadStr(stringId).c_str(), static_cast<int>(count));
+    std::snprintf(text, sizeof text, res::LoadStr(stringId).c_str(), static_cast<int>(count),
+                  static_cast<int>(other));
     return text;
 }
 
-// How the import ended when it did not simply read the whole file: stopped early (the
-// rows stored so far stay), lines skipped. Empty otherwise.
+// How the import ended when it did not simply read the whole file: cancelled, cut off or
+// stopped at a refused line (the rows stored so far stay), lines skipped. Empty otherwise.
 std::string ImportReport(const transfer::ImportResult& result) {
     std::string text;
     if (result.cancelled) {
         text = FormatCount(res::str::ImportCancelled, result.stored);
     } else if (result.connectionLost) {
         text = FormatCount(res::str::ImportConnectionLost, result.stored);
+    } else if (result.insertFailed) {
+        // After the error dialog of that line: which line of the file it was.
+        text = FormatCount(res::str::ImportLineRefused, result.failedLine, result.stored);
     }
     if (result.skipped > 0) {
         text += (text.empty() ? "" : "\n\n") +

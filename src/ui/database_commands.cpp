@@ -3,28 +3,30 @@
 #include <QComboBox>
 
 #include "db/database_settings.h"
-#include "db/event_store.h"
 #include "db/gui/data_source_selection.h"
 #include "db/gui/database_gui.h"
 #include "platform/termination_signals.h"
+#include "recording/recording_session.h"
 #include "res/menus.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
 
 using namespace platform;
 
-CDatabaseCommands::CDatabaseCommands(COstrelView& list, CEventStore& store)
-    : list(list), store(store) {}
+CDatabaseCommands::CDatabaseCommands(COstrelView& list, CRecordingSession& session)
+    : list(list), session(session) {}
 
 void CDatabaseCommands::AttachEventStore() {
-    store.LoadDatabaseSettings();
+    session.LoadDatabaseSettings();
     db::AttachDatabaseGui(
-        store, [this] { return DataSourceBox(); }, &list);
-    store.hooks.showStatusText = [this](unsigned id, int value) { list.ShowStatusText(id, value); };
-    store.hooks.isRecording = [this] { return list.IsRecording(); };
-    store.hooks.commandTarget = &list;
+        session.Store(), [this] { return DataSourceBox(); }, &list);
+    session.hooks.showStatusText = [this](unsigned id, int value) {
+        list.ShowStatusText(id, value);
+    };
+    session.hooks.isRecording = [this] { return list.IsRecording(); };
+    session.SetCommandTarget(&list);
     // A signal during a long registration at the start ends it rather than waiting for it.
-    store.hooks.stopRequested = [] { return platform::PollTerminationSignal(); };
+    session.hooks.stopRequested = [] { return platform::PollTerminationSignal(); };
 }
 
 QComboBox* CDatabaseCommands::DataSourceBox() const {
@@ -35,16 +37,16 @@ QComboBox* CDatabaseCommands::DataSourceBox() const {
 bool CDatabaseCommands::OnDatabaseCommand(unsigned commandId) {
     switch (commandId) {
     case res::cmd::LoginRequired:
-        db::OnLoginRequired(store.settings);
+        db::OnLoginRequired(session.DatabaseSettings());
         return true;
     case res::cmd::LockSelection:
-        db::OnLockSelection(DataSourceBox(), store.settings);
+        db::OnLockSelection(DataSourceBox(), session.DatabaseSettings());
         return true;
     case res::cmd::EditDataSource:
-        db::OnEditDataSource(store, DataSourceBox(), &list);
+        db::OnEditDataSource(session.Store(), DataSourceBox(), &list);
         return true;
     case res::cmd::OtherDriver:
-        db::OnChooseOtherDriver(store, DataSourceBox(), &list);
+        db::OnChooseOtherDriver(session.Store(), DataSourceBox(), &list);
         return true;
     default:
         return false;
@@ -54,10 +56,10 @@ bool CDatabaseCommands::OnDatabaseCommand(unsigned commandId) {
 bool CDatabaseCommands::OnUpdateDatabaseCommand(CCmdUI& ui) {
     switch (ui.id) {
     case res::cmd::LoginRequired:
-        db::OnUpdateLoginRequired(store.settings, ui);
+        db::OnUpdateLoginRequired(session.DatabaseSettings(), ui);
         return true;
     case res::cmd::LockSelection:
-        db::OnUpdateLockSelection(store.settings, ui);
+        db::OnUpdateLockSelection(session.DatabaseSettings(), ui);
         return true;
     case res::cmd::EditDataSource:
     case res::cmd::OtherDriver:

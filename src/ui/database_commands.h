@@ -1,16 +1,16 @@
-// The database side of the device list: the event store joined to the main window's
+// The database side of the device list: the session's event store joined to the main window's
 // data-source box and dialogs, and the ODBC commands 32778, 32779, 32781 and 32796.
 #pragma once
 
 #include "platform/messages.h"
 
 class QComboBox;
-class CEventStore;
 class COstrelView;
+class CRecordingSession;
 
 class CDatabaseCommands {
 public:
-    CDatabaseCommands(COstrelView& list, CEventStore& store);
+    CDatabaseCommands(COstrelView& list, CRecordingSession& session);
 
     // Loads the database settings and gives the store its dialogs and status texts.
     void AttachEventStore();
@@ -22,5 +22,5 @@ public:
 
 private:
     COstrelView& list;
-    CEventStore& store;
+    CRecordingSession& session;
 };

@@ -26,16 +26,18 @@ constexpr int kIdleIntervalMs = 250;
 
 } // namespace
 
-CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next) : document(document), next(next) {
+CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next, CRecordingSession* session)
+    : document(document), next(next) {
     setWindowIcon(ProgramIcon());
     windowSize.Restore();
-    view = new COstrelView(document, this);
+    view = new COstrelView(document, this, session);
     setCentralWidget(view);
     tray.SetView(view);
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
     tray.Icon().Attach(this, WM_TRAY_CALLBACK);
+    tray.Icon().SetCommandQuery([this](unsigned id) { return QueryCommand(id); });
     view->setFocus();
 
     idleTimer = new QTimer(this);
@@ -92,8 +94,6 @@ LRESULT CMainFrame::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
         return RouteCommand(LoWord(wParam)) ? 1 : 0;
-    case WM_TAG_EVENT:
-        return view ? view->RecordingCommands().OnTagEvent(wParam, lParam) : 0;
     case WM_TRAY_CALLBACK:
         return tray.Icon().HandleCallback(wParam, lParam);
     default:

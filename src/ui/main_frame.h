@@ -25,13 +25,16 @@ class COstrelDoc;
 class COstrelView;
 class CMainToolBar;
 class CStatusPanes;
+class CRecordingSession;
 
 class CMainFrame : public QMainWindow, public platform::CMsgTarget {
     Q_OBJECT
 public:
     // next receives the commands that neither the view nor the frame handles (the
-    // application object).
-    CMainFrame(COstrelDoc& document, platform::CMsgTarget* next);
+    // application object). session: the recording session that the view drives; without
+    // one the view makes its own.
+    CMainFrame(COstrelDoc& document, platform::CMsgTarget* next,
+               CRecordingSession* session = nullptr);
     ~CMainFrame() override;
 
     COstrelView* GetActiveView() { return view; }

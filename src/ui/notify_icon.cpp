@@ -46,11 +46,23 @@ const std::vector<res::MenuPopup>* LoadMenuResource(unsigned menuId) {
 }
 
 // Shows popup at pos until the user chooses an item or dismisses it; the first item is the
-// default one, drawn in bold. Returns the chosen command, 0 for none.
-unsigned TrackPopupMenu(const res::MenuPopup& popup, const QPoint& pos) {
+// default one, drawn in bold, and query (when set) tells each item's state. Returns the
+// chosen command, 0 for none.
+unsigned TrackPopupMenu(const res::MenuPopup& popup, const QPoint& pos,
+                        const CNotifyIcon::CommandQuery& query) {
     QMenu menu;
     menu.setTitle(QString::fromUtf8(popup.text));
-    AddMenuItems(menu, popup, [](QAction*, unsigned) {});
+    AddMenuItems(menu, popup, [&query](QAction* action, unsigned command) {
+        if (!query) {
+            return;
+        }
+        const CCmdUI ui = query(command);
+        action->setEnabled(ui.enabled);
+        if (ui.checked != 0) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    });
     const QList<QAction*> actions = menu.actions();
     if (!actions.isEmpty() && !actions.front()->isSeparator()) {
         QFont bold = menu.font();
@@ -147,7 +159,7 @@ LRESULT CNotifyIcon::HandleCallback(WPARAM wParam, LPARAM lParam) {
     if (lParam == WM_RBUTTONUP) {
         // Posted, as the shell's menu does: the command (exit, restore) runs after the
         // popup has closed and this call has returned.
-        const unsigned command = TrackPopupMenu(popup, QCursor::pos());
+        const unsigned command = TrackPopupMenu(popup, QCursor::pos(), query);
         if (command != 0) {
             PostMessage(owner, WM_COMMAND, command, 0);
         }

@@ -5,6 +5,8 @@
 
 #include <QIcon>
 
+#include <functional>
+
 #include "platform/gui/shell_notify_icon.h"
 #include "platform/messages.h"
 
@@ -17,9 +19,15 @@ public:
     CNotifyIcon(const CNotifyIcon&) = delete;
     CNotifyIcon& operator=(const CNotifyIcon&) = delete;
 
+    // The state of a menu command (enabled, checked), as the menu bar shows it.
+    using CommandQuery = std::function<platform::CCmdUI(unsigned commandId)>;
+
     // The window that receives callbackMessage for mouse activity on the icon; nullptr
     // leaves the owner empty. Shows nothing.
     void Attach(platform::CMsgTarget* owner, unsigned callbackMessage);
+    // Where the menu learns its items' states (recording on: its item checked); without
+    // it every item shows enabled and unchecked.
+    void SetCommandQuery(CommandQuery commandQuery) { query = std::move(commandQuery); }
 
     // Shows the icon iconResourceId with the tooltip string tooltipStringId and the menu
     // menuId, or changes the icon that is shown. Icon id 0 (or an icon that cannot be
@@ -44,6 +52,7 @@ public:
 private:
     platform::NotifyIconData data;
     unsigned menuId = 0;
+    CommandQuery query;
 };
 
 // The icon resource id at 16 by 16 pixels, or a null icon when there is no such icon.

@@ -10,8 +10,7 @@
 
 #include "config/ostrel_doc.h"
 #include "db/gui/data_source_selection.h"
-#include "link/async_tcp_socket.h"
-#include "link/device_recorder.h"
+#include "recording/recording_session.h"
 #include "res/menus.h"
 #include "res/strings.h"
 #include "ui/main_frame.h"
@@ -29,16 +28,18 @@ constexpr int kEnabledImage = 1;
 constexpr int kDisabledImage = 2;
 
 std::string RecorderStatus(RfidServer& server) {
-    return server.recorder ? server.recorder->GetStatusText() : std::string();
+    return recording::StatusTextOf(server.recorder);
 }
 
 } // namespace
 
-COstrelView::COstrelView(COstrelDoc& document, QWidget* parent)
+COstrelView::COstrelView(COstrelDoc& document, QWidget* parent, CRecordingSession* session)
     : QTreeView(parent), document(document), rows(new CServerListModel(this)),
-      sorting(*this, *rows, document), columns(*this, *rows), editing(*this),
-      database(*this, eventStore), transfer(*this, eventStore),
-      recordingCommands(*this, eventStore), contextMenu(*this) {
+      ownSession(session ? nullptr : std::make_unique<CRecordingSession>()),
+      session(session ? *session : *ownSession), sorting(*this, *rows, document),
+      columns(*this, *rows), editing(*this), database(*this, this->session),
+      transfer(*this, this->session.Store()), recordingCommands(*this, this->session),
+      contextMenu(*this) {
     // Report view with full-row, multiple selection that stays visible without focus.
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -76,7 +77,20 @@ COstrelView::COstrelView(COstrelDoc& document, QWidget* parent)
             [this](const QModelIndex& current) { OnItemChanged(current.row()); });
 }
 
-COstrelView::~COstrelView() = default;
+COstrelView::~COstrelView() {
+    // The session may outlive the view: nothing of it reaches the view any more.
+    session.hooks = {};
+    session.SetCommandTarget(nullptr);
+}
+
+CEventStore& COstrelView::EventStore() {
+    return session.Store();
+}
+
+void COstrelView::SetMinimized(bool isMinimized) {
+    minimized = isMinimized;
+    session.PauseStatusNotices(isMinimized);
+}
 
 void COstrelView::CreateColumns() {
     // The titles are string 192 split at every "|"; the text before the first one is the
@@ -103,24 +117,8 @@ void COstrelView::OnInitialUpdate() {
         // The data-source box is filled here, once in the life of the view.
         firstUpdate = 0;
         if (QComboBox* box = database.DataSourceBox()) {
-            db::FillDataSourceList(box, eventStore.settings.dataSourceName);
+            db::FillDataSourceList(box, session.DatabaseSettings().dataSourceName);
         }
-    }
-}
-
-LRESULT COstrelView::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_SOCKET_NOTIFY:
-    case WM_SOCKET_RESOLVED:
-        DispatchSocketMessage(message, wParam, lParam);
-        return 1;
-    case WM_SOCKET_STATUS:
-        if (!minimized) {
-            recordingCommands.OnSocketStatus(reinterpret_cast<const void*>(lParam));
-        }
-        return 1;
-    default:
-        return CMsgTarget::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -154,10 +152,6 @@ bool COstrelView::OnUpdateCommandUI(CCmdUI& ui) {
         return editing.OnUpdateEditingCommand(ui) || database.OnUpdateDatabaseCommand(ui) ||
                transfer.OnUpdateTransferCommand(ui);
     }
-}
-
-void COstrelView::OnTimer(std::uintptr_t timerId) {
-    recordingCommands.OnTimer(timerId);
 }
 
 int COstrelView::AddServerRow(RfidServer* server, int selectMode) {

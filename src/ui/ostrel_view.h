@@ -2,18 +2,18 @@
 // the document's servers, with the server's settings and its live status text. The view
 // owns the rows and their selection; its commands are carried out by collaborators, one
 // per job: sorting, column widths, editing, database, statistics and transfer, recording,
-// and the context menu. The view is also the window that receives the socket messages
-// while recording runs.
+// and the context menu. Recording itself runs in the recording session, which the view
+// starts and stops and whose reports it shows.
 #pragma once
 
 #include <QIcon>
 #include <QStringList>
 #include <QTreeView>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "db/event_store.h"
 #include "platform/messages.h"
 #include "ui/column_fitting.h"
 #include "ui/database_commands.h"
@@ -25,6 +25,8 @@
 #include "ui/transfer_commands.h"
 
 class COstrelDoc;
+class CEventStore;
+class CRecordingSession;
 class CServerListModel;
 class RfidServer;
 
@@ -35,7 +37,10 @@ public:
     static constexpr unsigned kIdleColour = 0xFFFFFF;
     static constexpr unsigned kRecordingColour = 0xC0FFFF;
 
-    explicit COstrelView(COstrelDoc& document, QWidget* parent = nullptr);
+    // session: the application's recording session; without one (a view of its own, in
+    // tests) the view makes one for itself.
+    explicit COstrelView(COstrelDoc& document, QWidget* parent = nullptr,
+                         CRecordingSession* session = nullptr);
     ~COstrelView() override;
 
     COstrelDoc& GetDocument() { return document; }
@@ -44,12 +49,9 @@ public:
     // Rebuilds the rows from the document (after new and open).
     virtual void OnInitialUpdate();
 
-    platform::LRESULT WindowProc(unsigned message, platform::WPARAM wParam,
-                                 platform::LPARAM lParam) override;
     // Offers a command to the view's own commands, then to each collaborator.
     bool OnCommand(unsigned commandId) override;
     bool OnUpdateCommandUI(platform::CCmdUI& ui) override;
-    void OnTimer(std::uintptr_t timerId) override;
 
     // Appends a row for server (owned by the document, or about to be) and returns its
     // index, -1 for a null server. selectMode 0 leaves the selection alone, 1 also
@@ -96,8 +98,10 @@ public:
     CRecordingCommands& RecordingCommands() { return recordingCommands; }
     CListContextMenu& ContextMenu() { return contextMenu; }
 
+    // The recording session: the event store, the recording control and the recorders.
+    CRecordingSession& Session() { return session; }
     // The database connection, the table names and the data source settings.
-    CEventStore& EventStore() { return eventStore; }
+    CEventStore& EventStore();
     // Recording: the database, the socket timer, the recorders and the event journal.
     CRecordingControl& Recording() { return recordingCommands.Control(); }
     bool IsRecording() const { return recordingCommands.IsRecording(); }
@@ -108,7 +112,7 @@ public:
     int FirstUpdate() const { return firstUpdate; }
     // Set by the main frame while the main window is minimised: status updates from the
     // recorders are then ignored.
-    void SetMinimized(bool isMinimized) { minimized = isMinimized; }
+    void SetMinimized(bool isMinimized);
     bool IsMinimized() const { return minimized; }
     // The row images by index, drawn for every device pixel ratio.
     const std::vector<QIcon>& ImageList() const { return imageList; }
@@ -128,7 +132,8 @@ private:
 
     COstrelDoc& document;
     CServerListModel* rows = nullptr;
-    CEventStore eventStore;
+    std::unique_ptr<CRecordingSession> ownSession;
+    CRecordingSession& session;
     CListSorting sorting;
     CColumnFitting columns;
     CEditingCommands editing;

@@ -1,31 +1,29 @@
 #include "ui/recording_commands.h"
 
 #include "config/ostrel_doc.h"
-#include "event/tag_event.h"
-#include "link/device_recorder.h"
 #include "res/menus.h"
 #include "res/strings.h"
 #include "ui/format_with_int.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
-#include "ui/same_server.h"
 #include "ui/server_list_model.h"
 
 using namespace platform;
 
-CRecordingCommands::CRecordingCommands(COstrelView& list, CEventStore& store)
-    : list(list), control(store) {
-    control.hooks.showDatabaseState = [this](unsigned id, int waiting) {
+CRecordingCommands::CRecordingCommands(COstrelView& list, CRecordingSession& session)
+    : list(list), session(session) {
+    session.hooks.showDatabaseState = [this](unsigned id, int waiting) {
         ShowDatabaseState(id, waiting);
+    };
+    session.hooks.isWindowShown = [this] {
+        return !this->list.IsMinimized() && this->list.window()->isVisible();
     };
 }
 
 void CRecordingCommands::OnRecordStartStop() {
-    if (IsRecording() && deliveryDepth > 0) {
-        // A modal dialog inside an event's delivery let this command through: the
-        // delivering connection must outlive its record, so the stop waits until the
-        // outermost delivery has returned.
-        stopPending = 1;
+    // A modal dialog inside an event's delivery let this command through: the session
+    // carries the stop out once the outermost delivery has returned.
+    if (IsRecording() && session.DeferStop()) {
         return;
     }
     if (IsRecording()) {
@@ -40,21 +38,6 @@ void CRecordingCommands::OnUpdateRecordStartStop(CCmdUI& ui) {
     ui.SetCheck(IsRecording() ? 1 : 0);
 }
 
-LRESULT CRecordingCommands::OnTagEvent(WPARAM wParam, LPARAM lParam) {
-    ++deliveryDepth;
-    const LRESULT held =
-        control.InsertEvent(static_cast<int>(wParam), reinterpret_cast<const TagEvent*>(lParam));
-    if (--deliveryDepth == 0 && stopPending) {
-        stopPending = 0;
-        // A failed insert that the user gave up on has posted the stop itself; a second
-        // command would start recording again.
-        if (!control.StopPosted()) {
-            PostMessage(&list, WM_COMMAND, res::cmd::RecordStartStop, 0);
-        }
-    }
-    return held;
-}
-
 std::vector<RfidServer*> CRecordingCommands::ServerRecords() {
     std::vector<RfidServer*> records;
     for (auto& server : list.GetDocument().servers) {
@@ -64,28 +47,25 @@ std::vector<RfidServer*> CRecordingCommands::ServerRecords() {
 }
 
 void CRecordingCommands::StartRecording() {
-    control.hooks.showStatusChanges = [this] { ShowStatusChanges(); };
+    session.hooks.showStatusChanges = [this] { ShowStatusChanges(); };
     list.ShowStatusText(res::str::DatabaseAccess, 0);
-    // A server listed twice is fetched once: its further records show the status of the
-    // one recorder.
+    // A configuration that another program records into the same data source is refused;
+    // a server listed twice is fetched once.
     const std::vector<RfidServer*> records = ServerRecords();
-    if (!control.Start(ui::OnePerServer(records))) {
+    if (!session.Start(records, list.GetDocument().GetPathName())) {
         list.ShowStatusText(res::str::Ready, 0);
         return;
     }
-    for (RfidServer* record : records) {
-        if (!record->recorder) {
-            FindRecorder(*record);
-        }
-    }
     list.ShowStatusText(res::str::Ready, 0);
-    StartAllRecorders();
     list.RefreshStatusColumn();
     RecordingColourAndFlag(COstrelView::kRecordingColour);
+    if (auto* frame = qobject_cast<CMainFrame*>(list.window())) {
+        frame->Tray().OnRecordingStarted();
+    }
 }
 
 void CRecordingCommands::StopRecording() {
-    control.Stop(ServerRecords());
+    session.Stop(ServerRecords());
     list.ClearStatusColumn();
     RecordingColourAndFlag(COstrelView::kIdleColour);
 }
@@ -96,21 +76,11 @@ void CRecordingCommands::RecordingColourAndFlag(unsigned colour) {
 }
 
 void CRecordingCommands::StartAllRecorders() {
-    control.StartAllRecorders(&list);
+    session.Control().StartAllRecorders(&session);
 }
 
 void CRecordingCommands::StopAllRecorders() {
-    control.StopAllRecorders();
-}
-
-void CRecordingCommands::OnTimer(std::uintptr_t timerId) {
-    control.OnTimer(timerId);
-}
-
-void CRecordingCommands::OnSocketStatus(const void* recorder) {
-    // Only marked here: the rows follow once per tick (ShowStatusChanges), however many
-    // messages came in between.
-    control.NoteStatus(recorder);
+    session.Control().StopAllRecorders();
 }
 
 void CRecordingCommands::ShowStatusChanges() {
@@ -118,7 +88,7 @@ void CRecordingCommands::ShowStatusChanges() {
         // The column is rebuilt when the window is restored.
         return;
     }
-    const recording::CStatusNotices& notices = control.StatusNotices();
+    const recording::CStatusNotices& notices = session.Control().StatusNotices();
     CServerListModel& rows = list.Rows();
     const std::vector<RfidServer*>& records = rows.Rows();
     int first = -1;
@@ -128,7 +98,7 @@ void CRecordingCommands::ShowStatusChanges() {
         if (!notices.IsChanged(server->recorder)) {
             continue;
         }
-        server->statusText = server->recorder->GetStatusText();
+        server->statusText = recording::StatusTextOf(server->recorder);
         first = first < 0 ? static_cast<int>(row) : first;
         last = static_cast<int>(row);
     }

@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "link/server_discovery.h"
+#include "discovery/server_discovery.h"
 #include "platform/messages.h"
 
 class COstrelView;

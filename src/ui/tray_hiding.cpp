@@ -7,6 +7,7 @@
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "ui/ostrel_view.h"
+#include "ui/recording_commands.h"
 #include "ui/tray_state_icon.h"
 
 void CTrayHiding::OnWindowStateChange() {
@@ -28,9 +29,9 @@ void CTrayHiding::OnMinimized() {
     // task bar.
     if (recording && !document.IsModified() &&
         icon.Show(res::id::ProgramIcon, res::str::TrayTip, res::id::TrayMenu)) {
-        if (databaseUnreachable || !databaseTip.empty()) {
-            ApplyDatabaseState();
-        }
+        // A database that is unreachable already is said in the tip and the mark from the
+        // start.
+        view->RecordingCommands().ShowDatabaseStateAgain();
         QTimer::singleShot(0, &window, [this] {
             if (window.isMinimized() && icon.IsShown()) {
                 window.hide();
@@ -39,19 +40,20 @@ void CTrayHiding::OnMinimized() {
     }
 }
 
-void CTrayHiding::ShowDatabaseState(bool unreachable, const std::string& tip) {
-    databaseUnreachable = unreachable;
-    databaseTip = tip;
-    if (icon.IsShown()) {
-        ApplyDatabaseState();
+void CTrayHiding::OnRecordingStarted() {
+    if (view && window.isMinimized() && !icon.IsShown()) {
+        OnMinimized();
     }
 }
 
-void CTrayHiding::ApplyDatabaseState() {
+void CTrayHiding::ShowDatabaseState(bool unreachable, const std::string& tip) {
+    if (!icon.IsShown()) {
+        return;
+    }
     const QIcon programIcon = LoadIconResource(res::id::ProgramIcon);
-    const std::string tip = databaseTip.empty() ? res::LoadStr(res::str::TrayTip) : databaseTip;
-    icon.SetIconData(databaseUnreachable ? DatabaseUnreachableIcon(programIcon) : programIcon,
-                     tip.c_str(), icon.MenuId());
+    const std::string shownTip = tip.empty() ? res::LoadStr(res::str::TrayTip) : tip;
+    icon.SetIconData(unreachable ? DatabaseUnreachableIcon(programIcon) : programIcon,
+                     shownTip.c_str(), icon.MenuId());
 }
 
 void CTrayHiding::OnRestored() {

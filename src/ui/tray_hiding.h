@@ -22,21 +22,22 @@ public:
     void SetRecordingQuery(std::function<bool()> query) { isRecording = std::move(query); }
     CNotifyIcon& Icon() { return icon; }
 
-    // What the icon says of the database: unreachable puts a mark on it, tip (empty for
-    // the usual one) becomes its tooltip. A shown icon changes at once, a later one shows
-    // it from the start.
+    // What the shown icon says of the database: unreachable puts a mark on it, tip (empty
+    // for the usual one) becomes its tooltip. Without an icon nothing happens: the icon,
+    // once shown, is told the state again.
     void ShowDatabaseState(bool unreachable, const std::string& tip);
 
     // The window was minimised, restored or maximised.
     void OnWindowStateChange();
+    // Recording has started: a window minimised while the start waited (an error or login
+    // dialog of a start by -R) hides itself now.
+    void OnRecordingStarted();
     // The window back from the notification area or the task bar.
     void RestoreWindow();
 
 private:
     void OnMinimized();
     void OnRestored();
-    // The shown icon with the database state's mark and tooltip.
-    void ApplyDatabaseState();
 
     QWidget& window;
     COstrelDoc& document;
@@ -45,6 +46,4 @@ private:
     CNotifyIcon icon{res::id::TrayIcon};
     // RestoreWindow is bringing the window back (its state changes are a restore).
     bool restoring = false;
-    bool databaseUnreachable = false;
-    std::string databaseTip;
 };

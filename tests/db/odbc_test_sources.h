@@ -78,20 +78,26 @@ inline std::vector<std::string> PgEntries(const PgServer& server, const std::str
             "Username=" + server.user};
 }
 
-// Runs statements on the server's own database; false when one fails.
-inline bool RunOnPgServer(const PgServer& server, const std::vector<std::string>& statements) {
-    const std::string name = "pgadmin" + std::to_string(NextNumber());
-    AppendDataSource(name, kPgDriver, PgEntries(server, server.database));
-    COdbcConnection admin;
-    if (!admin.DriverConnect("DSN=" + name)) {
+// Runs statements on a connection of their own to dataSource; false when one fails.
+inline bool RunOnDataSource(const std::string& dataSource,
+                            const std::vector<std::string>& statements) {
+    COdbcConnection connection;
+    if (!connection.DriverConnect("DSN=" + dataSource)) {
         return false;
     }
     for (const std::string& statement : statements) {
-        if (!admin.Execute(statement)) {
+        if (!connection.Execute(statement)) {
             return false;
         }
     }
     return true;
+}
+
+// Runs statements on the server's own database; false when one fails.
+inline bool RunOnPgServer(const PgServer& server, const std::vector<std::string>& statements) {
+    const std::string name = "pgadmin" + std::to_string(NextNumber());
+    AppendDataSource(name, kPgDriver, PgEntries(server, server.database));
+    return RunOnDataSource(name, statements);
 }
 
 struct CreatedPgDatabase {

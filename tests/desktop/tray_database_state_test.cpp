@@ -98,6 +98,8 @@ TEST(TrayDatabaseState, MarkAndTipFollowTheDatabaseAndTheMenuStopsRecording) {
     emit tray->activated(QSystemTrayIcon::Context);
     ASSERT_TRUE(desktoptest::WaitUntil([&] { return app.RecordingFlag() == 0; }));
     EXPECT_EQ(watcher.Seen().popups, 1);
+    EXPECT_EQ(watcher.Seen().checked, std::vector<std::string>{"Aufzeichnung &Start/Stop"})
+        << "checked while recording, as in the menu bar";
     app.ExitInstance();
 }
 

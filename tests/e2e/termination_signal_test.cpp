@@ -5,8 +5,13 @@
 
 #include <csignal>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 #include "../db/odbc_test_sources.h"
+#include "loopback_address.h"
+#include "platform/fd_limit.h"
 #include "platform/profile.h"
 #include "test_environment.h"
 #include "veltrana_process.h"
@@ -98,12 +103,52 @@ TEST(TerminationSignalDuringStartup, EndsTheProgramWhileAMessageBoxIsOpen) {
     EXPECT_EQ(program.ExitCode(), 1);
 }
 
-// A large configuration whose servers all point at a closed loopback port: every start
-// makes that many sockets and connection attempts.
-std::string LargeConfiguration(const std::string& dir, int servers) {
+// Loopback ports on which nothing listens: bound, so that nobody else takes them while
+// the test runs, but not listening, so that connecting to them is refused at once.
+class RefusedPorts {
+public:
+    explicit RefusedPorts(int count) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const sockaddr_in address = testenv::LoopbackAddress();
+            if (fd < 0 ||
+                ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+                break;
+            }
+            fds.push_back(fd);
+            ports.push_back(testenv::BoundPort(fd));
+        }
+    }
+    ~RefusedPorts() {
+        for (int fd : fds) {
+            ::close(fd);
+        }
+    }
+    RefusedPorts(const RefusedPorts&) = delete;
+    RefusedPorts& operator=(const RefusedPorts&) = delete;
+
+    std::vector<int> ports;
+
+private:
+    std::vector<int> fds;
+};
+
+// A large configuration of distinct servers on the refused ports: each port under several
+// spellings of 127.0.0.1 (leading zeros in its last part), which are different servers
+// to the program and the same address to the system.
+std::string LargeConfiguration(const std::string& dir, const std::vector<int>& ports,
+                               int spellings) {
     std::string text = "QZRD1\r\n";
-    for (int n = 0; n < servers; ++n) {
-        text += "127.0.0.1\t1\t\t300\t2\tTor " + std::to_string(n) + "\t0x00\r\n";
+    for (int spelling = 0; spelling < spellings; ++spelling) {
+        const std::string host =
+            "127.0.0." + std::string(static_cast<std::size_t>(spelling), '0') + "1";
+        for (int port : ports) {
+            text += host + "\t" + std::to_string(port) + "\t\t300\t2\tTor " + std::to_string(port) +
+                    "\t0x00\r\n";
+        }
     }
     const std::string path = dir + "/gross.ini";
     testenv::WriteFile(path, text);
@@ -119,22 +164,31 @@ class TerminationDuringLargeStart : public ::testing::TestWithParam<StartMoment>
 
 } // namespace
 
-// The start of fifteen thousand servers gives the event loop room between its slices: a
-// signal at any moment of it ends the program within about a second (a blocking start
-// took many), with the settings written. The bound leaves a loaded machine some room.
+// The start of fifteen thousand distinct servers gives the event loop room between its slices: a
+// signal at any moment of it ends the program within a second (a blocking start took
+// many), with the settings written; on a loaded machine it takes less than 0.7 s.
 TEST_P(TerminationDuringLargeStart, EndsTheProgramPromptlyWithTheSettingsWritten) {
-    constexpr int kServers = 15000;
-    constexpr int kPromptEndMs = 1500;
+    constexpr int kPorts = 3000;
+    constexpr int kSpellings = 5;
+    constexpr int kPromptEndMs = 1000;
+    platform::RaiseFileLimit();
+    const RefusedPorts refused(kPorts);
+    ASSERT_EQ(refused.ports.size(), static_cast<std::size_t>(kPorts));
     testenv::ResetSettings();
     const std::string dataSource = dbtest::AddSqliteDataSource("large");
     ASSERT_TRUE(e2e::WriteRecordingSettings(dataSource));
-    const std::string config = LargeConfiguration(testenv::MakeTempDir("large"), kServers);
+    const std::string config =
+        LargeConfiguration(testenv::MakeTempDir("large"), refused.ports, kSpellings);
     e2e::VeltranaProcess program;
     ASSERT_TRUE(program.Start({"-R", QString::fromStdString(config)}));
     ASSERT_TRUE(program.WaitUntilSignalsCaught(kStartMs));
     if (GetParam().afterRegistration) {
+        // Registered in one transaction: then the recorders connect, slice by slice.
         ASSERT_TRUE(e2e::WaitFor(
-            [&] { return e2e::CountRows(dataSource, "SELECT COUNT(*) FROM Devices") > 0; },
+            [&] {
+                return e2e::CountRows(dataSource, "SELECT COUNT(*) FROM Devices") ==
+                       kPorts * kSpellings;
+            },
             kStartMs, 5))
             << program.Output();
     }

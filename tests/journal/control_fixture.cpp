@@ -35,8 +35,7 @@ void ControlTest::SetUp() {
                              {"Database=" + databaseFolder + "/events.db"});
     store.settings.dataSourceName = dataSource;
     store.settings.quickConnect = 1;
-    store.hooks.showStatusText = [](unsigned, int) {};
-    control.hooks.showDatabaseState = [this](unsigned id, int) { shownStates.push_back(id); };
+    session.hooks.showDatabaseState = [this](unsigned id, int) { shownStates.push_back(id); };
     dialogs = std::make_unique<dbtest::ErrorDialogRecorder>();
     previousMessageBox = SetMessageBoxHandler([this](unsigned, const std::string& text) {
         messages.push_back(text);
@@ -82,7 +81,7 @@ bool ControlTest::Start() {
 }
 
 void ControlTest::StartRecorders() {
-    control.StartAllRecorders(&window);
+    control.StartAllRecorders(&session);
 }
 
 void ControlTest::Stop() {

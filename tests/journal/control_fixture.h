@@ -1,8 +1,7 @@
-// The recording control as it runs, without the GUI: a real event store on a SQLite3
-// file in a folder of its own (so the test can take the folder away and bring it back),
-// the simulator's servers on loopback, a window that routes the socket messages and the
-// tag events as the list view and the main frame do, and recorders for the ODBC error
-// dialog and the message boxes.
+// The recording control as it runs, without the GUI: the recording session with a real
+// event store on a SQLite3 file in a folder of its own (so the test can take the folder
+// away and bring it back), the simulator's servers on loopback, and recorders for the
+// ODBC error dialog and the message boxes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +17,7 @@
 #include "event_loop_wait.h"
 #include "platform/message_box.h"
 #include "recording/recording_control.h"
-#include "recording_window.h"
+#include "recording/recording_session.h"
 #include "rfid_sim_process.h"
 
 namespace journaltest {
@@ -72,9 +71,9 @@ protected:
     std::string databaseFolder;
     std::string dataHome;
     std::vector<std::unique_ptr<RfidServer>> servers;
-    CEventStore store;
-    CRecordingControl control{store};
-    RecordingWindow window{control};
+    CRecordingSession session;
+    CEventStore& store = session.Store();
+    CRecordingControl& control = session.Control();
     std::unique_ptr<dbtest::ErrorDialogRecorder> dialogs;
     std::vector<std::string> messages;
     std::vector<unsigned> shownStates;

@@ -122,16 +122,7 @@ protected:
         }
     }
     bool Run(const std::vector<std::string>& statements) {
-        COdbcConnection connection;
-        if (!connection.DriverConnect("DSN=" + dataSource)) {
-            return false;
-        }
-        for (const std::string& statement : statements) {
-            if (!connection.Execute(statement)) {
-                return false;
-            }
-        }
-        return true;
+        return dbtest::RunOnDataSource(dataSource, statements);
     }
     bool RefuseRowsAfterTen() {
         if (GetParam() == "PostgreSQL") {

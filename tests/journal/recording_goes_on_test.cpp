@@ -113,15 +113,15 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, StartUnreachable,
                                            UnreachableStart{"LoginCancelled", false, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The journal on a disk of 64 KiB that fills while the database is away. The message
-// that says so is left open (its modal loop runs) while the database comes back: the
-// events are stored again meanwhile, and the journal drains.
+// The journal on a disk of 16 KiB (about 290 events) that fills while the database is away. The
+// message that says so is left open (its modal loop runs) while the database comes back: the events
+// are stored again meanwhile, and the journal drains.
 class FullJournalDisk : public GoesOnTest {
 protected:
     void SetUp() override {
         GoesOnTest::SetUp();
         disk = testenv::MakeTempDir("journal-disk");
-        const std::string mount = "mount -t tmpfs -o size=64k veltrana-journal '" + disk + "'";
+        const std::string mount = "mount -t tmpfs -o size=16k veltrana-journal '" + disk + "'";
         if (std::system((mount + " 2>/dev/null").c_str()) != 0) {
             GTEST_SKIP() << "a tmpfs cannot be mounted here";
         }
@@ -140,17 +140,18 @@ protected:
 
 TEST_F(FullJournalDisk, EventsAreStoredAgainWhileItsMessageIsOpenAndTheJournalResumes) {
     RfidSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "8000", "--rate", "1000"}));
+    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "4000", "--rate", "400"}));
     AddServer(sim.Port(0));
     long storedWhileOpen = -1;
     platform::SetMessageBoxHandler([&](unsigned, const std::string& text) {
         messages.push_back(text);
         // The user is away; meanwhile the database returns.
         BringDatabaseBack();
+        // More than the journal and the events before the outage make: live ones too.
         SpinUntil([&] {
             storedWhileOpen =
                 control.State() == State::Storing ? Count("SELECT COUNT(*) FROM Events") : -1;
-            return storedWhileOpen >= 500;
+            return storedWhileOpen >= 400;
         });
         return platform::IDOK;
     });
@@ -161,18 +162,18 @@ TEST_F(FullJournalDisk, EventsAreStoredAgainWhileItsMessageIsOpenAndTheJournalRe
 
     ASSERT_TRUE(SpinUntil([&] { return !messages.empty(); }));
     EXPECT_NE(messages[0].find("voll"), std::string::npos) << messages[0];
-    EXPECT_GE(storedWhileOpen, 500) << "live events are stored while the message is open";
+    EXPECT_GE(storedWhileOpen, 400) << "live events are stored while the message is open";
     ASSERT_TRUE(SpinUntil([&] { return control.WaitingEvents() == 0; }));
 
     // Room again: journaling resumes in the next outage.
-    ASSERT_LT(Delivered(), 7000) << "the simulator sent too fast for this test";
+    ASSERT_LT(Delivered(), 3500) << "the simulator sent too fast for this test";
     TakeDatabaseAway();
     ASSERT_TRUE(SpinUntil([&] { return control.WaitingEvents() >= 100; }));
     BringDatabaseBack();
-    ASSERT_TRUE(AllStoredAfterReturn(8000));
+    ASSERT_TRUE(AllStoredAfterReturn(4000));
     const long stored = Count("SELECT COUNT(*) FROM Events");
     EXPECT_EQ(Count("SELECT COUNT(DISTINCT TagID) FROM Events"), stored);
-    EXPECT_LT(stored, 8000) << "some events found neither database nor journal";
+    EXPECT_LT(stored, 4000) << "some events found neither database nor journal";
     EXPECT_EQ(messages.size(), 1u) << "the full journal is told once";
     EXPECT_TRUE(dialogs->messages.empty());
 }

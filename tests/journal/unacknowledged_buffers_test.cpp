@@ -3,6 +3,7 @@
 // file); what differs is stored whole.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ protected:
     std::vector<int> stored;
 
     CUnacknowledgedBuffers::Hold Store() {
-        return [this](const TagEvent& event) {
+        return [this](const TagEvent& event, const std::function<void()>&) {
             stored.push_back(event.tagId[0]);
             return 1;
         };
@@ -152,6 +153,32 @@ TEST_F(UnacknowledgedBuffersTest, DamagedNotesStoreRatherThanDrop) {
         ASSERT_TRUE(again.Open(path));
         EXPECT_EQ(again.Noted("h", 1), 2u);
     }
+}
+
+// Forgotten notes pile up while other servers keep theirs; the file is rewritten with the
+// live ones only, and they are read back as before.
+TEST_F(UnacknowledgedBuffersTest, AFileOfMostlyForgottenNotesShrinksToTheLiveOnes) {
+    {
+        CUnacknowledgedBuffers notes;
+        ASSERT_TRUE(notes.Open(path));
+        notes.Deliver("kept", 1, 1, Event(1), Store());
+        for (unsigned fetch = 1; fetch <= 20; ++fetch) {
+            for (int n = 0; n < 100; ++n) {
+                notes.Deliver("busy", 1, fetch, Event(n + 2), Store());
+            }
+            notes.Acknowledged("busy", 1);
+        }
+        notes.Deliver("busy", 1, 21, Event(200), Store());
+    }
+    EXPECT_LT(testenv::ReadFile(path).size(), 64u * 1024);
+    CUnacknowledgedBuffers again;
+    ASSERT_TRUE(again.Open(path));
+    EXPECT_EQ(again.Noted("kept", 1), 1u);
+    EXPECT_EQ(again.Noted("busy", 1), 1u);
+    stored.clear();
+    again.Deliver("kept", 1, 1, Event(1), Store());
+    again.Deliver("busy", 1, 1, Event(200), Store());
+    EXPECT_TRUE(stored.empty());
 }
 
 } // namespace

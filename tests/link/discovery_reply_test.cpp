@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "link/discovery_reply.h"
-#include "link/discovery_target.h"
+#include "discovery/discovery_reply.h"
+#include "discovery/discovery_target.h"
 
 namespace {
 

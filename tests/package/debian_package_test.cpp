@@ -71,6 +71,9 @@ protected:
 TEST_F(DebianPackageTest, HoldsTheProgramItsDesktopEntryIconsAndManual) {
     const char* files[] = {
         "usr/bin/veltrana",
+        "usr/bin/veltrana-recorder",
+        "usr/lib/systemd/user/veltrana-recorder@.service",
+        "usr/share/man/man1/veltrana-recorder.1.gz",
         "usr/share/applications/veltrana.desktop",
         "usr/share/icons/hicolor/16x16/apps/veltrana.png",
         "usr/share/icons/hicolor/32x32/apps/veltrana.png",
@@ -98,7 +101,7 @@ TEST_F(DebianPackageTest, HoldsTheProgramItsDesktopEntryIconsAndManual) {
     EXPECT_EQ(Field("Package"), "veltrana");
     EXPECT_EQ(Field("Version"), VELTRANA_PROJECT_VERSION);
     const std::string depends = Field("Depends");
-    for (const char* library : {"libqt6widgets6", "libodbc2", "libc6"}) {
+    for (const char* library : {"libqt6widgets6", "libodbc2", "libc6", "libsystemd0"}) {
         EXPECT_NE(depends.find(library), std::string::npos) << depends;
     }
     EXPECT_EQ(Field("Recommends"), "libsqliteodbc");
@@ -117,6 +120,36 @@ TEST_F(DebianPackageTest, UnpackedProgramStartsAndItsDesktopEntryIsValid) {
         RunProgram("desktop-file-validate", {root + "/usr/share/applications/veltrana.desktop"});
     EXPECT_EQ(valid.exitCode, 0) << valid.output;
     EXPECT_EQ(valid.output, "");
+}
+
+TEST_F(DebianPackageTest, RecorderAndItsUserUnitTemplate) {
+    const ProgramRun help = RunProgram(root + "/usr/bin/veltrana-recorder", {"--help"});
+    EXPECT_EQ(help.exitCode, 0) << help.output;
+    EXPECT_NE(help.output.find("--status"), std::string::npos) << help.output;
+
+    const std::string unit = testenv::ReadFile(
+        (root + "/usr/lib/systemd/user/veltrana-recorder@.service").toStdString());
+    for (const char* line :
+         {"\nType=notify\n", "\nExecStart=/usr/bin/veltrana-recorder %h/.config/veltrana/%i.ini\n",
+          "\nRestart=on-failure\n", "\nLimitNOFILE=524288\n",
+          "\nWatchdogSec=", "\nWantedBy=default.target\n"}) {
+        EXPECT_NE(unit.find(line), std::string::npos) << line;
+    }
+    if (QStandardPaths::findExecutable("systemd-analyze").isEmpty()) {
+        GTEST_SKIP() << "systemd-analyze missing";
+    }
+    // The template's syntax, checked as an instance (in the system manager's mode, which
+    // needs no user session); the program path and the manual page are those of the
+    // installed package, which this machine need not have.
+    const QString instance = dir + "/veltrana-recorder@halle.service";
+    QFile::remove(instance);
+    ASSERT_TRUE(QFile::copy(root + "/usr/lib/systemd/user/veltrana-recorder@.service", instance));
+    const ProgramRun verified = RunProgram("systemd-analyze", {"verify", instance});
+    const QString output = QString::fromStdString(verified.output);
+    EXPECT_FALSE(output.contains("Unknown key") || output.contains("Invalid") ||
+                 output.contains("Failed to parse") || output.contains("Failed to initialize"))
+        << verified.output;
+    EXPECT_TRUE(output.contains("veltrana-recorder")) << "the unit was read: " << verified.output;
 }
 
 TEST_F(DebianPackageTest, DesktopKnowsConfigurationsByTheirMagicLineAndOpensThemWithUs) {

@@ -7,6 +7,7 @@
 #include "config/ostrel_doc.h"
 #include "link/rfid_server_recorder.h"
 #include "platform/message_box.h"
+#include "recording/recording_session.h"
 #include "recording_fixture.h"
 #include "res/menus.h"
 #include "res/strings.h"
@@ -88,7 +89,7 @@ TEST_P(MinimiseRestore, HidesOnlyWhileRecordingWithNothingUnsaved) {
 
     // Status messages while minimised change nothing, the recorder's own included.
     if (c.recording) {
-        PostMessage(&View(), WM_SOCKET_STATUS, 0,
+        PostMessage(&View().Session(), WM_SOCKET_STATUS, 0,
                     reinterpret_cast<LPARAM>(Doc().servers[0]->recorder));
         DeliverPostedMessages();
         auto* recorder = static_cast<CRfidServerRecorder*>(Doc().servers[0]->recorder);

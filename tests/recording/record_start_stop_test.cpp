@@ -3,14 +3,21 @@
 // open the database; status messages after the stop; closing while recording.
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include "../db/odbc_test_sources.h"
+#include "../db/password_pg_server.h"
 #include "../dbgui/modal_dialogs.h"
+#include "db/event_store.h"
+#include "db/gui/login_dlg.h"
 #include "db/gui/new_data_source_dlg.h"
 #include "db/odbc_connection.h"
 #include "link/async_tcp_socket.h"
 #include "link/rfid_server_recorder.h"
+#include "platform/profile.h"
+#include "recording/recording_control.h"
+#include "recording/recording_session.h"
 #include "recording_fixture.h"
 #include "res/menus.h"
 #include "res/strings.h"
@@ -164,6 +171,59 @@ TEST_F(RecordStartStop, WithTheDatabaseUnreachableRecordingStartsIntoTheJournal)
     ExpectIdle(View(), Frame());
 }
 
+// A login that is needed and cancelled at the start: recording runs into the journal, and
+// once an attempt without it has failed while the window is shown, the login is asked for
+// again; with it the database is reached and the events are stored.
+TEST_F(RecordStartStop, ALoginCancelledAtTheStartIsAskedForAgainWhileTheWindowIsShown) {
+    dbtest::PasswordPgServer& pg = dbtest::PasswordPgServer::Instance();
+    if (!pg.Ready()) {
+        GTEST_SKIP() << "no PostgreSQL server for the tests";
+    }
+    dataSource = "login" + std::to_string(dbtest::NextNumber());
+    dbtest::AppendDataSource(dataSource, dbtest::kPgDriver,
+                             {"Servername=127.0.0.1", "Port=" + pg.Port(),
+                              "Database=" + pg.Database(), "Username=" + pg.User()});
+    platform::WriteProfileInt("Settings", "QuickConnect", 0);
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "5"}));
+    ASSERT_TRUE(StartApp({ServerLine(sim.Port(0))}));
+    DeliverPostedMessages();
+    int logins = 0;
+    dbguitest::WhenModal<CLoginDlg>([&](CLoginDlg* dialog) {
+        ++logins;
+        dialog->reject();
+    });
+    ToggleRecording();
+    ASSERT_TRUE(Recording()) << "recording goes on without the login";
+    ASSERT_EQ(logins, 1);
+    ASSERT_TRUE(
+        SpinUntil([&] { return View().RecordingCommands().Control().WaitingEvents() == 5; }));
+
+    dbguitest::WhenModal<CLoginDlg>(
+        [&](CLoginDlg* dialog) {
+            ++logins;
+            dialog->UserNameEdit()->setText(QString::fromStdString(pg.User()));
+            dialog->PasswordEdit()->setText(dbtest::PasswordPgServer::kPassword);
+            dialog->accept();
+        },
+        15000);
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            return View().RecordingCommands().Control().State() ==
+                       CRecordingControl::DatabaseState::Storing &&
+                   View().RecordingCommands().Control().WaitingEvents() == 0;
+        },
+        15000));
+    EXPECT_EQ(logins, 2);
+    ToggleRecording();
+    COdbcConnection check;
+    check.SetUserName(pg.User());
+    check.SetPassword(dbtest::PasswordPgServer::kPassword);
+    ASSERT_TRUE(check.Connect(dataSource));
+    ASSERT_TRUE(check.Execute("SELECT COUNT(*) FROM Events") && check.Fetch());
+    EXPECT_EQ(check.GetColumnText(1), "5");
+}
+
 TEST_F(RecordStartStop, SwitchRWithoutDatabaseRecordsAndHidesToTheTray) {
     TrayShell shell;
     dataSource = UnreachableDataSource("unreachableR");
@@ -228,7 +288,7 @@ TEST_F(RecordStartStop, StatusMessagesAfterTheStopChangeNothing) {
     EXPECT_EQ(StatusColumn(View()), (std::vector<std::string>{"", ""}));
     // The closing connections' own last messages, and one more for the gone recorder.
     EXPECT_GT(PostedMessageCount(), 0u);
-    PostMessage(&View(), WM_SOCKET_STATUS, 0, stale);
+    PostMessage(&View().Session(), WM_SOCKET_STATUS, 0, stale);
     DeliverPostedMessages();
     EXPECT_EQ(StatusColumn(View()), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(Doc().servers[0]->statusText, "");

@@ -11,6 +11,7 @@
 #include "config/ostrel_doc.h"
 #include "link/device_recorder.h"
 #include "recording/recording_control.h"
+#include "recording/recording_session.h"
 #include "recording_fixture.h"
 #include "ui/ostrel_view.h"
 
@@ -57,11 +58,11 @@ protected:
 
     void Post(const void* recorder, int times) {
         for (int i = 0; i < times; ++i) {
-            PostMessage(&View(), WM_SOCKET_STATUS, 0, reinterpret_cast<LPARAM>(recorder));
+            PostMessage(&View().Session(), WM_SOCKET_STATUS, 0, reinterpret_cast<LPARAM>(recorder));
         }
     }
 
-    void Tick() { SendMessage(&View(), WM_TIMER, CRecordingControl::IDT_SOCKET_TICK, 0); }
+    void Tick() { SendMessage(&View().Session(), WM_TIMER, CRecordingControl::IDT_SOCKET_TICK, 0); }
 
     std::vector<std::string> Expected(const std::vector<bool>& rewritten) {
         std::vector<std::string> cells;

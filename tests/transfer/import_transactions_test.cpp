@@ -54,6 +54,26 @@ private:
     std::atomic<bool> cancel{false};
 };
 
+// A progress window during which recording reconnects the store once.
+class ReconnectingWindow : public transfer::CImportProgressWindow {
+public:
+    ReconnectingWindow(COdbcConnection& connection, std::string connectionString)
+        : connection(connection), connectionString(std::move(connectionString)) {}
+    void Show(const transfer::ImportProgress& progress) override {
+        if (progress.stored > 0 && !reconnected) {
+            reconnected = true;
+            EXPECT_EQ(connection.DriverConnect(connectionString), 1);
+        }
+    }
+    const std::atomic<bool>& CancelFlag() const override { return cancel; }
+
+private:
+    COdbcConnection& connection;
+    std::string connectionString;
+    bool reconnected = false;
+    std::atomic<bool> cancel{false};
+};
+
 class ImportTransactionsTest : public TransferTest {
 protected:
     void SetUpDatabase() override {
@@ -122,6 +142,20 @@ TEST_P(ImportTransactionsTest, ARefusedLineIsReportedAloneAndTheLinesBeforeItSta
     }
 }
 
+TEST_P(ImportTransactionsTest, TheCommandNamesTheRefusedLineAfterItsErrorDialog) {
+    Refuse(3);
+    testenv::WriteFile(importPath, ImportFile(5));
+    dbtest::ErrorDialogRecorder dialogs;
+    transfer::ImportEvents(store, Hooks());
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], std::pair(platform::MB_ICONWARNING,
+                                     std::string("Das Ereignis in Zeile 4 der Datei wurde nicht "
+                                                 "gespeichert; der Import endete dort. 2 "
+                                                 "Ereignisse wurden gespeichert.")));
+    EXPECT_EQ(statisticsShown, 1);
+}
+
 TEST_P(ImportTransactionsTest, ProgressComesBeforeTheFirstLineAndAfterEveryTransaction) {
     const long events = 2 * static_cast<long>(transfer::kImportTransactionRows) + 500;
     testenv::WriteFile(importPath, ImportFile(events) + "kein Ereignis\r\n");
@@ -170,6 +204,21 @@ TEST_P(ImportTransactionsTest, AnEventRecordedBetweenTransactionsSurvivesALaterR
         Rows(store, "SELECT COUNT(*) FROM Events WHERE DeviceID=" + std::to_string(recorder), 1),
         (std::vector<std::string>{"1"}));
     EXPECT_EQ(StoredCount(), rows + 9 + 1);
+}
+
+// Recording that reconnects after an outage while the import runs connects the store
+// anew: that connection is recording's, and the end of the import leaves it open.
+TEST_P(ImportTransactionsTest, AConnectionMadeAnewMeanwhileStaysOpen) {
+    const long rows = static_cast<long>(transfer::kImportTransactionRows);
+    testenv::WriteFile(importPath, ImportFile(2 * rows));
+    store.connection.Close();
+    transfer::TransferHooks hooks = Hooks();
+    hooks.openImportProgress = [this] {
+        return std::make_unique<ReconnectingWindow>(store.connection, "DSN=" + dataSource);
+    };
+    transfer::ImportEvents(store, hooks);
+    EXPECT_EQ(store.connection.IsConnected(), 1);
+    EXPECT_EQ(StoredCount(), 2 * rows) << "the import goes on on the new connection";
 }
 
 // "Abbrechen" pressed while the second transaction is written: that one is finished, no

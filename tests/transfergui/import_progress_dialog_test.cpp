@@ -21,7 +21,7 @@ QString LabelText(QProgressDialog& dialog) {
 
 TEST(ImportProgressDialogTest, ShowsCountAndShareAndCancelsOnAbbrechen) {
     transfer::CImportProgressDialog window(nullptr);
-    QProgressDialog& dialog = window.Dialog();
+    QProgressDialog& dialog = window;
     EXPECT_TRUE(dialog.isVisible()) << "at once, before the first transaction";
     EXPECT_EQ(dialog.windowTitle().toStdString(), res::LoadStr(res::str::ImportProgressTitle));
 

@@ -255,6 +255,25 @@ TEST_F(NotifyIconCallbackTest, RightClickOpensTrayMenuAtCursorAndPostsTheChoice)
     }
 }
 
+TEST_F(NotifyIconCallbackTest, MenuShowsTheStatesTheQueryTells) {
+    std::vector<unsigned> asked;
+    icon.SetCommandQuery([&asked](unsigned id) {
+        asked.push_back(id);
+        CCmdUI ui;
+        ui.id = id;
+        ui.SetCheck(id == res::cmd::RecordStartStop ? 1 : 0);
+        ui.Enable(id != res::cmd::AppExit);
+        return ui;
+    });
+    MenuWatcher watcher("");
+    EXPECT_EQ(icon.HandleCallback(TrayIcon, WM_RBUTTONUP), 1);
+    DeliverPostedMessages();
+    EXPECT_EQ(asked, (std::vector<unsigned>{res::cmd::RestoreWindow, res::cmd::RecordStartStop,
+                                            res::cmd::AppExit}));
+    EXPECT_EQ(watcher.Seen().checked, std::vector<std::string>{"Aufzeichnung &Start/Stop"});
+    EXPECT_EQ(watcher.Seen().disabled, std::vector<std::string>{"Veltrana &beenden"});
+}
+
 TEST_F(NotifyIconCallbackTest, DoubleClickSendsRestoreAtOnceWithoutMenu) {
     MenuWatcher watcher("");
     EXPECT_EQ(icon.HandleCallback(TrayIcon, WM_LBUTTONDBLCLK), 1);

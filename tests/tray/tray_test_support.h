@@ -36,6 +36,8 @@ public:
 struct SeenMenu {
     int popups = 0;
     std::vector<std::string> items; // "-" for a separator
+    std::vector<std::string> checked;
+    std::vector<std::string> disabled;
     bool firstBold = false;
     bool firstIsDefault = false;
     QPoint pos;
@@ -69,6 +71,12 @@ private:
         QAction* target = nullptr;
         for (QAction* action : menu->actions()) {
             seen_.items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+            if (action->isChecked()) {
+                seen_.checked.push_back(action->text().toStdString());
+            }
+            if (!action->isSeparator() && !action->isEnabled()) {
+                seen_.disabled.push_back(action->text().toStdString());
+            }
             if (!action->isSeparator() && action->text().toStdString() == choose_) {
                 target = action;
             }

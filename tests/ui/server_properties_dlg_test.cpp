@@ -18,8 +18,8 @@
 
 #include "../dbgui/modal_dialogs.h"
 #include "config/ostrel_doc.h"
+#include "discovery/discovery_target.h"
 #include "event_loop_wait.h"
-#include "link/discovery_target.h"
 #include "loopback_address.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"

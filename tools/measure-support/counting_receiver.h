@@ -1,5 +1,6 @@
 // Measuring the receive path: a replaced global operator new that counts allocations, and
-// a receiver standing in for the device list view and the main frame that only counts.
+// a recording session that routes the socket messages as usual but only counts the tag
+// events and status notices instead of storing and showing them.
 // Defines the global allocation functions: include it in one source file of a program.
 #pragma once
 
@@ -7,10 +8,10 @@
 #include <cstdlib>
 #include <new>
 
-#include "link/async_tcp_socket.h"
 #include "link/device_recorder.h"
 #include "platform/messages.h"
 #include "recording/recording_control.h"
+#include "recording/recording_session.h"
 
 namespace counting {
 
@@ -29,17 +30,14 @@ inline void* AllocateOrThrow(std::size_t size) {
     throw std::bad_alloc();
 }
 
-// Passes socket messages and its 100 ms tick to DispatchSocketMessage, fetches the
-// status text for every status notification, counts tag events.
-class CountingView : public platform::CMsgTarget {
+// The session's routing of socket messages and of its 100 ms tick (the session ticks the
+// sockets also while it does not record); fetches the status text for every status
+// notification and counts tag events.
+class CountingView : public CRecordingSession {
 public:
     platform::LRESULT WindowProc(unsigned message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override {
         switch (message) {
-        case platform::WM_SOCKET_NOTIFY:
-        case platform::WM_SOCKET_RESOLVED:
-            DispatchSocketMessage(message, wParam, lParam);
-            return 0;
         case platform::WM_SOCKET_STATUS:
             textLength += reinterpret_cast<CDeviceRecorder*>(lParam)->GetStatusText().size();
             ++statusCount;
@@ -48,12 +46,12 @@ public:
             ++events;
             return 0;
         default:
-            return CMsgTarget::WindowProc(message, wParam, lParam);
+            return CRecordingSession::WindowProc(message, wParam, lParam);
         }
     }
     void OnTimer(std::uintptr_t id) override {
         if (id == CRecordingControl::IDT_SOCKET_TICK) {
-            DispatchSocketMessage(platform::WM_TIMER, 0, 0);
+            CRecordingSession::OnTimer(id);
             ++ticks;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/framework_texts.h"
@@ -21,29 +22,33 @@ QString CountText(long stored) {
 namespace transfer {
 
 CImportProgressDialog::CImportProgressDialog(QWidget* owner)
-    : dialog(CountText(0), QString::fromStdString(platform::Texts().cancelButton), 0, kBarSteps,
-             owner) {
-    dialog.setWindowTitle(QString::fromStdString(res::LoadStr(res::str::ImportProgressTitle)));
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
-    dialog.setMinimumDuration(0);
-    // The label grows with the count; a width for the longest keeps the window still.
-    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(CountText(99999999)) * 3 / 2);
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [this] {
+    : QProgressDialog(CountText(0), QString::fromStdString(platform::Texts().cancelButton), 0,
+                      kBarSteps, owner) {
+    setWindowTitle(QString::fromStdString(res::LoadStr(res::str::ImportProgressTitle)));
+    setWindowModality(Qt::ApplicationModal);
+    setAutoClose(false);
+    setAutoReset(false);
+    setMinimumDuration(0);
+    // The label grows with the count and changes on a cancel; a width for the longest
+    // text keeps the window still.
+    const QString cancelling = QString::fromStdString(res::LoadStr(res::str::ImportCancelling));
+    const int longest = std::max(fontMetrics().horizontalAdvance(CountText(99999999)),
+                                 fontMetrics().horizontalAdvance(cancelling));
+    setMinimumWidth(longest * 3 / 2);
+    connect(this, &QProgressDialog::canceled, this, [this, cancelling] {
         cancel = true;
-        dialog.setLabelText(QString::fromStdString(res::LoadStr(res::str::ImportCancelling)));
+        setLabelText(cancelling);
     });
-    dialog.setValue(0);
-    dialog.show();
+    setValue(0);
+    show();
 }
 
 void CImportProgressDialog::Show(const ImportProgress& progress) {
     if (!cancel) {
-        dialog.setLabelText(CountText(progress.stored));
+        setLabelText(CountText(progress.stored));
     }
     if (progress.fileBytes > 0) {
-        dialog.setValue(static_cast<int>(progress.bytesRead * kBarSteps / progress.fileBytes));
+        setValue(static_cast<int>(progress.bytesRead * kBarSteps / progress.fileBytes));
     }
     QCoreApplication::processEvents();
 }

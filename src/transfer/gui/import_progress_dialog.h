@@ -12,21 +12,18 @@
 
 namespace transfer {
 
-class CImportProgressDialog : public CImportProgressWindow {
+class CImportProgressDialog : public QProgressDialog, public CImportProgressWindow {
 public:
+    // Shown at once, modal.
     explicit CImportProgressDialog(QWidget* owner);
 
     void Show(const ImportProgress& progress) override;
     const std::atomic<bool>& CancelFlag() const override { return cancel; }
 
-    // The window itself, for tests.
-    QProgressDialog& Dialog() { return dialog; }
-
     // The bar's steps from the start to the end of the file.
     static constexpr int kBarSteps = 1000;
 
 private:
-    QProgressDialog dialog;
     std::atomic<bool> cancel{false};
 };
 

@@ -11,7 +11,9 @@
 #include "db/gui/login_dlg.h"
 #include "db/gui/new_data_source_dlg.h"
 #include "db/gui/odbc_error_dlg.h"
+#include "db/login_help.h"
 #include "res/strings.h"
+#include "transfer/gui/import_progress_dialog.h"
 
 namespace testenv {
 
@@ -24,6 +26,11 @@ constexpr int kTestResultWaitMs = 10000;
 const char* const kOdbcMessage =
     "Zustand:08001,Systemeigener Fehler:101\r\n[unixODBC][Driver Manager]Data source name not "
     "found and no default driver specified, or the connection to the server could not be made";
+
+// psqlODBC's words when the server wants a password and gets none.
+const char* const kNoPasswordMessage =
+    "Zustand:08001,Systemeigener Fehler:101\r\nconnection to server at \"db.example.org\" "
+    "(192.0.2.10), port 5432 failed: fe_sendauth: no password supplied";
 
 std::unique_ptr<QWidget> SettingsDialog() {
     db::DataSourceForm form;
@@ -71,12 +78,16 @@ const std::vector<ProgramDialog>& ProgramDialogs() {
     static const std::vector<ProgramDialog> dialogs = {
         {"login", [] { return std::make_unique<CLoginDlg>(); }},
         {"odbc_error", [] { return std::make_unique<COdbcErrorDlg>(kOdbcMessage); }},
+        {"odbc_error_no_password",
+         [] { return std::make_unique<COdbcErrorDlg>(db::WithPasswordHint(kNoPasswordMessage)); }},
         {"new_data_source", [] { return std::make_unique<CNewDataSourceDlg>(); }},
         {"data_source_settings", SettingsDialog},
         {"data_source_settings_tested", SettingsDialog, ShowTestResult},
         {"postgresql_settings", PostgreSqlSettingsDialog},
         {"postgresql_settings_tested", PostgreSqlSettingsDialog, ShowTestResult},
         {"message_226", MessageBox226},
+        {"import_progress",
+         [] { return std::make_unique<transfer::CImportProgressDialog>(nullptr); }},
     };
     return dialogs;
 }

@@ -1,4 +1,4 @@
-#include "link/discovery_target.h"
+#include "discovery/discovery_target.h"
 
 #include <arpa/inet.h>
 

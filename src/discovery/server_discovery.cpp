@@ -1,7 +1,7 @@
-#include "link/server_discovery.h"
+#include "discovery/server_discovery.h"
 
-#include "link/discovery_reply.h"
-#include "link/discovery_target.h"
+#include "discovery/discovery_reply.h"
+#include "discovery/discovery_target.h"
 #include "platform/async_select.h"
 
 CServerDiscovery::CServerDiscovery() : discoverySocket(platform::socket(AF_INET, SOCK_DGRAM, 0)) {}

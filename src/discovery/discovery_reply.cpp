@@ -1,4 +1,4 @@
-#include "link/discovery_reply.h"
+#include "discovery/discovery_reply.h"
 
 namespace discovery {
 
