@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
 
 #include "recording/unacknowledged_buffers.h"
@@ -28,7 +29,8 @@ std::string NotesPath(const QTemporaryDir& folder) {
     return folder.filePath("bench.journal.unacknowledged").toStdString();
 }
 
-const recording::CUnacknowledgedBuffers::Hold kHold = [](const TagEvent&) { return 1; };
+const recording::CUnacknowledgedBuffers::Hold kHold =
+    [](const TagEvent&, const std::function<void()>&) { return 1; };
 
 void BM_NoteNewBuffer(benchmark::State& state) {
     QTemporaryDir folder;

@@ -65,6 +65,7 @@ kill $holder 2>/dev/null
 wait $sim 2>/dev/null
 database=$(ls "$dir"/home/.local/share/Veltrana/*.db)
 rows=$(sqlite3 "$database" "SELECT COUNT(*) FROM Events")
+distinct=$(sqlite3 "$database" "SELECT COUNT(DISTINCT TagID) FROM Events")
 # Events that the stop read but could not store in its time wait in the journal, behind
 # the byte offset its first line gives, for the next start.
 journal=$(ls "$dir"/home/.local/share/Veltrana/journal/*.journal 2>/dev/null | head -1)
@@ -73,24 +74,27 @@ if [ -n "$journal" ]; then
     offset=$(head -1 "$journal" | awk '{print $4 + 0}')
     waiting=$(tail -c +$((offset + 1)) "$journal" | grep -c '^E')
 fi
-# Every connection with events ends with its SENT line (events written, and how many
-# of them its peer had not read then), followed by its CLOSE line (who closed it).
+# Every connection with events ends with its SENT line (events written, how many of them
+# its peer had not read then, how many buffered ones an earlier connection had sent
+# without their acknowledgement), followed by its CLOSE line (who closed it). Every tag id
+# is sent once but for those sent again.
 # Events unread at a close by the simulator are still read by the program afterwards;
 # those unread when the program closed (or reset) a connection are lost to it.
-awk -v rows="$rows" -v waiting="$waiting" '
+awk -v rows="$rows" -v distinct="$distinct" -v waiting="$waiting" '
     $1 == "EVENTS" { k = $2 " " $3; if ($4 > queued[k]) queued[k] = $4 }
-    $1 == "SENT" { k = $2 " " $3; n[k] = $4; u[k] = $6; reset[k] = ($7 == "reset") }
+    $1 == "SENT" { k = $2 " " $3; n[k] = $4; u[k] = $6; a[k] = $8; reset[k] = ($9 == "reset") }
     $1 == "CLOSE" && ($2 " " $3) in n {
-        k = $2 " " $3; sent += n[k]
+        k = $2 " " $3; sent += n[k]; again += a[k]
         if ($4 == "sim") { simUnread += u[k] } else { peerUnread += u[k]; resets += reset[k] }
         delete n[k]
     }
     END {
         for (k in queued) q += queued[k]
-        printf "events queued %d, sent %d, rows stored %d, waiting in the journal %d\n",
-            q, sent, rows, waiting
+        printf "events queued %d, sent %d (%d of them buffered ones sent again)\n", q, sent, again
+        printf "rows stored %d (%d tag ids), waiting in the journal %d\n", rows, distinct, waiting
         printf "unread at close by the program %d (%d connections reset), ", peerUnread, resets
         printf "by the simulator %d (read later)\n", simUnread
-        printf "sent - unread at close by the program = %d, stored + waiting - that = %d\n",
-            sent - peerUnread, rows + waiting - (sent - peerUnread)
+        printf "tag ids sent %d, of them unread at close by the program %d, ", sent - again, peerUnread
+        printf "stored or waiting %d, missing %d\n", distinct + waiting,
+            sent - again - peerUnread - distinct - waiting
     }' "$dir/sim.out"

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "config/rfid_server.h"
 #include "db/data_source_choice.h"
@@ -275,9 +276,19 @@ recording::CUnacknowledgedBuffers::Hold
 CRecordingControl::HolderFor(int deviceId, const recording::RecordedServer* server) {
     // Events held back while they matched are copies: their server is given, not found
     // by their address.
-    return [this, deviceId, server](const TagEvent& record) {
-        return HoldEvent(deviceId, &record, server);
+    return [this, deviceId, server](const TagEvent& record, const std::function<void()>& noteNow) {
+        // Saved and restored: a dialog of this hold may let other servers' events in.
+        const std::function<void()>* previous = std::exchange(heldNotice, &noteNow);
+        const int held = HoldEvent(deviceId, &record, server);
+        heldNotice = previous;
+        return held;
     };
+}
+
+void CRecordingControl::NoteHeldNow() {
+    if (heldNotice) {
+        (*std::exchange(heldNotice, nullptr))();
+    }
 }
 
 const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEvent* event) const {
@@ -333,6 +344,9 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
     default: {
         // In the journal before the dialog opens: "Abbrechen" drops nothing.
         const int held = Journalize(serverOf(), row);
+        if (held) {
+            NoteHeldNow();
+        }
         HoldAfterFailure(lastDiagnostics);
         return held;
     }
@@ -398,6 +412,8 @@ bool CRecordingControl::Group(const recording::RecordedServer* server, const Eve
     }
     groupRows.push_back(row);
     if (groupRows.size() >= kMaxGroupRows || now >= groupDue) {
+        // A commit that fails shows a dialog.
+        NoteHeldNow();
         CommitGroup();
     }
     return true;

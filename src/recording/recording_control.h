@@ -133,6 +133,9 @@ private:
                   const recording::RecordedServer* sender = nullptr);
     recording::CUnacknowledgedBuffers::Hold HolderFor(int deviceId,
                                                       const recording::RecordedServer* server);
+    // The buffered event being held is in the journal: its note is written now, before a
+    // dialog opens.
+    void NoteHeldNow();
     // The server whose connection delivers event in a buffered fetch, or null.
     const recording::RecordedServer* BufferedSender(const TagEvent* event) const;
 
@@ -175,6 +178,8 @@ private:
     CEventStore& store;
     CEventJournal journal;
     recording::CUnacknowledgedBuffers unacknowledged;
+    // Set while a buffered event is being held: writes its note.
+    const std::function<void()>* heldNotice = nullptr;
     recording::CServerDirectory directory;
     recording::CReconnectSchedule schedule;
     recording::CStatusNotices statusNotices;

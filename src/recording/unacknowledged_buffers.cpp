@@ -234,7 +234,7 @@ CUnacknowledgedBuffers::Server& CUnacknowledgedBuffers::Begin(const std::string&
 int CUnacknowledgedBuffers::Deliver(const std::string& host, int port, unsigned fetch,
                                     const TagEvent& event, const Hold& hold) {
     if (fd < 0) {
-        return hold(event);
+        return hold(event, [] {});
     }
     const std::string key = Key(host, port);
     Server& server = Begin(key, fetch);
@@ -281,15 +281,26 @@ int CUnacknowledgedBuffers::Diverge(const std::string& key, Server& server, cons
 
 int CUnacknowledgedBuffers::HoldAndNote(const std::string& key, Server& server,
                                         const TagEvent& event, const Hold& hold) {
-    const int held = hold(event);
+    bool noted = false;
+    const std::function<void()> noteNow = [&] {
+        if (!noted) {
+            noted = true;
+            Note(key, server, event);
+        }
+    };
+    const int held = hold(event, noteNow);
     if (held) {
-        std::string line;
-        AppendNoteLine(key, event, line);
-        WriteLine(line);
-        server.noted.push_back(event);
-        ++notedTotal;
+        noteNow();
     }
     return held;
+}
+
+void CUnacknowledgedBuffers::Note(const std::string& key, Server& server, const TagEvent& event) {
+    std::string line;
+    AppendNoteLine(key, event, line);
+    WriteLine(line);
+    server.noted.push_back(event);
+    ++notedTotal;
 }
 
 void CUnacknowledgedBuffers::Acknowledged(const std::string& host, int port) {

@@ -8,9 +8,9 @@
 //
 // The notes live in a file beside the journal, one line per held event, written (one
 // write, no flush: a killed program keeps it; a power loss can only double, never drop)
-// right after the event is held, and a line that forgets a server's notes once the server
-// has answered the 770. The one window left: a kill between an event's hold and the write
-// of its note doubles that event.
+// right after the event is held (before any dialog the hold shows), and a line that forgets
+// a server's notes once the server has answered the 770. The one window left: a kill
+// between an event's hold and the write of its note doubles that event.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +26,10 @@ namespace recording {
 
 class CUnacknowledgedBuffers {
 public:
-    // Holds one event (stores it or puts it into the journal); 1 = held, 0 = lost.
-    using Hold = std::function<int(const TagEvent& event)>;
+    // Holds one event (stores it or puts it into the journal); 1 = held, 0 = lost. A hold
+    // that shows a dialog after the event is held calls noteNow first, so that the note
+    // does not wait for the dialog.
+    using Hold = std::function<int(const TagEvent& event, const std::function<void()>& noteNow)>;
 
     CUnacknowledgedBuffers() = default;
     ~CUnacknowledgedBuffers();
@@ -70,6 +72,7 @@ private:
     int Diverge(const std::string& key, Server& server, const Hold& hold);
     int HoldAndNote(const std::string& key, Server& server, const TagEvent& event,
                     const Hold& hold);
+    void Note(const std::string& key, Server& server, const TagEvent& event);
     void Forget(const std::string& key, Server& server);
     bool ReadAll(std::uint64_t size);
     void ApplyLine(const std::string& line);

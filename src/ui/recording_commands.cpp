@@ -59,6 +59,9 @@ void CRecordingCommands::StartRecording() {
     list.ShowStatusText(res::str::Ready, 0);
     list.RefreshStatusColumn();
     RecordingColourAndFlag(COstrelView::kRecordingColour);
+    if (auto* frame = qobject_cast<CMainFrame*>(list.window())) {
+        frame->Tray().OnRecordingStarted();
+    }
 }
 
 void CRecordingCommands::StopRecording() {

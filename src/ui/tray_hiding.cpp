@@ -40,6 +40,12 @@ void CTrayHiding::OnMinimized() {
     }
 }
 
+void CTrayHiding::OnRecordingStarted() {
+    if (view && window.isMinimized() && !icon.IsShown()) {
+        OnMinimized();
+    }
+}
+
 void CTrayHiding::ShowDatabaseState(bool unreachable, const std::string& tip) {
     if (!icon.IsShown()) {
         return;

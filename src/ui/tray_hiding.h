@@ -29,6 +29,9 @@ public:
 
     // The window was minimised, restored or maximised.
     void OnWindowStateChange();
+    // Recording has started: a window minimised while the start waited (an error or login
+    // dialog of a start by -R) hides itself now.
+    void OnRecordingStarted();
     // The window back from the notification area or the task bar.
     void RestoreWindow();
 

@@ -105,6 +105,40 @@ TEST_P(TrayHiddenDialogsTest, ClosingErrorDialogAndMessageBoxKeepsTheProgramRunn
     app.ExitInstance();
 }
 
+// A start by -R while the database is away waits for its error dialog, and the window is
+// minimised meanwhile; once recording runs (into the journal) the window still goes to
+// the notification area instead of staying minimised without an icon.
+TEST(TrayAfterUnreachableStart, TheWindowHidesAsAnIconOnceRecordingRuns) {
+    if (!testenv::HasDesktop() || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        GTEST_SKIP() << "no X desktop with a notification area";
+    }
+    testenv::ResetSettings();
+    const std::string folder = testenv::MakeTempDir("away");
+    const std::string name = "away" + std::to_string(dbtest::NextNumber());
+    dbtest::AppendDataSource(name, dbtest::kSqliteDriver,
+                             {"Database=" + folder + "/gone/events.db"}, false);
+    platform::WriteProfileString("Settings", "DataSource", name);
+    const std::string path = testenv::MakeTempDir("tray") + "/halle.ini";
+    testenv::WriteFile(path, "QZRD1\r\n127.0.0.1\t1\t\t300\t2\tTor\t0x00\r\n");
+
+    bool dialogSeen = false;
+    dbguitest::WhenModal<COdbcErrorDlg>([&](COdbcErrorDlg* dialog) {
+        dialogSeen = true;
+        for (int tick = 0; tick <= COdbcErrorDlg::kCountdownSeconds; ++tick) {
+            dialog->OnTimer(COdbcErrorDlg::kTimerId);
+        }
+    });
+    COstrelApp app;
+    ASSERT_TRUE(app.InitInstance({"-R", path}));
+    CMainFrame* frame = app.MainFrame();
+    EXPECT_TRUE(desktoptest::WaitUntil([&] { return app.RecordingFlag() == 1; }));
+    EXPECT_TRUE(
+        desktoptest::WaitUntil([&] { return frame->isHidden() && frame->TrayIcon().IsShown(); }));
+    EXPECT_TRUE(dialogSeen);
+    dbguitest::StopAllWatches();
+    app.ExitInstance();
+}
+
 INSTANTIATE_TEST_SUITE_P(HiddenInTray, TrayHiddenDialogsTest,
                          ::testing::Values(HideBy::RecordSwitch, HideBy::MinimiseWhileRecording),
                          [](const auto& info) {

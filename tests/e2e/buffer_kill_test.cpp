@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "db/odbc_connection.h"
 #include "platform/profile.h"
 #include "recording_target.h"
 #include "rfid_sim_process.h"
@@ -134,6 +135,50 @@ TEST_P(BufferKill, EveryEventOfAKilledFetchIsStoredExactlyOnce) {
         EXPECT_EQ(CountRows(target.DataSource(), "SELECT COUNT(DISTINCT TagID) FROM Events"),
                   c.rows);
     }
+}
+
+// The first event's INSERT fails (the table lacks a column): the event goes to the journal
+// and the error dialog opens. Its note is written before the dialog, so a kill while the
+// dialog is open does not store the event twice.
+TEST(BufferKillInDialog, AnEventHeldBeforeTheErrorDialogIsNotStoredAgain) {
+    const e2e::RecordingTarget target("buffer-kill-dialog");
+    ASSERT_TRUE(target.WriteSettings());
+    {
+        COdbcConnection setup;
+        ASSERT_TRUE(setup.DriverConnect("DSN=" + target.DataSource()));
+        ASSERT_TRUE(setup.Execute("CREATE TABLE Events (TagID CHAR( 16 ), Recorded DATETIME, "
+                                  "Direction CHAR( 1 ), DeviceID INT)"));
+    }
+    const std::string dir = testenv::MakeTempDir("buffer-kill-dialog");
+    const std::string script = dir + "/fetch.txt";
+    const std::string fetch = "expect 769\n" + Buffered(1, 3) + "end\nexpect 770\nbufend\n";
+    ASSERT_TRUE(testenv::WriteFile(script, "connection 1\n" + fetch + "wait 60000\nconnection 2\n" +
+                                               fetch + "wait 60000\n"));
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start(
+        {"--servers", "1", "--script", QString::fromStdString(script), "--duration", "60000"}));
+    const std::string config = dir + "/halle.ini";
+    testenv::WriteFile(config, "QZRD1\r\n127.0.0.1\t" + std::to_string(sim.Port()) +
+                                   "\t\t300\t1\tTor 1\t0x00\r\n");
+    {
+        e2e::VeltranaProcess first;
+        ASSERT_TRUE(first.Start({"-R", QString::fromStdString(config)}));
+        ASSERT_TRUE(WaitFor([&] { return NotedEvents(target) == 1; }, 15000)) << first.Output();
+        first.Kill();
+    }
+    {
+        COdbcConnection setup;
+        ASSERT_TRUE(setup.DriverConnect("DSN=" + target.DataSource()));
+        ASSERT_TRUE(setup.Execute("DROP TABLE Events"));
+    }
+    e2e::VeltranaProcess second;
+    ASSERT_TRUE(second.Start({"-R", QString::fromStdString(config)}));
+    ASSERT_TRUE(WaitFor([&] { return sim.Count("RECV 1 2 770") == 1; }, 15000)) << second.Output();
+    EXPECT_TRUE(WaitFor(
+        [&] { return CountRows(target.DataSource(), "SELECT COUNT(*) FROM Events") >= 3; }, 5000));
+    EXPECT_TRUE(second.Terminate(10000));
+    EXPECT_EQ(CountRows(target.DataSource(), "SELECT COUNT(*) FROM Events"), 3);
+    EXPECT_EQ(CountRows(target.DataSource(), "SELECT COUNT(DISTINCT TagID) FROM Events"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commits, BufferKill, ::testing::Bool(),

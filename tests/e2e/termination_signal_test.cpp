@@ -137,7 +137,7 @@ private:
 };
 
 // A large configuration of distinct servers on the refused ports: each port under several
-// spellings of 127.0.0.1 (a leading zero in its last part), which are different servers
+// spellings of 127.0.0.1 (leading zeros in its last part), which are different servers
 // to the program and the same address to the system.
 std::string LargeConfiguration(const std::string& dir, const std::vector<int>& ports,
                                int spellings) {
@@ -168,8 +168,8 @@ class TerminationDuringLargeStart : public ::testing::TestWithParam<StartMoment>
 // signal at any moment of it ends the program within a second (a blocking start took
 // many), with the settings written; on a loaded machine it takes less than 0.7 s.
 TEST_P(TerminationDuringLargeStart, EndsTheProgramPromptlyWithTheSettingsWritten) {
-    constexpr int kPorts = 5000;
-    constexpr int kSpellings = 3;
+    constexpr int kPorts = 3000;
+    constexpr int kSpellings = 5;
     constexpr int kPromptEndMs = 1000;
     platform::RaiseFileLimit();
     const RefusedPorts refused(kPorts);

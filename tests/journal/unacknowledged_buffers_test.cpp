@@ -3,6 +3,7 @@
 // file); what differs is stored whole.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ protected:
     std::vector<int> stored;
 
     CUnacknowledgedBuffers::Hold Store() {
-        return [this](const TagEvent& event) {
+        return [this](const TagEvent& event, const std::function<void()>&) {
             stored.push_back(event.tagId[0]);
             return 1;
         };

@@ -83,13 +83,13 @@ TEST(RfidSimAccounting, EveryConnectionReportsWhatItWroteAndWhatWasLeftUnread) {
         const char* sent;
         const char* closed;
     } cases[] = {
-        {Peer::ReadsAllThenCloses, {}, "SENT 1 1 30 UNREAD 0", "CLOSE 1 1 peer"},
+        {Peer::ReadsAllThenCloses, {}, "SENT 1 1 30 UNREAD 0 AGAIN 0", "CLOSE 1 1 peer"},
         // The peer's close with unread data resets the connection.
-        {Peer::ClosesUnread, {}, "SENT 1 1 30 UNREAD 30 reset", "CLOSE 1 1 peer"},
+        {Peer::ClosesUnread, {}, "SENT 1 1 30 UNREAD 30 AGAIN 0 reset", "CLOSE 1 1 peer"},
         // Unread at the simulator's close, and read by the peer afterwards.
         {Peer::LeftUnreadTillTheSimCloses,
          {"--close-after-events", "30"},
-         "SENT 1 1 30 UNREAD 30",
+         "SENT 1 1 30 UNREAD 30 AGAIN 0",
          "CLOSE 1 1 sim"},
     };
     for (const auto& c : cases) {

@@ -165,9 +165,11 @@ Output on stdout, one line each:
   EVENTS s c N              N event messages have been queued for the connection so far
                             (after each batch of buffered events, and when a
                             connection with direct events ends)
-  SENT s c N UNREAD U [reset]
+  SENT s c N UNREAD U AGAIN A [reset]
                             when a connection with events ends: N event messages were
-                            written completely, U of them the peer had not read yet
+                            written completely, A of them buffered events that an earlier
+                            connection had sent without their 770, U of them the peer
+                            had not read yet
                             (on a close by the simulator the peer may still read them;
                             "reset": the peer reset the connection, U is what was
                             unread when last looked at, see --sample-ms)

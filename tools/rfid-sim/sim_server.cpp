@@ -1,5 +1,7 @@
 #include "sim_server.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -102,6 +104,12 @@ int Server::Reap() {
     return ended;
 }
 
+std::size_t Server::SendingBuffered(std::size_t count) {
+    const std::size_t again = std::min(count, buffersSentBefore);
+    buffersSentBefore = std::max(buffersSentBefore, count);
+    return again;
+}
+
 Record Server::NextRecord() {
     const long sequence = nextSequence++;
     const bool invalid = options.invalidEvery > 0 && sequence % options.invalidEvery == 0;
@@ -113,6 +121,7 @@ void Server::Acknowledge(std::size_t count) {
         count = buffered.size();
     }
     buffered.erase(buffered.begin(), buffered.begin() + static_cast<long>(count));
+    buffersSentBefore -= std::min(buffersSentBefore, count);
     for (int i = 0; i < options.refill; ++i) {
         buffered.push_back(NextRecord());
     }

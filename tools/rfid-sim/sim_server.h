@@ -33,6 +33,9 @@ public:
     Record NextRecord();
     // The buffered events fetched on one connection were acknowledged (770).
     void Acknowledge(std::size_t count);
+    // The first count buffered events are being sent; returns how many of them had been
+    // sent before (on a connection that ended before acknowledging them).
+    std::size_t SendingBuffered(std::size_t count);
 
     const Options& options;
     const Script& script;
@@ -43,6 +46,7 @@ public:
     long reopenAt = -1; // while restarting: when the port listens again
     long nextSequence = 1;
     std::vector<Record> buffered;
+    std::size_t buffersSentBefore = 0; // leading buffered events sent at least once
     std::vector<std::unique_ptr<Session>> sessions;
 };
 

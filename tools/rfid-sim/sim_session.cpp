@@ -45,8 +45,8 @@ void Session::End(const char* by) {
     if (directSent > 0 || eventsSent > 0) {
         Say("EVENTS %d %d %ld", server.index, number, eventsSent);
         const Delivery::Account account = delivery.Close(fd, bytesSent, reset);
-        Say("SENT %d %d %ld UNREAD %ld%s", server.index, number, account.sent, account.unread,
-            reset ? " reset" : "");
+        Say("SENT %d %d %ld UNREAD %ld AGAIN %ld%s", server.index, number, account.sent,
+            account.unread, sentAgain, reset ? " reset" : "");
     }
     Say("CLOSE %d %d %s", server.index, number, by);
     ::close(fd);
@@ -178,6 +178,7 @@ void Session::HandleMessage(int type, long now) {
                 closeWhenFlushed = true;
             }
         }
+        sentAgain += static_cast<long>(server.SendingBuffered(inFlight));
         if (!eventLimitReached) {
             AppendMessage(out, kBuffered, kHeaderSize);
         }

@@ -74,6 +74,7 @@ private:
     long directStart = 0;
     long directSent = 0;
     long eventsSent = 0;
+    long sentAgain = 0; // buffered events that an earlier connection sent already
     bool eventLimitReached = false;
     Delivery delivery;
     bool reset = false;
