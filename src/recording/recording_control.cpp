@@ -37,6 +37,8 @@ constexpr std::size_t kReplayGroup = 1000;
 constexpr auto kLiveReadBound = std::chrono::milliseconds(100);
 // How long a stop reads what the servers have already sent.
 constexpr auto kStopReadBound = std::chrono::milliseconds(2000);
+// How long the stop reads again right before it closes the connections.
+constexpr auto kFinalReadBound = std::chrono::milliseconds(200);
 // Ticks between attempts to open a journal that could not be opened.
 constexpr int kJournalRetryTicks = 10;
 // Posted to the control: the journal's failure is told outside the tick, so that its
@@ -234,6 +236,10 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     for (RfidServer* server : servers) {
         server->recorder = nullptr;
     }
+    // What came in since the read above would be lost with the connections: it is read
+    // once more right before they close, into the journal (the database is closed now).
+    state = DatabaseState::Held;
+    rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kFinalReadBound);
     StopAllRecorders();
     DestroyAllRecorders();
     rfidlink::SetBufferAcknowledgeGuard(nullptr);
