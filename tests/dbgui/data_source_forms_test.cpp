@@ -304,7 +304,9 @@ TEST_F(DataSourceFormsTest, FailedTestGrowsTheDialogInsteadOfSqueezingTheForm) {
     const QString result = RunConnectionTest(&dialog);
     ASSERT_TRUE(result.contains("~/.pgpass")) << result.toStdString();
     dialog.layout()->activate();
-    QCoreApplication::processEvents();
+    // The growth follows from posted layout requests: they are waited for, not counted.
+    eventloop::SpinUntil(
+        [&] { return dialog.height() > before && testenv::ClippedTexts(dialog).empty(); }, 5000);
     EXPECT_GT(dialog.height(), before);
     EXPECT_GE(note->height(), note->sizeHint().height());
     EXPECT_TRUE(testenv::ClippedTexts(dialog).empty())

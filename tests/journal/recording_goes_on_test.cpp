@@ -170,7 +170,8 @@ TEST_F(FullJournalDisk, EventsAreStoredAgainWhileItsMessageIsOpenAndTheJournalRe
     TakeDatabaseAway();
     ASSERT_TRUE(SpinUntil([&] { return control.WaitingEvents() >= 100; }));
     BringDatabaseBack();
-    ASSERT_TRUE(AllStoredAfterReturn(4000));
+    // Bounded by the simulator's rate, not by this machine's load: a wide wait.
+    ASSERT_TRUE(AllStoredAfterReturn(4000, 60000));
     const long stored = Count("SELECT COUNT(*) FROM Events");
     EXPECT_EQ(Count("SELECT COUNT(DISTINCT TagID) FROM Events"), stored);
     EXPECT_LT(stored, 4000) << "some events found neither database nor journal";
