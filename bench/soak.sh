@@ -7,6 +7,7 @@
 # beside the rows stored and the events its peers had not read when their connections
 # closed. Everything lives in a fresh temporary folder.
 #   bash bench/soak.sh [SECONDS] [SERVERS]      (build dir: $BUILD, default build)
+# With SOAK_PROGRAM=recorder the run is that of veltrana-recorder instead of veltrana -R.
 set -u
 seconds=${1:-480}
 servers=${2:-200}
@@ -41,7 +42,11 @@ ports=$(head -1 "$dir/sim.out" | cut -d' ' -f2-)
     done
 } >"$dir/soak.ini"
 
-"$build/veltrana" -R "$dir/soak.ini" >"$dir/program.out" 2>&1 &
+if [ "${SOAK_PROGRAM:-veltrana}" = recorder ]; then
+    "$build/veltrana-recorder" "$dir/soak.ini" >"$dir/program.out" 2>&1 &
+else
+    "$build/veltrana" -R "$dir/soak.ini" >"$dir/program.out" 2>&1 &
+fi
 program=$!
 for t in $(seq 0 30 "$seconds"); do
     [ "$t" -gt 0 ] && sleep 30

@@ -1,7 +1,6 @@
 #include "recorder/recorder_service.h"
 
 #include <QCoreApplication>
-#include <QLockFile>
 
 #include <cerrno>
 #include <cstring>
@@ -46,7 +45,8 @@ int CRecorderService::Run(const std::string& configurationPath) {
     const std::string socketPath = StatusSocketPath(configuration);
     if (!socketPath.empty() &&
         !statusServer.Listen(socketPath, [this] { return StatusJson(session, configuration); })) {
-        LogLine(kLogWarning, "status socket " + socketPath + ": " + std::strerror(errno));
+        LogLine(kLogWarning, res::Filled(res::LoadStr(res::str::RecorderNoStatusSocket),
+                                         {socketPath, std::strerror(errno)}));
     }
     LogLine(kLogInfo, res::Filled(res::LoadStr(res::str::RecorderRecords),
                                   {configuration, session.DatabaseSettings().dataSourceName}));
@@ -68,10 +68,7 @@ bool CRecorderService::ClaimConfiguration() {
         LogLine(kLogWarning, res::LoadStr(res::str::RecorderNoRuntimeFolder));
         return true;
     }
-    instanceLock = std::make_unique<QLockFile>(QString::fromStdString(lockPath));
-    // Only a lock whose program has died is stale, however old it is.
-    instanceLock->setStaleLockTime(0);
-    if (!instanceLock->tryLock(0)) {
+    if (!instanceClaim.ClaimFile(lockPath)) {
         LogLine(kLogError,
                 res::Filled(res::LoadStr(res::str::RecorderAlreadyRuns), {configuration}));
         return false;

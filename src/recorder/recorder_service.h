@@ -13,9 +13,8 @@
 #include "config/ostrel_doc.h"
 #include "recorder/service_manager.h"
 #include "recorder/status_socket.h"
+#include "recording/recording_claim.h"
 #include "recording/recording_session.h"
-
-class QLockFile;
 
 namespace recorder {
 
@@ -42,7 +41,7 @@ private:
     CRecordingSession session;
     CServiceManager manager;
     CStatusServer statusServer;
-    std::unique_ptr<QLockFile> instanceLock;
+    recording::CRecordingClaim instanceClaim;
     QTimer statusTimer;
     unsigned loggedState = 0;
 };

@@ -46,8 +46,12 @@ bool CRecordingClaim::Claim(const std::string& dataSource, const std::string& co
     }
     const std::string key =
         NameKey(dataSource + '\n' + CanonicalConfigurationPath(configurationPath));
-    auto file = std::make_unique<QLockFile>(
-        QString::fromStdString(folder + "/veltrana-recording-" + key + ".lock"));
+    return ClaimFile(folder + "/veltrana-recording-" + key + ".lock");
+}
+
+bool CRecordingClaim::ClaimFile(const std::string& lockPath) {
+    Release();
+    auto file = std::make_unique<QLockFile>(QString::fromStdString(lockPath));
     // Only a lock whose program has died is stale, however old it is.
     file->setStaleLockTime(0);
     if (!file->tryLock(0)) {

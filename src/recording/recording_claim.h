@@ -29,6 +29,8 @@ public:
     // Claims the recording of configurationPath into dataSource; false when another
     // process records them now. Without a runtime folder every claim succeeds.
     bool Claim(const std::string& dataSource, const std::string& configurationPath);
+    // Claims the lock file at lockPath; false when another process holds it.
+    bool ClaimFile(const std::string& lockPath);
     void Release();
     bool IsHeld() const { return lock != nullptr; }
 

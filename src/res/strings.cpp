@@ -134,6 +134,7 @@ const std::map<unsigned, std::string>& Table() {
               "und eine zweite Aufzeichnung derselben Konfiguration wird nicht erkannt."},
         {397, "veltrana braucht eine grafische Arbeitsumgebung (DISPLAY oder WAYLAND_DISPLAY "
               "fehlt). Ohne Desktop zeichnet \"veltrana-recorder DATEI.ini\" auf."},
+        {398, "Die Abfrage mit --status ist nicht möglich: Socket %s: %s"},
 
         // Socket error texts (shown as "[code] text").
         {512, "ungültiger Parameter"},

@@ -68,6 +68,7 @@ constexpr unsigned RecorderStopped = 394;
 constexpr unsigned RecorderNotRunning = 395;
 constexpr unsigned RecorderNoRuntimeFolder = 396;
 constexpr unsigned NeedsDesktop = 397;
+constexpr unsigned RecorderNoStatusSocket = 398;
 constexpr unsigned SocketInvalidArgument = 512;
 constexpr unsigned SocketConnectionRefused = 513;
 constexpr unsigned SocketUnknownHost = 514;
