@@ -62,14 +62,22 @@ void ShowAndShoot(CServerPropertiesDlg& dialog, const std::string& name) {
     dialog.reject();
 }
 
-TEST(ServerPropertiesScreenshot, OneServerAndThreeMixedServers) {
-    if (!testenv::HasDesktop()) {
-        GTEST_SKIP() << "no X display";
+// A shown device list on a document of its own, under a real X display.
+class ServerPropertiesScreenshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testenv::HasDesktop()) {
+            GTEST_SKIP() << "no X display";
+        }
+        view.resize(800, 300);
+        view.show();
     }
+
     COstrelDoc document;
-    COstrelView view(document);
-    view.resize(800, 300);
-    view.show();
+    COstrelView view{document};
+};
+
+TEST_F(ServerPropertiesScreenshot, OneServerAndThreeMixedServers) {
     document.AddServer(Server("rfid-tor-1.lager.local", 2683, "geheim", 600, 1, "Tor 1 Nord"));
     document.AddServer(Server("10.0.0.17", 2683, "anders", 20, 3, "Rampe"));
     document.AddServer(Server("10.0.0.18", 4000, "geheim", 60, 3, "Rampe"));
@@ -93,14 +101,7 @@ TEST(ServerPropertiesScreenshot, OneServerAndThreeMixedServers) {
     }
 }
 
-TEST(ServerPropertiesScreenshot, RefusedPortIsNamedOverTheOpenDialog) {
-    if (!testenv::HasDesktop()) {
-        GTEST_SKIP() << "no X display";
-    }
-    COstrelDoc document;
-    COstrelView view(document);
-    view.resize(800, 300);
-    view.show();
+TEST_F(ServerPropertiesScreenshot, RefusedPortIsNamedOverTheOpenDialog) {
     document.AddServer(Server("10.0.0.17", 2683, "", 600, 1, "Tor 1"));
     view.AddServerRow(document.servers.back().get(), 0);
     view.SelectRow(0, true);
