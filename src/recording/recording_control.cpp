@@ -46,6 +46,10 @@ constexpr int kJournalRetryTicks = 10;
 constexpr unsigned kMsgJournalFailure = platform::WM_APP + 0x41;
 // Posted to the control: the login dialog, which must not hold up the tick either.
 constexpr unsigned kMsgAskLogin = platform::WM_APP + 0x42;
+// Posted to the control: the error dialog of a statement that failed inside the tick. Its
+// modal loop would run inside the timer's handler, and the timer does not fire again
+// until that returns: no reconnection, journal flush or status while the dialog is open.
+constexpr unsigned kMsgStatementFailure = platform::WM_APP + 0x43;
 // A group that grows this large is stored at once, however young it is: memory stays
 // bounded when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
@@ -496,6 +500,19 @@ void CRecordingControl::HoldAfterFailure(const std::string& diagnostics) {
         // Nobody waits for a dialog at the stop: the events wait for the next start.
         return;
     }
+    if (ticking) {
+        // One dialog at a time: a later failure before it is shown joins the posted one.
+        if (!statementFailurePosted) {
+            statementFailurePosted = true;
+            statementFailureText = diagnostics;
+            PostMessage(this, kMsgStatementFailure, 0, 0);
+        }
+        return;
+    }
+    ShowStatementFailure(diagnostics);
+}
+
+void CRecordingControl::ShowStatementFailure(const std::string& diagnostics) {
     if (db::ShowOdbcError(diagnostics) != IDCANCEL) {
         return;
     }
@@ -768,6 +785,14 @@ void CRecordingControl::PostJournalFailure() {
 LRESULT CRecordingControl::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
     if (message == kMsgAskLogin) {
         OnLoginAsked();
+        return 0;
+    }
+    if (message == kMsgStatementFailure) {
+        // Taken first: a failure while the dialog is open may post its own.
+        const std::string text = std::move(statementFailureText);
+        statementFailureText.clear();
+        statementFailurePosted = false;
+        ShowStatementFailure(text);
         return 0;
     }
     if (message != kMsgJournalFailure) {

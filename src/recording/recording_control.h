@@ -157,7 +157,10 @@ private:
     // Gives every server of this run its DeviceID in Devices.
     void RegisterServers();
     void EnterReconnecting();
+    // State Held; the error dialog at once, or posted when the failure came in the tick.
     void HoldAfterFailure(const std::string& diagnostics);
+    // The error dialog; "Abbrechen" asks for the stop of the recording.
+    void ShowStatementFailure(const std::string& diagnostics);
     // Starts an attempt to reach the database when none runs; FinishReconnect connects
     // the store once an attempt has reached it.
     void TryReconnect();
@@ -193,6 +196,9 @@ private:
     bool stopPosted = false;
     bool journalFailureShown = false;
     bool journalFailurePending = false;
+    // The error dialog of a failure in the tick, posted and not yet shown.
+    bool statementFailurePosted = false;
+    std::string statementFailureText;
     bool ticking = false;
     // The servers of this run have their DeviceIDs (the database was reached).
     bool registered = false;

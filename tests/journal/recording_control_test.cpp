@@ -12,6 +12,7 @@
 
 #include "control_fixture.h"
 #include "db/odbc_connection.h"
+#include "db/odbc_error_report.h"
 #include "event/tag_event.h"
 #include "recording/journal_file_io.h"
 #include "recording/journal_location.h"
@@ -26,6 +27,16 @@ namespace {
 
 bool Shown(const std::vector<unsigned>& states, unsigned id) {
     return std::find(states.begin(), states.end(), id) != states.end();
+}
+
+// An event of the server LOCALHOST:4711 as an earlier run left it in the journal.
+JournalEntry EarlierRunEntry() {
+    JournalEntry entry;
+    entry.host = "LOCALHOST";
+    entry.port = 4711;
+    std::strcpy(entry.row.tagId, "00000000000000A1");
+    std::strcpy(entry.row.recorded, "2024-02-29 23:59:59");
+    return entry;
 }
 
 // The database goes away in two ways: its folder vanishes (the driver cannot write its
@@ -246,17 +257,53 @@ TEST_F(ControlTest, AbbrechenInARegistrationDialogDropsNoEvent) {
     EXPECT_EQ(dialogs->messages.size(), 1u);
 }
 
+// A statement that fails in the tick (here the journal's replay) opens its dialog from the
+// event loop, not inside the timer's handler, which would keep the timer from firing until
+// the dialog closes. The servers start while the dialog is open; it closes once a tick has
+// reported their events waiting, or after kOpenDialogMs without.
+TEST_F(ControlTest, ADialogOfAFailureInTheTickLeavesTheTicksRunning) {
+    constexpr int kOpenDialogMs = 5000;
+    CreateEventsLackingAColumn();
+    {
+        CEventJournal journal;
+        ASSERT_TRUE(journal.Open(recording::JournalPathFor(dataSource)));
+        ASSERT_TRUE(journal.Append(EarlierRunEntry()));
+    }
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "10"}));
+    AddServer(sim.Port(0));
+    int reportedWaiting = 0;
+    session.hooks.showDatabaseState = [&](unsigned id, int waiting) {
+        shownStates.push_back(id);
+        reportedWaiting = waiting;
+    };
+    int opened = 0;
+    bool ticksRanWhileOpen = false;
+    struct RestoreHandler {
+        db::OdbcErrorHandler previous;
+        ~RestoreHandler() { db::SetOdbcErrorHandler(previous); }
+    } restore{db::SetOdbcErrorHandler([&](const std::string&) {
+        ++opened;
+        StartRecorders();
+        ticksRanWhileOpen =
+            SpinUntil([&] { return Delivered() == 10 && reportedWaiting == 11; }, kOpenDialogMs);
+        return platform::IDOK;
+    })};
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(SpinUntil([&] { return opened == 1; }));
+    EXPECT_TRUE(ticksRanWhileOpen);
+    EXPECT_EQ(control.State(), State::Held);
+    EXPECT_EQ(control.WaitingEvents(), 11u) << "nothing dropped";
+    EXPECT_EQ(opened, 1) << "one dialog";
+}
+
 // A journal left by a run that was killed: replayed at the next start, each event under
 // the DeviceID of its server in this database, also for a server no longer configured.
 TEST_F(ControlTest, JournalOfAKilledRunIsReplayedAtTheNextStart) {
     {
         CEventJournal journal;
         ASSERT_TRUE(journal.Open(recording::JournalPathFor(dataSource)));
-        JournalEntry entry;
-        entry.host = "LOCALHOST";
-        entry.port = 4711;
-        std::strcpy(entry.row.tagId, "00000000000000A1");
-        std::strcpy(entry.row.recorded, "2024-02-29 23:59:59");
+        JournalEntry entry = EarlierRunEntry();
         entry.row.direction = '+';
         entry.row.filterSet = 255;
         ASSERT_TRUE(journal.Append(entry));

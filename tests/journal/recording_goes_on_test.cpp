@@ -271,6 +271,8 @@ TEST_F(GoesOnTest, AFailedDrainTransactionLeavesAllItsEntriesPending) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(TickUntil(
         control, [&] { return control.State() == State::Held; }, 50));
+    // The dialog of a failure in the tick opens from the event loop after the tick.
+    SpinUntil([&] { return !dialogs->messages.empty(); });
     EXPECT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 1000) << "the first transaction only";
     EXPECT_EQ(control.WaitingEvents(), 1500u);
