@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -19,12 +20,19 @@ constexpr const char* kHeaderPrefix = "TagID\tRecorded\tDirection\tFilterset\t";
 constexpr const char* kLineEnd = "\r\n";
 // Rows between two progress reports of a long export or import.
 constexpr long kProgressRows = 10000;
+// Rows between two looks at the export's cancel flag.
+constexpr long kExportCancelRows = 1000;
+
+class ExportOutput;
+class ExportRowSource;
 
 struct ExportOptions {
     // The moment the last-days cut counts back from; the computer's local time when invalid.
     QDateTime now;
     // Called after every kProgressRows rows with the number written so far.
     std::function<void(long rows)> progress;
+    // Looked at after every kExportCancelRows rows; once set, no further line is written.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct ExportResult {
@@ -38,7 +46,15 @@ struct ExportResult {
     Outcome outcome = FileNotCreated;
     // The system's reason when the outcome is FileNotCreated or WriteFailed.
     std::string writeError;
+    // The cancel flag ended the rows early; the lines written so far are complete.
+    bool cancelled = false;
 };
+
+// Writes the header and the rows of source into output and closes it. When the rows
+// cannot be started the output holds the header alone; after a failed write no further
+// line is written.
+ExportResult WriteExport(ExportRowSource& source, ExportOutput& output,
+                         const ExportOptions& options = {});
 
 // Writes the events of deviceId into path (emptied first). days > 0 writes only those
 // recorded strictly after this moment days days ago. After a failed event query the file

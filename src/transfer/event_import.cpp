@@ -130,6 +130,87 @@ bool ParseEventLine(const std::string& line, TagEvent& event) {
     return true;
 }
 
+ImportResult ReadImportLines(ImportLineSource& lines, ImportEventSink& sink,
+                             const ImportControl& control) {
+    ImportResult result;
+    std::string line;
+    RfidServer device;
+    const bool gotHeader = lines.ReadLine(line);
+    // A file that cannot be read is one that cannot be opened, not one of the wrong format.
+    if (lines.Failed()) {
+        result.fileError = SystemReason(lines.LastError());
+        return result;
+    }
+    if (!gotHeader || !ParseImportHeader(line, device)) {
+        result.outcome = ImportResult::WrongFormat;
+        return result;
+    }
+    result.deviceId = sink.RegisterDevice(device);
+    if (result.deviceId < 0) {
+        result.outcome = ImportResult::DeviceNotRegistered;
+        return result;
+    }
+    result.outcome = ImportResult::Read;
+
+    ImportProgress progress;
+    progress.fileBytes = static_cast<std::int64_t>(lines.Size());
+    const auto report = [&] {
+        if (control.progress) {
+            progress.stored = result.stored;
+            progress.skipped = result.skipped;
+            progress.bytesRead = static_cast<std::int64_t>(lines.BytesRead());
+            control.progress(progress);
+        }
+    };
+    // Between transactions: tells how far it came, lets the caller's event loop run, and
+    // says whether to go on.
+    const auto goOn = [&] {
+        report();
+        if (control.cancel && control.cancel->load()) {
+            result.cancelled = true;
+            return false;
+        }
+        // Whatever ran meanwhile (recording losing its database) may have closed it.
+        if (!sink.IsConnected()) {
+            result.connectionLost = true;
+            return false;
+        }
+        return true;
+    };
+    const auto write = [&] {
+        const bool written = sink.Write();
+        result.stored = sink.Stored();
+        if (!written) {
+            result.insertFailed = true;
+            result.failedLine = sink.FailedLine();
+        }
+        return written;
+    };
+    long lineNumber = 1;
+    bool going = goOn();
+    while (going && lines.ReadLine(line)) {
+        ++lineNumber;
+        TagEvent event{};
+        if (!ParseEventLine(line, event)) {
+            result.skipped += IsBlank(line) ? 0 : 1;
+            continue;
+        }
+        sink.Add(event, lineNumber);
+        if (sink.IsFull()) {
+            going = write() && goOn();
+        }
+    }
+    result.readFailed = lines.Failed();
+    if (result.readFailed) {
+        result.fileError = SystemReason(lines.LastError());
+    }
+    // The events read before a read error are stored too.
+    if (going && !sink.IsEmpty() && write()) {
+        report();
+    }
+    return result;
+}
+
 ImportResult ReadEventImport(CEventStore& store, const std::string& path,
                              const ImportControl& control) {
     ImportResult result;
@@ -145,83 +226,8 @@ ImportResult ReadEventImport(CEventStore& store, const std::string& path,
         result.fileError = SystemReason(file.LastError());
         return result;
     }
-    std::string line;
-    RfidServer device;
-    const bool gotHeader = file.ReadLine(line);
-    // A file that cannot be read is one that cannot be opened, not one of the wrong format.
-    if (file.Failed()) {
-        result.fileError = SystemReason(file.LastError());
-        return result;
-    }
-    if (!gotHeader || !ParseImportHeader(line, device)) {
-        result.outcome = ImportResult::WrongFormat;
-        return result;
-    }
-    result.deviceId = store.RegisterDevice(device);
-    if (result.deviceId < 0) {
-        result.outcome = ImportResult::DeviceNotRegistered;
-        return result;
-    }
-    result.outcome = ImportResult::Read;
-
-    ImportProgress progress;
-    progress.fileBytes = static_cast<std::int64_t>(file.Size());
-    const auto report = [&] {
-        if (control.progress) {
-            progress.stored = result.stored;
-            progress.skipped = result.skipped;
-            progress.bytesRead = static_cast<std::int64_t>(file.BytesRead());
-            control.progress(progress);
-        }
-    };
-    // Between transactions: tells how far it came, lets the caller's event loop run, and
-    // says whether to go on.
-    const auto goOn = [&] {
-        report();
-        if (control.cancel && control.cancel->load()) {
-            result.cancelled = true;
-            return false;
-        }
-        // Whatever ran meanwhile (recording losing its database) may have closed it.
-        if (!store.connection.IsConnected()) {
-            result.connectionLost = true;
-            return false;
-        }
-        return true;
-    };
-    CImportBatch batch(store, result.deviceId, kImportTransactionRows);
-    const auto write = [&] {
-        const bool written = batch.Write();
-        result.stored = batch.Stored();
-        if (!written) {
-            result.insertFailed = true;
-            result.failedLine = batch.FailedLine();
-        }
-        return written;
-    };
-    long lineNumber = 1;
-    bool going = goOn();
-    while (going && file.ReadLine(line)) {
-        ++lineNumber;
-        TagEvent event{};
-        if (!ParseEventLine(line, event)) {
-            result.skipped += IsBlank(line) ? 0 : 1;
-            continue;
-        }
-        batch.Add(event, lineNumber);
-        if (batch.IsFull()) {
-            going = write() && goOn();
-        }
-    }
-    result.readFailed = file.Failed();
-    if (result.readFailed) {
-        result.fileError = SystemReason(file.LastError());
-    }
-    // The events read before a read error are stored too.
-    if (going && !batch.IsEmpty() && write()) {
-        report();
-    }
-    return result;
+    CImportBatch batch(store, kImportTransactionRows);
+    return ReadImportLines(file, batch, control);
 }
 
 } // namespace transfer

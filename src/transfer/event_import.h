@@ -15,6 +15,9 @@ struct TagEvent;
 
 namespace transfer {
 
+class ImportEventSink;
+class ImportLineSource;
+
 // An event line holds its filter set from position 39 on, so it has at least 40 characters.
 constexpr std::size_t kMinimumEventLineLength = 40;
 
@@ -73,6 +76,10 @@ struct ImportResult {
     // The system's reason when the file could not be opened or read.
     std::string fileError;
 };
+
+// Reads the header and the event lines of lines into sink, a transaction at a time.
+ImportResult ReadImportLines(ImportLineSource& lines, ImportEventSink& sink,
+                             const ImportControl& control = {});
 
 // Reads path into the store's database, in transactions of kImportTransactionRows events.
 ImportResult ReadEventImport(CEventStore& store, const std::string& path,

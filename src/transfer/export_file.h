@@ -7,26 +7,27 @@
 #include <cstdio>
 #include <string>
 
+#include "transfer/export_rows.h"
+
 namespace transfer {
 
-class ExportFile {
+class ExportFile : public ExportOutput {
 public:
     // Creates path for writing (an existing file is emptied); see IsOpen.
     explicit ExportFile(const std::string& path);
     // Closes a file that is still open; its result is not looked at then.
-    ~ExportFile();
+    ~ExportFile() override;
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
 
     bool IsOpen() const { return file != nullptr; }
     // Writes the bytes, unless an earlier write failed.
-    void Write(const char* bytes, std::size_t length);
-    void Write(const std::string& text) { Write(text.data(), text.size()); }
-    bool Failed() const { return error != 0; }
+    void Write(const char* bytes, std::size_t length) override;
+    bool Failed() const override { return error != 0; }
     // Flushes and closes the file; false when this or an earlier write failed.
-    bool Close();
+    bool Close() override;
     // The system's text for the first failure, the creation's included.
-    std::string ErrorText() const;
+    std::string ErrorText() const override;
 
 private:
     void NoteFailure();

@@ -4,11 +4,20 @@
 
 namespace transfer {
 
-CImportBatch::CImportBatch(CEventStore& store, int deviceId, std::size_t capacity)
-    : store(store), deviceId(deviceId), capacity(capacity) {
+CImportBatch::CImportBatch(CEventStore& store, std::size_t capacity)
+    : store(store), capacity(capacity) {
     events.reserve(capacity);
     lines.reserve(capacity);
     rows.reserve(capacity);
+}
+
+int CImportBatch::RegisterDevice(const RfidServer& device) {
+    deviceId = store.RegisterDevice(device);
+    return deviceId;
+}
+
+bool CImportBatch::IsConnected() const {
+    return store.connection.IsConnected();
 }
 
 void CImportBatch::Add(const TagEvent& event, long line) {

@@ -10,32 +10,32 @@
 
 #include "db/event_row.h"
 #include "event/tag_event.h"
+#include "transfer/import_sources.h"
 
 class CEventStore;
 
 namespace transfer {
 
-class CImportBatch {
+class CImportBatch : public ImportEventSink {
 public:
-    CImportBatch(CEventStore& store, int deviceId, std::size_t capacity);
+    CImportBatch(CEventStore& store, std::size_t capacity);
 
-    // The event read from line (counted from 1).
-    void Add(const TagEvent& event, long line);
-    bool IsFull() const { return events.size() >= capacity; }
-    bool IsEmpty() const { return events.empty(); }
-    // Writes the gathered events and empties the batch; false when one was not stored.
-    bool Write();
+    int RegisterDevice(const RfidServer& device) override;
+    void Add(const TagEvent& event, long line) override;
+    bool IsFull() const override { return events.size() >= capacity; }
+    bool IsEmpty() const override { return events.empty(); }
+    bool Write() override;
 
-    long Stored() const { return stored; }
-    // The line of the event that was not stored; 0 while none failed.
-    long FailedLine() const { return failedLine; }
+    long Stored() const override { return stored; }
+    long FailedLine() const override { return failedLine; }
+    bool IsConnected() const override;
 
 private:
     bool WriteInTransaction();
     bool WriteOneByOne();
 
     CEventStore& store;
-    int deviceId;
+    int deviceId = -1;
     std::size_t capacity;
     std::vector<TagEvent> events;
     std::vector<long> lines;

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "platform/regular_file.h"
+#include "transfer/import_sources.h"
 
 namespace transfer {
 
-class CImportLineReader {
+class CImportLineReader : public ImportLineSource {
 public:
     CImportLineReader() = default;
-    ~CImportLineReader();
+    ~CImportLineReader() override;
     CImportLineReader(const CImportLineReader&) = delete;
     CImportLineReader& operator=(const CImportLineReader&) = delete;
 
@@ -23,13 +24,13 @@ public:
     platform::RegularFileRead Open(const std::string& path);
     // The next line without its line end (LF or CR LF); a line longer than kMaxLineLength
     // keeps its beginning. False at the end and after a read error (Failed).
-    bool ReadLine(std::string& line);
-    bool Failed() const { return failed; }
+    bool ReadLine(std::string& line) override;
+    bool Failed() const override { return failed; }
     // errno of the failed open or read.
-    int LastError() const { return lastError; }
+    int LastError() const override { return lastError; }
     // The size at the open, and the bytes of it handed out as lines so far.
-    std::uint64_t Size() const { return size; }
-    std::uint64_t BytesRead() const { return size - remaining - (end - position); }
+    std::uint64_t Size() const override { return size; }
+    std::uint64_t BytesRead() const override { return size - remaining - (end - position); }
 
     static constexpr std::size_t kMaxLineLength = 64 * 1024;
 
