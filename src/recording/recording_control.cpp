@@ -41,9 +41,10 @@ constexpr auto kStopReadBound = std::chrono::milliseconds(2000);
 constexpr auto kFinalReadBound = std::chrono::milliseconds(200);
 // Ticks between attempts to open a journal that could not be opened.
 constexpr int kJournalRetryTicks = 10;
-// Posted to the control: the journal's failure is told outside the tick, so that its
-// message box holds up neither the timer nor the storing of events.
-constexpr unsigned kMsgJournalFailure = platform::WM_APP + 0x41;
+// Posted to the control: its warnings (the journal's failure, servers beyond the
+// descriptor budget) are shown outside the tick, so that a message box holds up neither
+// the timer nor the storing of events.
+constexpr unsigned kMsgNotice = platform::WM_APP + 0x41;
 // Posted to the control: the login dialog, which must not hold up the tick either.
 constexpr unsigned kMsgAskLogin = platform::WM_APP + 0x42;
 // Posted to the control: the error dialog of a statement that failed inside the tick. Its
@@ -131,9 +132,8 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
     }
     std::size_t enabled = 0;
     const auto budget = recording::CConnectionBudget::Measure();
-    budgetMessage.clear();
     if (const std::size_t heldBack = budget.HoldBack(servers, enabled)) {
-        budgetMessage = budget.Message(heldBack, enabled);
+        PostNotice(budget.Message(heldBack, enabled));
     }
     statusNotices.Reset(recorderList);
     loginMissing = !opened && store.settings.quickConnect == 0;
@@ -235,7 +235,6 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     KillTimer(socketTimer);
     socketTimer = 0;
     startQueue.Clear();
-    budgetMessage.clear();
     // Cleared first, so the last status messages of the closing connections match no row.
     for (RfidServer* server : servers) {
         server->recorder = nullptr;
@@ -577,11 +576,6 @@ void CRecordingControl::Tick() {
     if (journalFailurePending && !journalFailureShown) {
         PostJournalFailure();
     }
-    if (!budgetMessage.empty()) {
-        const std::string text = std::move(budgetMessage);
-        budgetMessage.clear();
-        ShowMessageBox(MB_ICONWARNING, text);
-    }
 }
 
 void CRecordingControl::TryReconnect() {
@@ -773,13 +767,17 @@ void CRecordingControl::ReportState() {
 void CRecordingControl::PostJournalFailure() {
     journalFailureShown = true;
     journalFailurePending = false;
-    journalFailureText = res::LoadStr(res::str::JournalUnwritable);
-    const auto at = journalFailureText.find("%s");
+    std::string text = res::LoadStr(res::str::JournalUnwritable);
+    const auto at = text.find("%s");
     if (at != std::string::npos) {
-        journalFailureText.replace(at, 2,
-                                   journal.Path() + "\n" + JournalErrorReason(journal.LastError()));
+        text.replace(at, 2, journal.Path() + "\n" + JournalErrorReason(journal.LastError()));
     }
-    PostMessage(this, kMsgJournalFailure, 0, 0);
+    PostNotice(std::move(text));
+}
+
+void CRecordingControl::PostNotice(std::string text) {
+    notices.push_back(std::move(text));
+    PostMessage(this, kMsgNotice, 0, 0);
 }
 
 LRESULT CRecordingControl::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
@@ -795,14 +793,12 @@ LRESULT CRecordingControl::WindowProc(unsigned message, WPARAM wParam, LPARAM lP
         ShowStatementFailure(text);
         return 0;
     }
-    if (message != kMsgJournalFailure) {
+    if (message != kMsgNotice || notices.empty()) {
         return CMsgTarget::WindowProc(message, wParam, lParam);
     }
-    // The text is taken first: a failure of a later run may post its own.
-    const std::string text = std::move(journalFailureText);
-    journalFailureText.clear();
-    if (!text.empty()) {
-        ShowMessageBox(MB_ICONWARNING, text);
-    }
+    // Taken first: what happens while the box is open may post further notices.
+    const std::string text = std::move(notices.front());
+    notices.pop_front();
+    ShowMessageBox(MB_ICONWARNING, text);
     return 0;
 }

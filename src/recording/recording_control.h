@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -172,6 +173,8 @@ private:
     int DeviceIdFor(const JournalEntry& entry, bool& lost);
     void ReportState();
     void PostJournalFailure();
+    // Shows text in a warning box from the event loop, never inside the tick.
+    void PostNotice(std::string text);
     // After a failed attempt: the login dialog, posted, when a login is still missing and
     // the window is shown; OnLoginAsked tries at once with what was entered.
     void AskLoginIfMissing();
@@ -188,8 +191,6 @@ private:
     recording::CStatusNotices statusNotices;
     recording::CConnectAttempt reconnectAttempt;
     recording::CStartQueue startQueue;
-    // What to say, once, on the next tick about servers beyond the descriptor budget.
-    std::string budgetMessage;
     std::unordered_set<const CRfidServerConnection*> undurable;
     DatabaseState state = DatabaseState::Storing;
     bool running = false;
@@ -208,7 +209,8 @@ private:
     bool loginMissing = false;
     bool loginAsked = false;
     int journalRetryTicks = 0;
-    std::string journalFailureText;
+    // Warnings posted and not yet shown, oldest first.
+    std::deque<std::string> notices;
     std::string lastDiagnostics;
     int reconnectAttempts = 0;
     std::uintptr_t socketTimer = 0;

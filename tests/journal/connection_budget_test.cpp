@@ -158,6 +158,10 @@ TEST_F(ControlTest, ServersBeyondTheDescriptorBudgetAreHeldBackAndTheOthersRecor
         ASSERT_TRUE(limit.Applied());
         ASSERT_TRUE(Start());
         StartRecorders();
+        // The message waits for the event loop: a box opened inside the tick would stop
+        // the timer, and with it the start of the remaining recorders, until it is closed.
+        control.Tick();
+        EXPECT_TRUE(messages.empty()) << "shown inside the tick";
         std::vector<RfidServer*> recording, heldBack;
         for (auto& server : servers) {
             if (server->disabled) {
