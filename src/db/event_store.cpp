@@ -8,9 +8,11 @@
 
 #include "config/rfid_server.h"
 #include "db/data_source_choice.h"
+#include "db/data_source_setup_prompt.h"
 #include "db/dbms_kind.h"
 #include "db/event_row.h"
 #include "db/event_tables.h"
+#include "db/login_prompt.h"
 #include "db/quiet_connection.h"
 #include "event/tag_event.h"
 #include "platform/message_box.h"
@@ -52,7 +54,7 @@ int CEventStore::OpenDatabase(int mayCreate) {
             res::MessageBoxIds(platform::MB_ICONWARNING, res::str::DataSourceMissing, 0);
             return 0;
         }
-        if (!hooks.setupDataSource || !hooks.setupDataSource(0)) {
+        if (!db::RunDataSourceSetupPrompt(settings.dataSourceName, 0)) {
             return 0;
         }
     }
@@ -77,8 +79,8 @@ int CEventStore::Connect(bool unattended) {
     }
     std::string userName = settings.userName;
     std::string password = settings.password;
-    if (!hooks.runLoginDialog ||
-        hooks.runLoginDialog(userName, password, unattended) != platform::IDOK) {
+    if (db::RunLoginPrompt(settings.dataSourceName, userName, password, unattended) !=
+        platform::IDOK) {
         return 0;
     }
     settings.userName = userName;

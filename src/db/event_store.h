@@ -1,8 +1,9 @@
 // The event store: opens the selected data source and makes sure the tables Devices and
 // Events exist, gives every RFID server its DeviceID and writes every tag event as one
 // row. It holds the recording session's database connection and data source settings;
-// what belongs to the window (status bar, data-source box, recording flag, dialogs)
-// reaches it through EventStoreHooks.
+// what belongs to the window (status bar, data-source box, recording flag) reaches it
+// through EventStoreHooks, its dialogs through the installed login prompt and data source
+// setup (db/login_prompt.h, db/data_source_setup_prompt.h).
 #pragma once
 
 #include <cstddef>
@@ -30,12 +31,6 @@ struct EventStoreHooks {
     std::function<bool()> isRecording{};
     // The view's window; receives command 32788 to stop recording.
     platform::CMsgTarget* commandTarget = nullptr;
-    // The login dialog, prefilled with and writing back both texts; IDOK or IDCANCEL.
-    // unattended: nobody may be there to answer, the dialog closes itself as IDCANCEL.
-    std::function<int(std::string& userName, std::string& password, bool unattended)>
-        runLoginDialog{};
-    // SetupDataSource of the view (1 = set up); may change settings.dataSourceName.
-    std::function<int(int otherDriver)> setupDataSource{};
     // Asked between the statements of a long registration: true ends it at once, rolled
     // back and without a dialog (the program is about to end).
     std::function<bool()> stopRequested{};
@@ -44,7 +39,7 @@ struct EventStoreHooks {
 class CEventStore {
 public:
     // Reads the data source name from the box, sets up a missing data source (mayCreate 1)
-    // or reports it (mayCreate 0), connects (with the login dialog when quickConnect is 0)
+    // or reports it (mayCreate 0), connects (with the login prompt when quickConnect is 0)
     // and creates the tables that are missing. 1 = connected and both tables exist; 0 =
     // not connected.
     int OpenDatabase(int mayCreate);

@@ -9,6 +9,7 @@
 #include "db/database_settings.h"
 #include "db/event_row.h"
 #include "db/event_store.h"
+#include "db/login_prompt.h"
 #include "db/odbc_error_report.h"
 #include "db/quiet_connection.h"
 #include "link/async_tcp_socket.h"
@@ -621,7 +622,7 @@ void CRecordingControl::FinishReconnect() {
 }
 
 void CRecordingControl::AskLoginIfMissing() {
-    if (loginMissing && !loginAsked && store.Hooks().runLoginDialog && hooks.isWindowShown &&
+    if (loginMissing && !loginAsked && db::IsLoginPromptInstalled() && hooks.isWindowShown &&
         hooks.isWindowShown()) {
         loginAsked = true;
         PostMessage(this, kMsgAskLogin, 0, 0);
@@ -637,7 +638,8 @@ void CRecordingControl::OnLoginAsked() {
     std::string userName = settings.userName;
     std::string password = settings.password;
     // The window is shown: somebody is there to answer.
-    const bool given = store.Hooks().runLoginDialog(userName, password, false) == IDOK;
+    const bool given =
+        db::RunLoginPrompt(settings.dataSourceName, userName, password, false) == IDOK;
     loginAsked = false;
     if (!given || !running || state != DatabaseState::Reconnecting) {
         // Asked again after the next failed attempt.

@@ -16,10 +16,15 @@ using namespace platform;
 CDatabaseCommands::CDatabaseCommands(COstrelView& list, CRecordingSession& session)
     : list(list), session(session) {}
 
+CDatabaseCommands::~CDatabaseCommands() = default;
+
 void CDatabaseCommands::AttachEventStore() {
     session.LoadDatabaseSettings();
-    db::AttachDatabaseGui(
-        session.Store(), [this] { return DataSourceBox(); }, &list);
+    db::AttachDataSourceBox(session.Store(), [this] { return DataSourceBox(); });
+    if (!dialogs) {
+        dialogs =
+            std::make_unique<db::CDataSourceDialogs>([this] { return DataSourceBox(); }, &list);
+    }
     session.hooks.showStatusText = [this](unsigned id, int value) {
         list.ShowStatusText(id, value);
     };
@@ -43,10 +48,10 @@ bool CDatabaseCommands::OnDatabaseCommand(unsigned commandId) {
         db::OnLockSelection(DataSourceBox(), session.DatabaseSettings());
         return true;
     case res::cmd::EditDataSource:
-        db::OnEditDataSource(session.Store(), DataSourceBox(), &list);
+        db::OnEditDataSource(session.DatabaseSettings().dataSourceName, DataSourceBox(), &list);
         return true;
     case res::cmd::OtherDriver:
-        db::OnChooseOtherDriver(session.Store(), DataSourceBox(), &list);
+        db::OnChooseOtherDriver(session.DatabaseSettings().dataSourceName, DataSourceBox(), &list);
         return true;
     default:
         return false;

@@ -2,17 +2,24 @@
 // data-source box and dialogs, and the ODBC commands 32778, 32779, 32781 and 32796.
 #pragma once
 
+#include <memory>
+
 #include "platform/messages.h"
 
 class QComboBox;
 class COstrelView;
 class CRecordingSession;
+namespace db {
+class CDataSourceDialogs;
+}
 
 class CDatabaseCommands {
 public:
     CDatabaseCommands(COstrelView& list, CRecordingSession& session);
+    ~CDatabaseCommands();
 
-    // Loads the database settings and gives the store its dialogs and status texts.
+    // Loads the database settings, gives the store the data-source box and its status
+    // texts, and installs the login dialog and the data source setup.
     void AttachEventStore();
     // The data-source box of the main window; null without one.
     QComboBox* DataSourceBox() const;
@@ -23,4 +30,5 @@ public:
 private:
     COstrelView& list;
     CRecordingSession& session;
+    std::unique_ptr<db::CDataSourceDialogs> dialogs;
 };

@@ -238,14 +238,15 @@ TEST_P(EventStoreTest, LoginDialogSuppliesUserAndPasswordOrCancelsTheConnect) {
     store.Settings().userName = "stored user";
     std::vector<std::string> shownUsers;
     int answer = platform::IDCANCEL;
-    EventStoreHooks hooks = store.Hooks();
-    hooks.runLoginDialog = [&](std::string& user, std::string& password, bool) {
-        shownUsers.push_back(user);
-        user = IsPostgreSql() ? dbtest::PgFromEnvironment()->user : "typed user";
-        password = "typed password";
-        return answer;
-    };
-    store.SetHooks(std::move(hooks));
+    std::vector<std::string> shownSources;
+    dbtest::LoginPrompt login(
+        [&](const std::string& source, std::string& user, std::string& password, bool) {
+            shownSources.push_back(source);
+            shownUsers.push_back(user);
+            user = IsPostgreSql() ? dbtest::PgFromEnvironment()->user : "typed user";
+            password = "typed password";
+            return answer;
+        });
     EXPECT_EQ(store.OpenDatabase(1), 0);
     EXPECT_EQ(store.Connection().IsConnected(), 0);
     EXPECT_EQ(store.Settings().userName, "stored user") << "cancelling keeps the old texts";
@@ -255,6 +256,25 @@ TEST_P(EventStoreTest, LoginDialogSuppliesUserAndPasswordOrCancelsTheConnect) {
     EXPECT_EQ(store.OpenDatabase(1), 1);
     EXPECT_EQ(store.Settings().password, "typed password");
     EXPECT_EQ(shownUsers, (std::vector<std::string>{"stored user", "stored user"}));
+    EXPECT_EQ(shownSources, (std::vector<std::string>{dataSource, dataSource}));
+}
+
+// A program that installs no dialogs (the recorder service): a login that has to be asked
+// for is cancelled, and a missing data source is not set up, both without a dialog.
+TEST_P(EventStoreTest, WithoutInstalledDialogsTheLoginIsCancelledAndNothingIsSetUp) {
+    dbtest::LoginPrompt noLogin(nullptr);
+    dbtest::DataSourceSetup noSetup(nullptr);
+    ErrorDialogRecorder dialogs;
+    store.Settings().quickConnect = 0;
+    store.Settings().userName = "stored user";
+    EXPECT_EQ(store.OpenDatabase(1), 0);
+    EXPECT_EQ(store.Connection().IsConnected(), 0);
+    EXPECT_EQ(store.Settings().userName, "stored user");
+
+    dataSource = "Nirgendwo";
+    EXPECT_EQ(store.OpenDatabase(1), 0);
+    EXPECT_EQ(store.Settings().dataSourceName, "Nirgendwo");
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 INSTANTIATE_ON_EACH_DATABASE(EventStoreTest);
@@ -266,13 +286,14 @@ TEST(EventStore, MissingDataSourceIsReportedWhenItMayNotBeCreated) {
         return platform::IDOK;
     });
     CEventStore store;
+    store.SetDataSourceNameReader([] { return std::string("Nirgendwo"); });
     int setupCalls = 0;
-    store.SetHooks({.readDataSourceName = [] { return std::string("Nirgendwo"); },
-                    .setupDataSource =
-                        [&](int) {
-                            ++setupCalls;
-                            return 0;
-                        }});
+    dbtest::DataSourceSetup setup([&](std::string& source, int otherDriver) {
+        EXPECT_EQ(source, "Nirgendwo");
+        EXPECT_EQ(otherDriver, 0);
+        ++setupCalls;
+        return 0;
+    });
     EXPECT_EQ(store.OpenDatabase(0), 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, platform::MB_ICONWARNING);
@@ -297,13 +318,12 @@ TEST(EventStore, FailedTableCreationClosesTheConnection) {
                              std::to_string(static_cast<long>(::getpid()));
     ASSERT_TRUE(dbtest::RunOnPgServer(*server, {"CREATE ROLE " + role + " LOGIN"}));
     CEventStore store;
-    store.SetHooks({.readDataSourceName = [&] { return source; },
-                    .runLoginDialog =
-                        [&](std::string& user, std::string&, bool) {
-                            user = role;
-                            return platform::IDOK;
-                        }});
+    store.SetDataSourceNameReader([&] { return source; });
     store.Settings().quickConnect = 0;
+    dbtest::LoginPrompt login([&](const std::string&, std::string& user, std::string&, bool) {
+        user = role;
+        return platform::IDOK;
+    });
     ErrorDialogRecorder dialogs;
     EXPECT_EQ(store.OpenDatabase(1), 0);
     EXPECT_EQ(store.Connection().IsConnected(), 0);

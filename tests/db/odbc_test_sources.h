@@ -12,9 +12,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/rfid_server.h"
+#include "db/data_source_setup_prompt.h"
+#include "db/login_prompt.h"
 #include "db/odbc_connection.h"
 #include "db/odbc_error_report.h"
 #include "platform/message_box.h"
@@ -197,6 +200,22 @@ public:
 private:
     db::OdbcErrorHandler previous;
 };
+
+// handler installed with install for the life of the object; the previous one again
+// afterwards.
+template <class Handler, Handler (*install)(Handler)> class InstalledHandler {
+public:
+    explicit InstalledHandler(Handler handler) : previous(install(std::move(handler))) {}
+    ~InstalledHandler() { install(std::move(previous)); }
+    InstalledHandler(const InstalledHandler&) = delete;
+    InstalledHandler& operator=(const InstalledHandler&) = delete;
+
+private:
+    Handler previous;
+};
+
+using LoginPrompt = InstalledHandler<db::LoginPromptHandler, db::SetLoginPromptHandler>;
+using DataSourceSetup = InstalledHandler<db::DataSourceSetupHandler, db::SetDataSourceSetupHandler>;
 
 } // namespace dbtest
 

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "../db/odbc_test_sources.h"
@@ -45,13 +46,17 @@ protected:
         db::InstallDatabaseDialogs();
         box.setEditable(true);
         box.setEnabled(false);
-        db::AttachDatabaseGui(
-            store, [this] { return &box; }, nullptr);
+        db::AttachDataSourceBox(store, [this] { return &box; });
+        dialogs.emplace([this] { return &box; }, nullptr);
     }
-    void TearDown() override { dbguitest::StopAllWatches(); }
+    void TearDown() override {
+        dialogs.reset();
+        dbguitest::StopAllWatches();
+    }
 
     QComboBox box;
     CEventStore store;
+    std::optional<db::CDataSourceDialogs> dialogs;
 };
 
 } // namespace
@@ -311,7 +316,7 @@ TEST_F(DataSourceGuiTest, RenamingInTheSettingsDialogShowsTheNewName) {
         settings->NameEdit()->setText("Nachher");
         settings->OkButton()->click();
     });
-    db::OnEditDataSource(store, &box, nullptr);
+    db::OnEditDataSource(store.Settings().dataSourceName, &box, nullptr);
     EXPECT_FALSE(driverDialogShown);
     EXPECT_EQ(box.currentText(), "Nachher");
     EXPECT_TRUE(Entries(box).contains("Nachher"));
@@ -333,7 +338,7 @@ TEST_F(DataSourceGuiTest, OtherDriverRecreatesTheDataSourceForEveryone) {
             [](CDataSourceSettingsDlg* settings) { settings->OkButton()->click(); });
         dialog->accept();
     });
-    db::OnChooseOtherDriver(store, &box, nullptr);
+    db::OnChooseOtherDriver(store.Settings().dataSourceName, &box, nullptr);
     CDataSourceChoice found;
     ASSERT_EQ(found.FindDataSource(source), 1);
     EXPECT_EQ(found.driver, "PostgreSQL ANSI");

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "control_fixture.h"
@@ -75,14 +76,13 @@ TEST_P(StartUnreachable, RecordsIntoTheJournalAndStoresEveryEventOnceWhenTheData
         TakeDatabaseAway();
     }
     int logins = 0;
+    std::optional<dbtest::LoginPrompt> login;
     if (c.loginCancelled) {
         store.Settings().quickConnect = 0;
-        EventStoreHooks hooks = store.Hooks();
-        hooks.runLoginDialog = [&](std::string&, std::string&, bool) {
+        login.emplace([&](const std::string&, std::string&, std::string&, bool) {
             ++logins;
             return platform::IDCANCEL;
-        };
-        store.SetHooks(std::move(hooks));
+        });
     }
     ASSERT_TRUE(Start()) << "recording starts without the database";
     EXPECT_EQ(control.State(), State::Reconnecting);

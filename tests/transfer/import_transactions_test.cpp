@@ -254,12 +254,10 @@ TEST_P(ImportTransactionsTest, OneImportAsksForTheLoginOnce) {
     testenv::WriteFile(importPath, ImportFile(3));
     int logins = 0;
     store.Settings().quickConnect = 0;
-    EventStoreHooks storeHooks = store.Hooks();
-    storeHooks.runLoginDialog = [&logins](std::string&, std::string&, bool) {
+    dbtest::LoginPrompt login([&logins](const std::string&, std::string&, std::string&, bool) {
         ++logins;
         return platform::IDOK;
-    };
-    store.SetHooks(std::move(storeHooks));
+    });
     store.Connection().Close();
     COstrelDoc document;
     std::vector<RfidServer*> listed;

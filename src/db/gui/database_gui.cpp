@@ -18,50 +18,60 @@ void InstallDatabaseDialogs() {
     InstallDataSourceSettingsDialog();
 }
 
-void AttachDatabaseGui(CEventStore& store, std::function<QComboBox*()> dataSourceBox,
-                       QWidget* dialogParent) {
-    EventStoreHooks hooks = store.Hooks();
-    hooks.readDataSourceName = [&store, dataSourceBox] {
-        QComboBox* box = dataSourceBox ? dataSourceBox() : nullptr;
-        return box ? ReadDataSourceName(box) : store.Settings().dataSourceName;
-    };
-    hooks.runLoginDialog = [&store, dialogParent](std::string& userName, std::string& password,
-                                                  bool unattended) {
+CDataSourceDialogs::CDataSourceDialogs(std::function<QComboBox*()> dataSourceBox,
+                                       QWidget* dialogParent) {
+    previousLogin = SetLoginPromptHandler([dialogParent](const std::string& dataSourceName,
+                                                         std::string& userName,
+                                                         std::string& password, bool unattended) {
         // Without a user of the settings, the one of the data source's entry.
         if (userName.empty()) {
-            userName = DataSourceUserName(store.Settings().dataSourceName);
+            userName = DataSourceUserName(dataSourceName);
         }
         return RunLoginDialog(userName, password, unattended, dialogParent);
-    };
-    hooks.setupDataSource = [&store, dataSourceBox, dialogParent](int otherDriver) {
-        return SetupDataSource(store, dataSourceBox ? dataSourceBox() : nullptr, otherDriver,
-                               dialogParent);
-    };
-    store.SetHooks(std::move(hooks));
+    });
+    previousSetup =
+        SetDataSourceSetupHandler([dataSourceBox = std::move(dataSourceBox),
+                                   dialogParent](std::string& dataSourceName, int otherDriver) {
+            return SetupDataSource(dataSourceName, dataSourceBox ? dataSourceBox() : nullptr,
+                                   otherDriver, dialogParent);
+        });
 }
 
-int SetupDataSource(CEventStore& store, QComboBox* dataSourceBox, int otherDriver,
+CDataSourceDialogs::~CDataSourceDialogs() {
+    SetDataSourceSetupHandler(std::move(previousSetup));
+    SetLoginPromptHandler(std::move(previousLogin));
+}
+
+void AttachDataSourceBox(CEventStore& store, std::function<QComboBox*()> dataSourceBox) {
+    store.SetDataSourceNameReader([&store, dataSourceBox = std::move(dataSourceBox)] {
+        QComboBox* box = dataSourceBox ? dataSourceBox() : nullptr;
+        return box ? ReadDataSourceName(box) : store.Settings().dataSourceName;
+    });
+}
+
+int SetupDataSource(std::string& dataSourceName, QComboBox* dataSourceBox, int otherDriver,
                     QWidget* dialogParent) {
     if (dataSourceBox) {
-        store.Settings().dataSourceName = ReadDataSourceName(dataSourceBox);
+        dataSourceName = ReadDataSourceName(dataSourceBox);
     }
     CNewDataSourceDlg dialog(dialogParent);
-    if (!RunDataSourceSetup(store.Settings().dataSourceName, otherDriver, dialog,
-                            [&dialog] { dialog.DoModal(); })) {
+    if (!RunDataSourceSetup(dataSourceName, otherDriver, dialog, [&dialog] { dialog.DoModal(); })) {
         return 0;
     }
     if (dataSourceBox) {
-        FillDataSourceList(dataSourceBox, store.Settings().dataSourceName);
+        FillDataSourceList(dataSourceBox, dataSourceName);
     }
     return 1;
 }
 
-void OnEditDataSource(CEventStore& store, QComboBox* dataSourceBox, QWidget* dialogParent) {
-    SetupDataSource(store, dataSourceBox, 0, dialogParent);
+void OnEditDataSource(std::string& dataSourceName, QComboBox* dataSourceBox,
+                      QWidget* dialogParent) {
+    SetupDataSource(dataSourceName, dataSourceBox, 0, dialogParent);
 }
 
-void OnChooseOtherDriver(CEventStore& store, QComboBox* dataSourceBox, QWidget* dialogParent) {
-    SetupDataSource(store, dataSourceBox, 1, dialogParent);
+void OnChooseOtherDriver(std::string& dataSourceName, QComboBox* dataSourceBox,
+                         QWidget* dialogParent) {
+    SetupDataSource(dataSourceName, dataSourceBox, 1, dialogParent);
 }
 
 } // namespace db

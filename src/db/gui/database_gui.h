@@ -1,8 +1,12 @@
-// The dialogs and the data-source box of the event database, joined to the event store
-// that the list view holds.
+// The dialogs and the data-source box of the event database: installed as the handlers
+// of the database core, and joined to the event store that the list view holds.
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include "db/data_source_setup_prompt.h"
+#include "db/login_prompt.h"
 
 class CEventStore;
 class QComboBox;
@@ -13,21 +17,37 @@ namespace db {
 // Installs the ODBC error dialog and the data source settings dialog; once at start.
 void InstallDatabaseDialogs();
 
-// Fills the hooks of store that the dialogs and the data-source box serve: the box's
-// text, the login dialog and SetupDataSource. dataSourceBox is asked for the box each
-// time (it belongs to the main frame); dialogParent owns the dialogs.
-void AttachDatabaseGui(CEventStore& store, std::function<QComboBox*()> dataSourceBox,
-                       QWidget* dialogParent);
+// The login dialog and the data source setup, installed as the core's login prompt and
+// data source setup for the life of this object; the previous handlers are installed
+// again afterwards. dataSourceBox is asked for the box each time (it belongs to the main
+// frame); dialogParent owns the dialogs.
+class CDataSourceDialogs {
+public:
+    CDataSourceDialogs(std::function<QComboBox*()> dataSourceBox, QWidget* dialogParent);
+    ~CDataSourceDialogs();
+    CDataSourceDialogs(const CDataSourceDialogs&) = delete;
+    CDataSourceDialogs& operator=(const CDataSourceDialogs&) = delete;
 
-// Edits the data source named in the box, creates it when missing, or (otherDriver 1)
-// re-creates it with another driver; afterwards the box shows the name under which it
-// was saved. 1 = set up, 0 = cancelled or failed.
-int SetupDataSource(CEventStore& store, QComboBox* dataSourceBox, int otherDriver,
+private:
+    LoginPromptHandler previousLogin;
+    DataSourceSetupHandler previousSetup;
+};
+
+// The store's data source name is the text of the box; its settings' name while there is
+// no box.
+void AttachDataSourceBox(CEventStore& store, std::function<QComboBox*()> dataSourceBox);
+
+// Edits the data source named in the box (or dataSourceName without a box), creates it
+// when missing, or (otherDriver 1) re-creates it with another driver; afterwards
+// dataSourceName and the box hold the name under which it was saved. 1 = set up, 0 =
+// cancelled or failed.
+int SetupDataSource(std::string& dataSourceName, QComboBox* dataSourceBox, int otherDriver,
                     QWidget* dialogParent);
 
 // Command 32781 "Datenquelle &bearbeiten" and command 32796 "Anderen &Treiber wählen";
 // both always enabled.
-void OnEditDataSource(CEventStore& store, QComboBox* dataSourceBox, QWidget* dialogParent);
-void OnChooseOtherDriver(CEventStore& store, QComboBox* dataSourceBox, QWidget* dialogParent);
+void OnEditDataSource(std::string& dataSourceName, QComboBox* dataSourceBox, QWidget* dialogParent);
+void OnChooseOtherDriver(std::string& dataSourceName, QComboBox* dataSourceBox,
+                         QWidget* dialogParent);
 
 } // namespace db
