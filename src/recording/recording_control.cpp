@@ -51,8 +51,8 @@ constexpr unsigned kMsgAskLogin = platform::WM_APP + 0x42;
 // modal loop would run inside the timer's handler, and the timer does not fire again
 // until that returns: no reconnection, journal flush or status while the dialog is open.
 constexpr unsigned kMsgStatementFailure = platform::WM_APP + 0x43;
-// A group that grows this large is stored at once, however young it is: memory stays
-// bounded when the events come faster than GroupCommitMs expects.
+// A group that grows this large is stored at once, however young it is: one commit stays
+// short when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
 
 std::string JournalErrorReason(int error) {
@@ -108,11 +108,9 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
     journalFailurePending = false;
     undurable.clear();
     directory.Clear();
-    groupRows.clear();
     groupCommitMs = db::LoadGroupCommitMs();
-    if (groupCommitMs > 0) {
-        groupRows.reserve(kMaxGroupRows);
-    }
+    // Entries left by an earlier run are due at once.
+    groupDue = std::chrono::steady_clock::time_point::min();
     registered = false;
     journalRetryTicks = 0;
     // Recording does not wait for the database: when it cannot be opened, the events go to
@@ -210,13 +208,9 @@ void CRecordingControl::ReadArrivedEvents() {
     stopping = true;
     const auto deadline = std::chrono::steady_clock::now() + kStopReadBound;
     rfidlink::ReadWaitingData(deadline);
-    if (groupCommitMs > 0 && !groupRows.empty()) {
-        CommitGroup();
-    }
-    while (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size() &&
+    while (state == DatabaseState::Storing && journal.PendingCount() > 0 &&
            std::chrono::steady_clock::now() < deadline) {
-        groupRows.clear();
-        ReplayInTransactions();
+        DrainJournal();
     }
     journal.Flush();
     stopping = false;
@@ -225,7 +219,6 @@ void CRecordingControl::ReadArrivedEvents() {
 void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     // What the servers have sent is read first: stored, or journaled for the next start.
     ReadArrivedEvents();
-    groupRows.clear();
     loginMissing = false;
     loginAsked = false;
     statusNotices.Clear();
@@ -408,52 +401,38 @@ bool CRecordingControl::AppendToJournal(const recording::RecordedServer* server,
 }
 
 bool CRecordingControl::Group(const recording::RecordedServer* server, const EventRow& row) {
-    if (journal.PendingCount() == 0) {
-        groupRows.clear();
-    }
+    const bool starts = journal.PendingCount() == 0;
     // Without the journal the event is stored at once, as without grouping.
     if (!AppendToJournal(server, row)) {
         return false;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (groupRows.empty()) {
+    if (starts) {
         groupDue = now + std::chrono::milliseconds(groupCommitMs);
     }
-    groupRows.push_back(row);
-    if (groupRows.size() >= kMaxGroupRows || now >= groupDue) {
+    if (journal.PendingCount() >= kMaxGroupRows || now >= groupDue) {
         // A commit that fails shows a dialog.
         NoteHeldNow();
-        CommitGroup();
+        DrainJournal();
     }
     return true;
 }
 
-void CRecordingControl::CommitGroup() {
+bool CRecordingControl::GroupDueBy(std::chrono::steady_clock::time_point when) const {
+    return journal.PendingCount() > 0 && (groupCommitMs == 0 || when >= groupDue);
+}
+
+void CRecordingControl::DrainJournal() {
     if (state != DatabaseState::Storing || journal.PendingCount() == 0) {
-        return;
-    }
-    if (journal.PendingCount() != groupRows.size()) {
-        // Entries of an earlier run or of an outage come first: the journal itself is
-        // replayed, in transactions; the group rows are among its entries.
-        groupRows.clear();
-        ReplayInTransactions();
         return;
     }
     if (store.hooks.showStatusText) {
         store.hooks.showStatusText(res::str::DatabaseAccess, 0);
     }
-    const Outcome outcome = StoreInTransaction(groupRows);
+    ReplayInTransactions();
     if (store.hooks.showStatusText) {
         store.hooks.showStatusText(res::str::Ready, 0);
     }
-    if (outcome == Outcome::Stored) {
-        schedule.Reset();
-        journal.MarkStored(journal.EndOffset(), groupRows.size());
-        groupRows.clear();
-        return;
-    }
-    groupRows.clear();
-    HandleFailure(outcome);
 }
 
 CRecordingControl::Outcome
@@ -544,11 +523,6 @@ void CRecordingControl::Tick() {
     if (startQueue.Pending()) {
         startQueue.RunSlice();
     }
-    // A group that would be due before the next tick is stored now.
-    if (groupCommitMs > 0 && !groupRows.empty() &&
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs) >= groupDue) {
-        CommitGroup();
-    }
     if (!journal.Flush()) {
         journalFailurePending = true;
     }
@@ -563,12 +537,15 @@ void CRecordingControl::Tick() {
     if (state == DatabaseState::Reconnecting && schedule.Tick()) {
         TryReconnect();
     }
-    if (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size()) {
-        // The live connections first: what they have sent is stored before the replay.
+    // A group that would be due before the next tick is stored now, as is whatever an
+    // outage or an earlier run left.
+    const auto nextTick =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs);
+    if (state == DatabaseState::Storing && GroupDueBy(nextTick)) {
+        // The live connections first: what they have sent is stored before the journal.
         rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
-        if (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size()) {
-            groupRows.clear();
-            ReplayInTransactions();
+        if (state == DatabaseState::Storing && GroupDueBy(nextTick)) {
+            DrainJournal();
         }
     }
     ReportState();
@@ -727,8 +704,8 @@ bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connec
         unacknowledged.EndOfFetch(server->host, server->port, connection.BufferFetches(),
                                   HolderFor(connection.DeviceId(), server));
     }
-    if (groupCommitMs > 0 && !groupRows.empty()) {
-        CommitGroup();
+    if (groupCommitMs > 0) {
+        DrainJournal();
     }
     bool durable = journal.Flush();
     if (!durable) {
