@@ -426,11 +426,14 @@ void CRecordingControl::DrainJournal() {
     if (state != DatabaseState::Storing || journal.PendingCount() == 0) {
         return;
     }
-    if (store.hooks.showStatusText) {
+    // A grouped commit stands for the inserts it replaces: the status bar says so, as
+    // around a single insert; a backlog drains on the ticks without it.
+    const bool shown = groupCommitMs > 0 && store.hooks.showStatusText;
+    if (shown) {
         store.hooks.showStatusText(res::str::DatabaseAccess, 0);
     }
     ReplayInTransactions();
-    if (store.hooks.showStatusText) {
+    if (shown) {
         store.hooks.showStatusText(res::str::Ready, 0);
     }
 }

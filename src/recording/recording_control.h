@@ -151,7 +151,8 @@ private:
     // Whether the waiting entries are to be stored by when: always without grouping, else
     // once the group is due (entries of an outage or an earlier run are due at once).
     bool GroupDueBy(std::chrono::steady_clock::time_point when) const;
-    // Stores what waits in the journal (ReplayInTransactions), with the status texts.
+    // Stores what waits in the journal (ReplayInTransactions); a grouped commit shows the
+    // status texts of an insert.
     void DrainJournal();
     Outcome StoreInTransaction(const std::vector<EventRow>& rows);
     void HandleFailure(Outcome outcome);
