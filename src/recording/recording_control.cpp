@@ -117,8 +117,8 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
     // the journal and the control reconnects by itself. Only a data source that does not
     // exist, or "Abbrechen" in the error dialog, leaves recording off.
     const bool opened = store.OpenDatabase(1) != 0;
-    if (!opened && (store.connection.userCancelled ||
-                    !CDataSourceChoice().FindDataSource(store.settings.dataSourceName))) {
+    if (!opened && (store.Connection().userCancelled ||
+                    !CDataSourceChoice().FindDataSource(store.Settings().dataSourceName))) {
         return 0;
     }
     socketTimer = SetTimer(IDT_SOCKET_TICK, kTickPeriodMs);
@@ -134,7 +134,7 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         PostNotice(budget.Message(heldBack, enabled));
     }
     statusNotices.Reset(recorderList);
-    loginMissing = !opened && store.settings.quickConnect == 0;
+    loginMissing = !opened && store.Settings().quickConnect == 0;
     loginAsked = false;
     if (opened) {
         RegisterServers();
@@ -143,7 +143,7 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         state = DatabaseState::Reconnecting;
         schedule.Reset();
     }
-    if (store.connection.userCancelled) {
+    if (store.Connection().userCancelled) {
         // "Abbrechen" in a registration's error dialog: nothing is written this run, the
         // events wait in the journal for the next start.
         state = DatabaseState::Held;
@@ -189,7 +189,7 @@ void CRecordingControl::RegisterServers() {
 }
 
 void CRecordingControl::OpenJournal() {
-    const std::string path = recording::JournalPathFor(store.settings.dataSourceName);
+    const std::string path = recording::JournalPathFor(store.Settings().dataSourceName);
     if (!journal.Open(path)) {
         journalFailurePending = true;
     }
@@ -222,7 +222,7 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     loginMissing = false;
     loginAsked = false;
     statusNotices.Clear();
-    store.connection.Close();
+    store.Connection().Close();
     // An attempt still waiting for a silent server ends on its own; it counts for nothing.
     reconnectAttempt.Forget();
     KillTimer(socketTimer);
@@ -315,7 +315,7 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
         return server ? server : directory.ByDeviceId(deviceId);
     };
     const EventRow row = MakeEventRow(deviceId, *event);
-    if (state == DatabaseState::Storing && store.connection.userCancelled) {
+    if (state == DatabaseState::Storing && store.Connection().userCancelled) {
         state = DatabaseState::Held;
     }
     // While the journal drains on the ticks, new events are stored at once beside it.
@@ -328,13 +328,9 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
     if (stopping && AppendToJournal(serverOf(), row)) {
         return 1;
     }
-    if (store.hooks.showStatusText) {
-        store.hooks.showStatusText(res::str::DatabaseAccess, 0);
-    }
+    store.ShowStatusText(res::str::DatabaseAccess);
     const Outcome outcome = TryStore(row);
-    if (store.hooks.showStatusText) {
-        store.hooks.showStatusText(res::str::Ready, 0);
-    }
+    store.ShowStatusText(res::str::Ready);
     switch (outcome) {
     case Outcome::Stored:
         return 1;
@@ -356,7 +352,7 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
 }
 
 CRecordingControl::Outcome CRecordingControl::TryStore(const EventRow& row) {
-    COdbcConnection& connection = store.connection;
+    COdbcConnection& connection = store.Connection();
     int stored = 0;
     {
         CQuietConnection quiet(connection);
@@ -371,7 +367,7 @@ CRecordingControl::Outcome CRecordingControl::TryStore(const EventRow& row) {
 
 CRecordingControl::Outcome CRecordingControl::Classify(const std::string& sqlState) {
     // A failure without any diagnostic record has nothing to show: it is waited out too.
-    if (!store.connection.IsConnected() || lastDiagnostics.empty() ||
+    if (!store.Connection().IsConnected() || lastDiagnostics.empty() ||
         recording::IsConnectionLost(sqlState, lastDiagnostics)) {
         return Outcome::Lost;
     }
@@ -428,19 +424,19 @@ void CRecordingControl::DrainJournal() {
     }
     // A grouped commit stands for the inserts it replaces: the status bar says so, as
     // around a single insert; a backlog drains on the ticks without it.
-    const bool shown = groupCommitMs > 0 && store.hooks.showStatusText;
+    const bool shown = groupCommitMs > 0;
     if (shown) {
-        store.hooks.showStatusText(res::str::DatabaseAccess, 0);
+        store.ShowStatusText(res::str::DatabaseAccess);
     }
     ReplayInTransactions();
     if (shown) {
-        store.hooks.showStatusText(res::str::Ready, 0);
+        store.ShowStatusText(res::str::Ready);
     }
 }
 
 CRecordingControl::Outcome
 CRecordingControl::StoreInTransaction(const std::vector<EventRow>& rows) {
-    COdbcConnection& connection = store.connection;
+    COdbcConnection& connection = store.Connection();
     CQuietConnection quiet(connection);
     if (!connection.SetAutoCommit(false)) {
         lastDiagnostics = connection.GetDiagnostics(SQL_HANDLE_DBC);
@@ -469,7 +465,7 @@ void CRecordingControl::HandleFailure(Outcome outcome) {
 
 void CRecordingControl::EnterReconnecting() {
     state = DatabaseState::Reconnecting;
-    store.connection.Close();
+    store.Connection().Close();
     schedule.Reset();
     ReportState();
 }
@@ -497,10 +493,9 @@ void CRecordingControl::ShowStatementFailure(const std::string& diagnostics) {
     if (db::ShowOdbcError(diagnostics) != IDCANCEL) {
         return;
     }
-    store.connection.userCancelled = 1;
-    if (running && !stopPosted && store.hooks.isRecording && store.hooks.isRecording()) {
+    store.Connection().userCancelled = 1;
+    if (running && !stopPosted && store.PostStopWhileRecording()) {
         stopPosted = true;
-        PostMessage(store.hooks.commandTarget, WM_COMMAND, res::cmd::RecordStartStop, 0);
     }
 }
 
@@ -559,7 +554,7 @@ void CRecordingControl::Tick() {
 }
 
 void CRecordingControl::TryReconnect() {
-    const CDatabaseSettings& settings = store.settings;
+    const CDatabaseSettings& settings = store.Settings();
     recording::CConnectAttempt::Target target;
     target.driverConnect = settings.quickConnect != 0;
     target.dataSourceName = settings.dataSourceName;
@@ -585,8 +580,8 @@ void CRecordingControl::FinishReconnect() {
         return;
     }
     // The database answers again: the own connection is made now, which takes a moment.
-    COdbcConnection& connection = store.connection;
-    const CDatabaseSettings& settings = store.settings;
+    COdbcConnection& connection = store.Connection();
+    const CDatabaseSettings& settings = store.Settings();
     int connected = 0;
     {
         CQuietConnection quiet(connection);
@@ -610,7 +605,7 @@ void CRecordingControl::FinishReconnect() {
 }
 
 void CRecordingControl::AskLoginIfMissing() {
-    if (loginMissing && !loginAsked && store.hooks.runLoginDialog && hooks.isWindowShown &&
+    if (loginMissing && !loginAsked && store.Hooks().runLoginDialog && hooks.isWindowShown &&
         hooks.isWindowShown()) {
         loginAsked = true;
         PostMessage(this, kMsgAskLogin, 0, 0);
@@ -622,11 +617,11 @@ void CRecordingControl::OnLoginAsked() {
         // Recording stopped (and maybe started again) since it was posted.
         return;
     }
-    CDatabaseSettings& settings = store.settings;
+    CDatabaseSettings& settings = store.Settings();
     std::string userName = settings.userName;
     std::string password = settings.password;
     // The window is shown: somebody is there to answer.
-    const bool given = store.hooks.runLoginDialog(userName, password, false) == IDOK;
+    const bool given = store.Hooks().runLoginDialog(userName, password, false) == IDOK;
     loginAsked = false;
     if (!given || !running || state != DatabaseState::Reconnecting) {
         // Asked again after the next failed attempt.
@@ -634,8 +629,8 @@ void CRecordingControl::OnLoginAsked() {
     }
     settings.userName = userName;
     settings.password = password;
-    store.connection.SetUserName(userName);
-    store.connection.SetPassword(password);
+    store.Connection().SetUserName(userName);
+    store.Connection().SetPassword(password);
     loginMissing = false;
     TryReconnect();
 }
@@ -684,7 +679,7 @@ int CRecordingControl::DeviceIdFor(const JournalEntry& entry, bool& lost) {
         return deviceId;
     }
     // A server of an earlier run that this configuration does not hold any more.
-    COdbcConnection& connection = store.connection;
+    COdbcConnection& connection = store.Connection();
     {
         CQuietConnection quiet(connection);
         deviceId = store.RegisterDevice(

@@ -118,7 +118,7 @@ protected:
                 GTEST_SKIP() << "VELTRANA_PG_PORT is not set (scripts/pg_test_server.sh)";
             }
             dataSource = dbtest::AddPgDataSource(*server);
-            store.settings.dataSourceName = dataSource;
+            store.Settings().dataSourceName = dataSource;
         }
     }
     bool Run(const std::vector<std::string>& statements) {
