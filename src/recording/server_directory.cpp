@@ -79,4 +79,14 @@ void CServerDirectory::RememberDeviceId(const std::string& host, int port, int d
     deviceIds[Key(host, port)] = deviceId;
 }
 
+RfidServer ServerRecord(const std::string& host, int port, int eventClass,
+                        const std::string& comment) {
+    RfidServer server;
+    server.host = host;
+    server.port = static_cast<std::uint16_t>(port);
+    server.eventClass = eventClass;
+    server.comment = comment;
+    return server;
+}
+
 } // namespace recording
