@@ -1,3 +1,5 @@
+// CRecordingControl: the run of a recording (start, stop, the tick, reconnection and the
+// dialogs it posts). How it holds the delivered events is in recording_control_storing.cpp.
 #include "recording/recording_control.h"
 
 #include <cerrno>
@@ -7,7 +9,6 @@
 #include "config/rfid_server.h"
 #include "db/data_source_choice.h"
 #include "db/database_settings.h"
-#include "db/event_row.h"
 #include "db/event_store.h"
 #include "db/login_prompt.h"
 #include "db/odbc_error_report.h"
@@ -20,7 +21,6 @@
 #include "platform/message_box.h"
 #include "recording/connection_budget.h"
 #include "recording/journal_location.h"
-#include "recording/lost_connection.h"
 #include "res/menus.h"
 #include "res/strings.h"
 
@@ -28,12 +28,8 @@ using namespace platform;
 
 namespace {
 
-// A replay gives the user interface room between its slices.
-constexpr auto kReplaySlice = std::chrono::milliseconds(50);
 // How long a tick waits for an attempt to reach the database before leaving it to run on.
 constexpr auto kQuickAttempt = std::chrono::milliseconds(50);
-// Entries of one transaction of a replay.
-constexpr std::size_t kReplayGroup = 1000;
 // How long a tick reads the live connections before the replay takes its share.
 constexpr auto kLiveReadBound = std::chrono::milliseconds(100);
 // How long a stop reads what the servers have already sent.
@@ -52,9 +48,6 @@ constexpr unsigned kMsgAskLogin = platform::WM_APP + 0x42;
 // modal loop would run inside the timer's handler, and the timer does not fire again
 // until that returns: no reconnection, journal flush or status while the dialog is open.
 constexpr unsigned kMsgStatementFailure = platform::WM_APP + 0x43;
-// A group that grows this large is stored at once, however young it is: memory stays
-// bounded when the events come faster than GroupCommitMs expects.
-constexpr std::size_t kMaxGroupRows = 20000;
 
 std::string JournalErrorReason(int error) {
     switch (error) {
@@ -74,18 +67,6 @@ std::string JournalErrorReason(int error) {
         return at == std::string::npos ? text : text.replace(at, 2, std::to_string(error));
     }
     }
-}
-
-// The record of a server that RegisterDevice takes, from what the journal and the
-// directory know of it.
-RfidServer ServerRecord(const std::string& host, int port, int eventClass,
-                        const std::string& comment) {
-    RfidServer server;
-    server.host = host;
-    server.port = static_cast<std::uint16_t>(port);
-    server.eventClass = eventClass;
-    server.comment = comment;
-    return server;
 }
 
 } // namespace
@@ -109,11 +90,9 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
     journalFailurePending = false;
     undurable.clear();
     directory.Clear();
-    groupRows.clear();
     groupCommitMs = db::LoadGroupCommitMs();
-    if (groupCommitMs > 0) {
-        groupRows.reserve(kMaxGroupRows);
-    }
+    // Entries left by an earlier run are due at once.
+    groupDue = std::chrono::steady_clock::time_point::min();
     registered = false;
     journalRetryTicks = 0;
     // Recording does not wait for the database: when it cannot be opened, the events go to
@@ -174,7 +153,7 @@ void CRecordingControl::RegisterServers() {
     for (std::size_t i = 0; i < directory.Size(); ++i) {
         const recording::RecordedServer& server = directory.At(i);
         records.push_back(
-            ServerRecord(server.host, server.port, server.eventClass, server.comment));
+            recording::ServerRecord(server.host, server.port, server.eventClass, server.comment));
     }
     std::vector<const RfidServer*> batch;
     batch.reserve(records.size());
@@ -211,13 +190,9 @@ void CRecordingControl::ReadArrivedEvents() {
     stopping = true;
     const auto deadline = std::chrono::steady_clock::now() + kStopReadBound;
     rfidlink::ReadWaitingData(deadline);
-    if (groupCommitMs > 0 && !groupRows.empty()) {
-        CommitGroup();
-    }
-    while (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size() &&
+    while (state == DatabaseState::Storing && journal.PendingCount() > 0 &&
            std::chrono::steady_clock::now() < deadline) {
-        groupRows.clear();
-        ReplayInTransactions();
+        DrainJournal();
     }
     journal.Flush();
     stopping = false;
@@ -226,7 +201,6 @@ void CRecordingControl::ReadArrivedEvents() {
 void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     // What the servers have sent is read first: stored, or journaled for the next start.
     ReadArrivedEvents();
-    groupRows.clear();
     loginMissing = false;
     loginAsked = false;
     statusNotices.Clear();
@@ -269,212 +243,6 @@ void CRecordingControl::StopAllRecorders() {
         CDeviceRecorder* next = recorder->next;
         recorder->Stop();
         recorder = next;
-    }
-}
-
-int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
-    const recording::RecordedServer* sender = BufferedSender(event);
-    if (!sender) {
-        return HoldEvent(deviceId, event);
-    }
-    // A buffer sent again after a kill or a lost connection: what was held is not again.
-    return unacknowledged.Deliver(sender->host, sender->port, sender->connection->BufferFetches(),
-                                  *event, HolderFor(deviceId, sender));
-}
-
-recording::CUnacknowledgedBuffers::Hold
-CRecordingControl::HolderFor(int deviceId, const recording::RecordedServer* server) {
-    // Events held back while they matched are copies: their server is given, not found
-    // by their address.
-    return [this, deviceId, server](const TagEvent& record, const std::function<void()>& noteNow) {
-        // Saved and restored: a dialog of this hold may let other servers' events in.
-        const std::function<void()>* previous = std::exchange(heldNotice, &noteNow);
-        const int held = HoldEvent(deviceId, &record, server);
-        heldNotice = previous;
-        return held;
-    };
-}
-
-void CRecordingControl::NoteHeldNow() {
-    if (heldNotice) {
-        (*std::exchange(heldNotice, nullptr))();
-    }
-}
-
-const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEvent* event) const {
-    if (!running || !event) {
-        return nullptr;
-    }
-    const recording::RecordedServer* server = directory.ByRecord(event);
-    return server && server->connection->DeliversBufferedRecord() ? server : nullptr;
-}
-
-int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
-                                 const recording::RecordedServer* sender) {
-    if (!running) {
-        return store.InsertEvent(deviceId, event);
-    }
-    if (!event) {
-        return 0;
-    }
-    // The server is looked up only for the journal: a stored event does not need it.
-    const auto serverOf = [this, deviceId, event, sender] {
-        const recording::RecordedServer* server = sender ? sender : directory.ByRecord(event);
-        return server ? server : directory.ByDeviceId(deviceId);
-    };
-    const EventRow row = MakeEventRow(deviceId, *event);
-    if (state == DatabaseState::Storing && store.Connection().userCancelled) {
-        state = DatabaseState::Held;
-    }
-    // While the journal drains on the ticks, new events are stored at once beside it.
-    if (state != DatabaseState::Storing) {
-        return Journalize(serverOf(), row);
-    }
-    if (groupCommitMs > 0 && Group(serverOf(), row)) {
-        return 1;
-    }
-    if (stopping && AppendToJournal(serverOf(), row)) {
-        return 1;
-    }
-    store.ShowStatusText(res::str::DatabaseAccess);
-    const Outcome outcome = TryStore(row);
-    store.ShowStatusText(res::str::Ready);
-    switch (outcome) {
-    case Outcome::Stored:
-        return 1;
-    case Outcome::Lost: {
-        EnterReconnecting();
-        return Journalize(serverOf(), row);
-    }
-    case Outcome::Failed:
-    default: {
-        // In the journal before the dialog opens: "Abbrechen" drops nothing.
-        const int held = Journalize(serverOf(), row);
-        if (held) {
-            NoteHeldNow();
-        }
-        HoldAfterFailure(lastDiagnostics);
-        return held;
-    }
-    }
-}
-
-CRecordingControl::Outcome CRecordingControl::TryStore(const EventRow& row) {
-    COdbcConnection& connection = store.Connection();
-    int stored = 0;
-    {
-        CQuietConnection quiet(connection);
-        stored = store.StoreEventRow(row);
-    }
-    if (stored) {
-        return Outcome::Stored;
-    }
-    lastDiagnostics = store.LastInsertDiagnostics();
-    return Classify(connection.LastSqlState());
-}
-
-CRecordingControl::Outcome CRecordingControl::Classify(const std::string& sqlState) {
-    // A failure without any diagnostic record has nothing to show: it is waited out too.
-    if (!store.Connection().IsConnected() || lastDiagnostics.empty() ||
-        recording::IsConnectionLost(sqlState, lastDiagnostics)) {
-        return Outcome::Lost;
-    }
-    return Outcome::Failed;
-}
-
-int CRecordingControl::Journalize(const recording::RecordedServer* server, const EventRow& row) {
-    if (AppendToJournal(server, row)) {
-        return 1;
-    }
-    if (server && server->connection) {
-        undurable.insert(server->connection);
-    }
-    return 0;
-}
-
-bool CRecordingControl::AppendToJournal(const recording::RecordedServer* server,
-                                        const EventRow& row) {
-    static const std::string none;
-    if (journal.IsOpen() && (server ? journal.Append(server->host, server->port, server->eventClass,
-                                                     server->comment, row)
-                                    : journal.Append(none, 0, 0, none, row))) {
-        return true;
-    }
-    journalFailurePending = true;
-    return false;
-}
-
-bool CRecordingControl::Group(const recording::RecordedServer* server, const EventRow& row) {
-    if (journal.PendingCount() == 0) {
-        groupRows.clear();
-    }
-    // Without the journal the event is stored at once, as without grouping.
-    if (!AppendToJournal(server, row)) {
-        return false;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (groupRows.empty()) {
-        groupDue = now + std::chrono::milliseconds(groupCommitMs);
-    }
-    groupRows.push_back(row);
-    if (groupRows.size() >= kMaxGroupRows || now >= groupDue) {
-        // A commit that fails shows a dialog.
-        NoteHeldNow();
-        CommitGroup();
-    }
-    return true;
-}
-
-void CRecordingControl::CommitGroup() {
-    if (state != DatabaseState::Storing || journal.PendingCount() == 0) {
-        return;
-    }
-    if (journal.PendingCount() != groupRows.size()) {
-        // Entries of an earlier run or of an outage come first: the journal itself is
-        // replayed, in transactions; the group rows are among its entries.
-        groupRows.clear();
-        ReplayInTransactions();
-        return;
-    }
-    store.ShowStatusText(res::str::DatabaseAccess);
-    const Outcome outcome = StoreInTransaction(groupRows);
-    store.ShowStatusText(res::str::Ready);
-    if (outcome == Outcome::Stored) {
-        schedule.Reset();
-        journal.MarkStored(journal.EndOffset(), groupRows.size());
-        groupRows.clear();
-        return;
-    }
-    groupRows.clear();
-    HandleFailure(outcome);
-}
-
-CRecordingControl::Outcome
-CRecordingControl::StoreInTransaction(const std::vector<EventRow>& rows) {
-    COdbcConnection& connection = store.Connection();
-    CQuietConnection quiet(connection);
-    if (!connection.SetAutoCommit(false)) {
-        lastDiagnostics = connection.GetDiagnostics(SQL_HANDLE_DBC);
-        return Classify(connection.LastSqlState());
-    }
-    const int stored = store.StoreEventRows(rows.data(), rows.size());
-    if (stored && connection.EndTransaction(true)) {
-        connection.SetAutoCommit(true);
-        return Outcome::Stored;
-    }
-    lastDiagnostics =
-        stored ? connection.GetDiagnostics(SQL_HANDLE_DBC) : store.LastInsertDiagnostics();
-    const std::string sqlState = connection.LastSqlState();
-    connection.EndTransaction(false);
-    connection.SetAutoCommit(true);
-    return Classify(sqlState);
-}
-
-void CRecordingControl::HandleFailure(Outcome outcome) {
-    if (outcome == Outcome::Lost) {
-        EnterReconnecting();
-    } else if (outcome == Outcome::Failed) {
-        HoldAfterFailure(lastDiagnostics);
     }
 }
 
@@ -536,11 +304,6 @@ void CRecordingControl::Tick() {
     if (startQueue.Pending()) {
         startQueue.RunSlice();
     }
-    // A group that would be due before the next tick is stored now.
-    if (groupCommitMs > 0 && !groupRows.empty() &&
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs) >= groupDue) {
-        CommitGroup();
-    }
     if (!journal.Flush()) {
         journalFailurePending = true;
     }
@@ -555,12 +318,15 @@ void CRecordingControl::Tick() {
     if (state == DatabaseState::Reconnecting && schedule.Tick()) {
         TryReconnect();
     }
-    if (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size()) {
-        // The live connections first: what they have sent is stored before the replay.
+    // A group that would be due before the next tick is stored now, as is whatever an
+    // outage or an earlier run left.
+    const auto nextTick =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs);
+    if (state == DatabaseState::Storing && GroupDueBy(nextTick)) {
+        // The live connections first: what they have sent is stored before the journal.
         rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
-        if (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size()) {
-            groupRows.clear();
-            ReplayInTransactions();
+        if (state == DatabaseState::Storing && GroupDueBy(nextTick)) {
+            DrainJournal();
         }
     }
     ReportState();
@@ -651,86 +417,6 @@ void CRecordingControl::OnLoginAsked() {
     store.Connection().SetPassword(password);
     loginMissing = false;
     TryReconnect();
-}
-
-bool CRecordingControl::NextReplayBatch(std::size_t count,
-                                        std::chrono::steady_clock::time_point deadline,
-                                        std::vector<CEventJournal::Pending>& batch) {
-    return state == DatabaseState::Storing && journal.PendingCount() > 0 &&
-           std::chrono::steady_clock::now() < deadline && journal.ReadPending(count, batch) > 0;
-}
-
-void CRecordingControl::ReplayInTransactions() {
-    const auto deadline = std::chrono::steady_clock::now() + kReplaySlice;
-    std::vector<CEventJournal::Pending> batch;
-    while (NextReplayBatch(kReplayGroup, deadline, batch)) {
-        // The device ids first, outside the transaction: a registration it rolled back
-        // would leave a DeviceID that the database no longer holds.
-        replayRows.clear();
-        std::size_t lines = 0;
-        for (const CEventJournal::Pending& pending : batch) {
-            bool lost = false;
-            replayRows.push_back(pending.entry.row);
-            replayRows.back().deviceId = DeviceIdFor(pending.entry, lost);
-            if (lost) {
-                EnterReconnecting();
-                return;
-            }
-            lines += pending.lines;
-        }
-        const Outcome outcome = StoreInTransaction(replayRows);
-        if (outcome != Outcome::Stored) {
-            HandleFailure(outcome);
-            return;
-        }
-        schedule.Reset();
-        journal.MarkStored(batch.back().end, lines);
-    }
-}
-
-int CRecordingControl::DeviceIdFor(const JournalEntry& entry, bool& lost) {
-    if (entry.host.empty()) {
-        return -1;
-    }
-    int deviceId = -1;
-    if (directory.FindDeviceId(entry.host, entry.port, deviceId)) {
-        return deviceId;
-    }
-    // A server of an earlier run that this configuration does not hold any more.
-    COdbcConnection& connection = store.Connection();
-    {
-        CQuietConnection quiet(connection);
-        deviceId = store.RegisterDevice(
-            ServerRecord(entry.host, entry.port, entry.eventClass, entry.comment));
-    }
-    if (deviceId == -1) {
-        const std::string diagnostics = connection.GetDiagnostics(SQL_HANDLE_STMT);
-        if (!connection.IsConnected() ||
-            recording::IsConnectionLost(connection.LastSqlState(), diagnostics)) {
-            lost = true;
-            return -1;
-        }
-    }
-    directory.RememberDeviceId(entry.host, entry.port, deviceId);
-    return deviceId;
-}
-
-bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connection) {
-    if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
-        unacknowledged.EndOfFetch(server->host, server->port, connection.BufferFetches(),
-                                  HolderFor(connection.DeviceId(), server));
-    }
-    if (groupCommitMs > 0 && !groupRows.empty()) {
-        CommitGroup();
-    }
-    bool durable = journal.Flush();
-    if (!durable) {
-        journalFailurePending = true;
-    }
-    if (undurable.erase(&connection) > 0) {
-        durable = false;
-    }
-    return durable;
 }
 
 void CRecordingControl::ReportState() {
