@@ -260,6 +260,31 @@ TEST_F(DataSourceGuiTest, ServerWithoutAPasswordGivenGetsAHintInTheErrorDialog) 
     EXPECT_NE(shown.find(res::LoadStr(res::str::NoPasswordSupplied)), std::string::npos) << shown;
 }
 
+// The dialogs are the core's handlers only while they live: afterwards the handlers
+// installed before them answer again (no handler may outlive the window it shows on).
+TEST_F(DataSourceGuiTest, DestroyedDialogsPutThePreviousHandlersBack) {
+    int logins = 0;
+    int setups = 0;
+    dbtest::LoginPrompt login([&](const std::string&, std::string&, std::string&, bool) {
+        ++logins;
+        return platform::IDOK;
+    });
+    dbtest::DataSourceSetup setup([&](std::string&, int) {
+        ++setups;
+        return 1;
+    });
+    {
+        db::CDataSourceDialogs window([this] { return &box; }, nullptr);
+    }
+    std::string name = "Quelle";
+    std::string user;
+    std::string password;
+    EXPECT_EQ(db::RunLoginPrompt(name, user, password, false), platform::IDOK);
+    EXPECT_EQ(db::RunDataSourceSetupPrompt(name, 0), 1);
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(setups, 1);
+}
+
 // Recording start with no data source of the configured name: the driver list from
 // odbcinst.ini, then the driver's settings with the database file in the user's data
 // folder; the data source lands in the user's odbc.ini, the tables are created and the
