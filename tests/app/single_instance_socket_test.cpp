@@ -82,7 +82,7 @@ TEST(SingleInstanceSocket, MalformedRequestsAreDroppedAndTheNextOneIsAnswered) {
 // Clients that connect and then send nothing more, or only part of a request, are cut off
 // after the bound; a real hand-over made meanwhile is answered at once.
 TEST(SingleInstanceSocket, AStalledRequestIsDroppedAfterTheBoundAndOthersAreAnswered) {
-    constexpr int kShortBoundMs = 1500;
+    constexpr int kShortBoundMs = 600;
     CSingleInstance running;
     ASSERT_TRUE(running.Claim());
     running.SetRequestTimeout(kShortBoundMs);

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QThread>
 
 #include "platform/messages.h"
 #include "res/strings.h"
@@ -96,8 +95,6 @@ TEST(TransferProgressDialogTest, OnlyTheImportsWindowRunsTheProgramsMessagesAndT
         MessageCounter recording;
         ASSERT_TRUE(platform::PostMessage(&recording, MessageCounter::kMessage, 0, 0));
         ASSERT_NE(recording.SetTimer(1, 0), 0u);
-        // Due before the window's turn of the loop.
-        QThread::msleep(2);
         bool served = false;
         QMetaObject::invokeMethod(
             &window, [&] { served = true; }, Qt::QueuedConnection);
