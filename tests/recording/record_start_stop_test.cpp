@@ -53,7 +53,7 @@ int DeviceRows(const std::string& dataSource) {
 void ExpectIdle(COstrelView& view, CMainFrame& frame) {
     EXPECT_EQ(view.SocketTimer(), 0u);
     EXPECT_FALSE(view.KillTimer(kSocketTimer)) << "the socket timer still runs";
-    EXPECT_FALSE(view.EventStore().connection.IsConnected());
+    EXPECT_FALSE(view.EventStore().Connection().IsConnected());
     EXPECT_EQ(ListBackground(view), FromColorRef(COstrelView::kIdleColour));
     EXPECT_EQ(PaintedBackground(view), FromColorRef(COstrelView::kIdleColour));
     EXPECT_EQ(frame.QueryCommand(res::cmd::RecordStartStop).checked, 0);
@@ -71,7 +71,7 @@ TEST_F(RecordStartStop, WithoutServersOpensTheDatabaseRunsTheTimerAndTurnsYellow
     ToggleRecording();
     ASSERT_TRUE(Recording());
     EXPECT_EQ(View().SocketTimer(), kSocketTimer);
-    EXPECT_TRUE(View().EventStore().connection.IsConnected());
+    EXPECT_TRUE(View().EventStore().Connection().IsConnected());
     EXPECT_EQ(DeviceRows(dataSource), 0) << "the tables are made at the start";
     EXPECT_EQ(ListBackground(View()), FromColorRef(COstrelView::kRecordingColour));
     EXPECT_EQ(PaintedBackground(View()), FromColorRef(COstrelView::kRecordingColour));

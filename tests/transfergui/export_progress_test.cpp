@@ -81,7 +81,7 @@ protected:
     void SetUpDatabase() override {
         testenv::ResetSettings();
         exportPath = testenv::MakeTempDir("export") + "/export.txt";
-        store.hooks.readDataSourceName = [this] { return dataSource; };
+        store.SetDataSourceNameReader([this] { return dataSource; });
         ASSERT_EQ(store.OpenDatabase(0), 1);
         previousMessageBoxes =
             platform::SetMessageBoxHandler([this](unsigned type, const std::string& text) {
@@ -97,10 +97,10 @@ protected:
         for (long number = 1; number <= count; ++number) {
             rows.push_back(MakeEventRow(deviceId, NumberedEvent(number)));
         }
-        ASSERT_EQ(store.connection.SetAutoCommit(false), 1);
+        ASSERT_EQ(store.Connection().SetAutoCommit(false), 1);
         ASSERT_EQ(store.StoreEventRows(rows.data(), rows.size()), 1);
-        ASSERT_EQ(store.connection.EndTransaction(true), 1);
-        ASSERT_EQ(store.connection.SetAutoCommit(true), 1);
+        ASSERT_EQ(store.Connection().EndTransaction(true), 1);
+        ASSERT_EQ(store.Connection().SetAutoCommit(true), 1);
     }
 
     // The program's own hooks, with the save dialog answered by exportPath.
