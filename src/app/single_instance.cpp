@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -94,7 +95,15 @@ bool CSingleInstance::Listen(std::function<void(const SecondStart&)> onRequest) 
 void CSingleInstance::OnConnection() {
     while (QLocalSocket* socket = server->nextPendingConnection()) {
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+        // Ends with the socket; after a complete request it is stopped.
+        auto* bound = new QTimer(socket);
+        bound->setSingleShot(true);
+        QObject::connect(bound, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        bound->start(requestTimeoutMs);
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, bound] {
             if (socket->bytesAvailable() > kMaxRequestBytes) {
                 socket->abort();
                 return;
@@ -113,6 +122,7 @@ void CSingleInstance::OnConnection() {
                 socket->abort();
                 return;
             }
+            bound->stop();
             socket->putChar(kReceived);
             socket->flush();
             socket->disconnectFromServer();

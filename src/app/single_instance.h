@@ -38,6 +38,12 @@ public:
     // event loop. False when the socket cannot be made.
     bool Listen(std::function<void(const SecondStart&)> handler);
 
+    // A connection whose request is not complete this long after it was made is dropped:
+    // a stalled client holds no socket of the running program for ever.
+    static constexpr int kRequestTimeoutMs = 5000;
+    // For the connections made from now on.
+    void SetRequestTimeout(int milliseconds) { requestTimeoutMs = milliseconds; }
+
     // The socket's path (empty without a runtime folder).
     const QString& SocketPath() const { return socketPath; }
 
@@ -48,4 +54,5 @@ private:
     std::unique_ptr<QLockFile> lock;
     std::unique_ptr<QLocalServer> server;
     std::function<void(const SecondStart&)> handler;
+    int requestTimeoutMs = kRequestTimeoutMs;
 };

@@ -76,6 +76,12 @@ const std::map<unsigned, std::string>& Table() {
                "%d Ereignisse wurden gespeichert."},
         {1114, "Das Ereignis in Zeile %d der Datei wurde nicht gespeichert; der Import endete "
                "dort. %d Ereignisse wurden gespeichert."},
+        // The export's progress window, its cancel, and a target that is no file to write.
+        {1120, "Daten exportieren"},
+        {1121, "Der Export endet nach dem laufenden Block..."},
+        {1122, "Der Export wurde abgebrochen. %d Ereignisse wurden geschrieben; die Datei ist "
+               "unvollständig."},
+        {1123, "Das Ziel ist keine gewöhnliche Datei (zum Beispiel eine benannte Pipe)."},
 
         // The database while recording: status bar and tray tip; the event journal.
         {360, "Datenbank nicht erreichbar - %d Ereignisse warten im Journal"},

@@ -50,6 +50,11 @@ constexpr unsigned ImportCancelling = 1111;
 constexpr unsigned ImportCancelled = 1112;
 constexpr unsigned ImportConnectionLost = 1113;
 constexpr unsigned ImportLineRefused = 1114;
+// The export's progress window, its cancel, and a target that is no file to write.
+constexpr unsigned ExportProgressTitle = 1120;
+constexpr unsigned ExportCancelling = 1121;
+constexpr unsigned ExportCancelled = 1122;
+constexpr unsigned ExportNotAFile = 1123;
 constexpr unsigned DatabaseUnreachable = 360;
 constexpr unsigned DatabaseCatchingUp = 361;
 constexpr unsigned EventsWaitForRestart = 362;

@@ -50,11 +50,18 @@ ExportResult WriteExport(ExportRowSource& source, ExportOutput& output,
         if (rows % kProgressRows == 0 && options.progress) {
             options.progress(rows);
         }
-        if (rows % kExportCancelRows == 0 && options.cancel && options.cancel->load()) {
+        if (rows % kExportCancelRows != 0) {
+            continue;
+        }
+        if (options.betweenBlocks) {
+            options.betweenBlocks(rows);
+        }
+        if (options.cancel && options.cancel->load()) {
             result.cancelled = true;
             break;
         }
     }
+    result.rows = rows;
     if (output.Failed() || result.cancelled) {
         source.Abandon();
     }

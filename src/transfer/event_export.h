@@ -31,6 +31,10 @@ struct ExportOptions {
     QDateTime now;
     // Called after every kProgressRows rows with the number written so far.
     std::function<void(long rows)> progress;
+    // Called after every kExportCancelRows rows with the number written so far, before the
+    // cancel flag is looked at. The event query is still open on the store's connection:
+    // nothing else may run a statement on it meanwhile.
+    std::function<void(long rows)> betweenBlocks;
     // Looked at after every kExportCancelRows rows; once set, no further line is written.
     const std::atomic<bool>* cancel = nullptr;
 };
@@ -48,6 +52,8 @@ struct ExportResult {
     std::string writeError;
     // The cancel flag ended the rows early; the lines written so far are complete.
     bool cancelled = false;
+    // The event lines written (the header not counted).
+    long rows = 0;
 };
 
 // Writes the header and the rows of source into output and closes it. When the rows

@@ -98,13 +98,13 @@ transfer::ImportResult ReadWithProgress(CEventStore& store, const transfer::Tran
                                         const std::string& path) {
     const std::function<void(unsigned, int)> original = store.SetStatusTextHook(nullptr);
     ShowStatus(original, res::str::DatabaseAccess);
-    const std::unique_ptr<transfer::CImportProgressWindow> window =
-        hooks.openImportProgress ? hooks.openImportProgress() : nullptr;
+    const std::unique_ptr<transfer::CTransferProgressWindow> window =
+        hooks.openProgress ? hooks.openProgress(transfer::TransferKind::Import) : nullptr;
     transfer::ImportControl control;
     long shownRows = 0;
     control.progress = [&](const transfer::ImportProgress& progress) {
         if (window) {
-            window->Show(progress);
+            window->Show(progress.stored, progress.bytesRead, progress.fileBytes);
         }
         if (progress.stored / transfer::kProgressRows > shownRows / transfer::kProgressRows) {
             ShowStatus(original, res::str::ImportProgress, progress.stored);
@@ -163,7 +163,21 @@ void ExportEvents(CEventStore& store, const RfidServer& server, const TransferHo
     options.progress = [&store](long rows) {
         store.ShowStatusText(res::str::ExportProgress, static_cast<int>(rows));
     };
+    std::unique_ptr<CTransferProgressWindow> window;
+    std::atomic<bool> cancel{false};
+    options.betweenBlocks = [&](long rows) {
+        // A short export is over before its first block: it needs no window.
+        if (!window && hooks.openProgress) {
+            window = hooks.openProgress(TransferKind::Export);
+        }
+        if (window) {
+            window->Show(rows, 0, 0);
+            cancel = window->CancelFlag().load();
+        }
+    };
+    options.cancel = &cancel;
     const ExportResult result = WriteEventExport(store, deviceId, path, days, options);
+    window.reset();
     store.ShowStatusText(res::str::Ready);
     if (result.outcome == ExportResult::FileNotCreated ||
         result.outcome == ExportResult::WriteFailed) {
@@ -171,6 +185,12 @@ void ExportEvents(CEventStore& store, const RfidServer& server, const TransferHo
         platform::ShowMessageBox(platform::MB_ICONWARNING | platform::MB_OK,
                                  platform::FillIn(platform::Texts().cannotSaveFile, path) + "\n" +
                                      result.writeError);
+        return;
+    }
+    if (result.cancelled) {
+        // The user's own choice: no warning, and the incomplete file is not opened.
+        res::MessageBoxWrapped(platform::MB_ICONINFORMATION,
+                               FormatCount(res::str::ExportCancelled, result.rows));
         return;
     }
     if (result.outcome == ExportResult::Written && hooks.openFile) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,12 +25,17 @@ struct ExportDialogState {
     std::string fieldText; // the number field
 };
 
-// The import's progress window, open while the lines are read.
-class CImportProgressWindow {
+// Which command a progress window belongs to.
+enum class TransferKind { Export, Import };
+
+// The progress window of a long export or import, with "Abbrechen".
+class CTransferProgressWindow {
 public:
-    virtual ~CImportProgressWindow() = default;
-    // After every transaction: shows progress and lets the event loop run.
-    virtual void Show(const ImportProgress& progress) = 0;
+    virtual ~CTransferProgressWindow() = default;
+    // Between two blocks: the events so far and, when total > 0, the share done of total.
+    // The import's window lets the event loop run; the export's only repaints and takes
+    // the click on "Abbrechen", since its query stays open on the store's connection.
+    virtual void Show(long events, std::int64_t done, std::int64_t total) = 0;
     // Set by the window's "Abbrechen".
     virtual const std::atomic<bool>& CancelFlag() const = 0;
 };
@@ -46,9 +52,9 @@ struct TransferHooks {
     // login) again.
     std::function<void()> showStatistics;
     std::function<void()> beep;
-    // Opens the import's progress window; without it the import shows its progress in
-    // the status bar alone.
-    std::function<std::unique_ptr<CImportProgressWindow>()> openImportProgress;
+    // Opens the progress window of the import (at its start) or of the export (once its
+    // first block is written); without it the progress shows in the status bar alone.
+    std::function<std::unique_ptr<CTransferProgressWindow>(TransferKind kind)> openProgress;
 };
 
 // The settings' proposal, the dialog, and the choice written back: path and days (0 when
@@ -57,7 +63,9 @@ bool PromptExportFile(const TransferHooks& hooks, std::string& path, int& days);
 
 // OnExportEvents for the selected server. A file that cannot be created or written (no
 // such folder, no permission, disk full) is told with the framework's text for a file
-// that cannot be saved and the system's reason, and the file is not opened.
+// that cannot be saved and the system's reason, and the file is not opened. A cancelled
+// export keeps the lines written so far, says how many and that the file is incomplete,
+// and does not open it.
 void ExportEvents(CEventStore& store, const RfidServer& server, const TransferHooks& hooks);
 
 // OnImportEvents. A file that cannot be opened or read gets the error beep and the

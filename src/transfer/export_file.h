@@ -13,7 +13,8 @@ namespace transfer {
 
 class ExportFile : public ExportOutput {
 public:
-    // Creates path for writing (an existing file is emptied); see IsOpen.
+    // Creates path for writing (an existing file is emptied); see IsOpen. Only a regular
+    // file or a character device is opened: a FIFO, socket or folder is refused at once.
     explicit ExportFile(const std::string& path);
     // Closes a file that is still open; its result is not looked at then.
     ~ExportFile() override;
@@ -34,6 +35,8 @@ private:
 
     std::FILE* file = nullptr;
     int error = 0;
+    // The target exists but is no file to write (a FIFO, for one).
+    bool notAFile = false;
 };
 
 } // namespace transfer

@@ -1,6 +1,6 @@
-// The running program's socket for later starts: a request that is too long, cut short or
-// of another program is dropped without reaching the handler, and the next real hand-over
-// is still answered.
+// The running program's socket for later starts: a request that is too long, cut short,
+// of another program or never finished is dropped without reaching the handler, and the
+// next real hand-over is still answered.
 #include <QDataStream>
 #include <QLocalSocket>
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,48 @@ TEST(SingleInstanceSocket, MalformedRequestsAreDroppedAndTheNextOneIsAnswered) {
         EXPECT_EQ(handled[0].fileName, "/halle.ini");
         handled.clear();
     }
+}
+
+// Clients that connect and then send nothing more, or only part of a request, are cut off
+// after the bound; a real hand-over made meanwhile is answered at once.
+TEST(SingleInstanceSocket, AStalledRequestIsDroppedAfterTheBoundAndOthersAreAnswered) {
+    constexpr int kShortBoundMs = 600;
+    CSingleInstance running;
+    ASSERT_TRUE(running.Claim());
+    running.SetRequestTimeout(kShortBoundMs);
+    std::vector<SecondStart> handled;
+    ASSERT_TRUE(running.Listen([&](const SecondStart& request) { handled.push_back(request); }));
+
+    const QByteArray stalledBytes[] = {QByteArray(), Request(kOurMagic, 20, QByteArray("\0/", 2))};
+    std::vector<std::unique_ptr<QLocalSocket>> stalled;
+    for (const QByteArray& bytes : stalledBytes) {
+        stalled.push_back(std::make_unique<QLocalSocket>());
+        stalled.back()->connectToServer(running.SocketPath());
+        ASSERT_TRUE(stalled.back()->waitForConnected(2000));
+        stalled.back()->write(bytes);
+        eventloop::SpinUntil([&] { return stalled.back()->bytesToWrite() == 0; });
+    }
+
+    auto handedOver = std::async(std::launch::async, [] {
+        CSingleInstance later;
+        return later.HandOver({false, "/tor.ini"}, 5000);
+    });
+    eventloop::SpinUntil(
+        [&] { return handedOver.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_TRUE(handedOver.get());
+    ASSERT_TRUE(eventloop::SpinUntil([&] { return !handled.empty(); }));
+    for (const auto& socket : stalled) {
+        EXPECT_EQ(socket->state(), QLocalSocket::ConnectedState) << "open while it was answered";
+    }
+
+    for (const auto& socket : stalled) {
+        EXPECT_TRUE(eventloop::SpinUntil(
+            [&] { return socket->state() == QLocalSocket::UnconnectedState; }, kShortBoundMs * 3))
+            << "the program cuts the stalled client off";
+        EXPECT_EQ(socket->bytesAvailable(), 0);
+    }
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0].fileName, "/tor.ini");
 }
 
 } // namespace

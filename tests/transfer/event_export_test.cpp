@@ -4,10 +4,15 @@
 
 #include <QDateTime>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include "platform/profile.h"
+#include "res/strings.h"
 #include "test_environment.h"
 #include "transfer/event_export.h"
 #include "transfer/transfer_settings.h"
@@ -91,26 +96,42 @@ TEST_P(EventExportTest, TheLastDaysCutIsStrict) {
 }
 
 // Not silent: the message names the file and the system's reason (not permissions: CI
-// runs as root).
+// runs as root). A FIFO is refused at once, with or without a reader, instead of holding
+// the window in open() until some reader comes.
 TEST_P(EventExportTest, AFileThatCannotBeCreatedIsNamedWithTheReasonAndNotOpened) {
     const RfidServer server = Server("10.0.0.1", 2683);
     const std::string folder = testenv::MakeTempDir("uncreatable");
     ASSERT_TRUE(testenv::WriteFile(folder + "/datei", "x"));
+    const std::string fifo = folder + "/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const std::string notAFile = res::LoadStr(res::str::ExportNotAFile);
     const struct {
         std::string path;
-        int error;
-    } cases[] = {{folder + "/fehlt/export.txt", ENOENT},
-                 {folder + "/datei/export.txt", ENOTDIR},
-                 {folder, EISDIR}};
+        std::string reason;
+        bool fifoReader;
+    } cases[] = {{folder + "/fehlt/export.txt", std::strerror(ENOENT), false},
+                 {folder + "/datei/export.txt", std::strerror(ENOTDIR), false},
+                 {folder, std::strerror(EISDIR), false},
+                 {fifo, notAFile, false},
+                 {fifo, notAFile, true}};
     for (const auto& c : cases) {
+        const std::string label = c.path + (c.fifoReader ? " with a reader" : "");
+        const int reader = c.fifoReader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        ASSERT_EQ(reader < 0, !c.fifoReader) << std::strerror(errno);
         exportPath = c.path;
         messages.clear();
         transfer::ExportEvents(store, server, Hooks());
-        EXPECT_TRUE(openedFiles.empty()) << c.path;
+        EXPECT_TRUE(openedFiles.empty()) << label;
         EXPECT_EQ(messages, (std::vector<std::pair<unsigned, std::string>>{
                                 {platform::MB_ICONWARNING | platform::MB_OK,
                                  "Die Datei \"" + c.path + "\" kann nicht gespeichert werden.\n" +
-                                     std::string(std::strerror(c.error))}}));
+                                     c.reason}}))
+            << label;
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing written into the pipe";
+            ::close(reader);
+        }
     }
 }
 

@@ -184,19 +184,21 @@ TEST(ExportInMemoryTest, WritesTheHeaderAndOneCrLfLinePerRowOrStopsAtTheFirstFai
     }
 }
 
-// The flag is looked at after every thousandth row, so a set flag still lets the
-// first thousand through and never cuts a line.
+// The flag is looked at after every thousandth row, right after the call between two
+// blocks (where the progress window updates), so a set flag still lets the first
+// thousand through and never cuts a line.
 TEST(ExportInMemoryTest, TheCancelFlagEndsTheRowsAtTheNextThousand) {
     const struct {
         int rows;
         bool cancel;
         std::size_t handed;
         bool cancelled;
+        std::vector<long> blocks;
     } cases[] = {
-        {999, true, 999, false},
-        {1000, true, 1000, true},
-        {2500, true, 1000, true},
-        {2500, false, 2500, false},
+        {999, true, 999, false, {}},
+        {1000, true, 1000, true, {1000}},
+        {2500, true, 1000, true, {1000}},
+        {2500, false, 2500, false, {1000, 2000}},
     };
     for (const auto& c : cases) {
         MemoryRows rows;
@@ -205,11 +207,15 @@ TEST(ExportInMemoryTest, TheCancelFlagEndsTheRowsAtTheNextThousand) {
         const std::atomic<bool> cancel{c.cancel};
         transfer::ExportOptions options;
         options.cancel = &cancel;
+        std::vector<long> blocks;
+        options.betweenBlocks = [&](long written) { blocks.push_back(written); };
 
         const ExportResult result = transfer::WriteExport(rows, output, options);
         const std::string label = std::to_string(c.rows) + (c.cancel ? " cancelled" : "");
         EXPECT_EQ(result.outcome, ExportResult::Written) << label;
         EXPECT_EQ(result.cancelled, c.cancelled) << label;
+        EXPECT_EQ(blocks, c.blocks) << label;
+        EXPECT_EQ(result.rows, static_cast<long>(c.handed)) << label;
         EXPECT_EQ(rows.Handed(), c.handed) << label;
         EXPECT_EQ(rows.abandoned, c.cancelled) << label;
         const std::string line = "E000000000000001\t2006-12-31 23:59:59\t+\t3\r\n";

@@ -36,31 +36,30 @@ std::string ImportFile(long events) {
 
 // A progress window whose "Abbrechen" is pressed once stored events have reached
 // cancelAt (never when 0).
-class CancellingWindow : public transfer::CImportProgressWindow {
+class CancellingWindow : public transfer::CTransferProgressWindow {
 public:
-    CancellingWindow(std::vector<transfer::ImportProgress>& seen, long cancelAt)
-        : seen(seen), cancelAt(cancelAt) {}
-    void Show(const transfer::ImportProgress& progress) override {
-        seen.push_back(progress);
-        if (cancelAt > 0 && progress.stored >= cancelAt) {
+    CancellingWindow(std::vector<long>& seen, long cancelAt) : seen(seen), cancelAt(cancelAt) {}
+    void Show(long stored, std::int64_t, std::int64_t) override {
+        seen.push_back(stored);
+        if (cancelAt > 0 && stored >= cancelAt) {
             cancel = true;
         }
     }
     const std::atomic<bool>& CancelFlag() const override { return cancel; }
 
 private:
-    std::vector<transfer::ImportProgress>& seen;
+    std::vector<long>& seen;
     long cancelAt;
     std::atomic<bool> cancel{false};
 };
 
 // A progress window during which recording reconnects the store once.
-class ReconnectingWindow : public transfer::CImportProgressWindow {
+class ReconnectingWindow : public transfer::CTransferProgressWindow {
 public:
     ReconnectingWindow(COdbcConnection& connection, std::string connectionString)
         : connection(connection), connectionString(std::move(connectionString)) {}
-    void Show(const transfer::ImportProgress& progress) override {
-        if (progress.stored > 0 && !reconnected) {
+    void Show(long stored, std::int64_t, std::int64_t) override {
+        if (stored > 0 && !reconnected) {
             reconnected = true;
             EXPECT_EQ(connection.DriverConnect(connectionString), 1);
         }
@@ -108,13 +107,14 @@ protected:
 
     transfer::TransferHooks HooksWithWindow(long cancelAt) {
         transfer::TransferHooks hooks = Hooks();
-        hooks.openImportProgress = [this, cancelAt] {
+        hooks.openProgress = [this, cancelAt](transfer::TransferKind) {
             return std::make_unique<CancellingWindow>(progress, cancelAt);
         };
         return hooks;
     }
 
-    std::vector<transfer::ImportProgress> progress;
+    // The stored events that the window showed.
+    std::vector<long> progress;
 };
 
 } // namespace
@@ -213,7 +213,7 @@ TEST_P(ImportTransactionsTest, AConnectionMadeAnewMeanwhileStaysOpen) {
     testenv::WriteFile(importPath, ImportFile(2 * rows));
     store.Connection().Close();
     transfer::TransferHooks hooks = Hooks();
-    hooks.openImportProgress = [this] {
+    hooks.openProgress = [this](transfer::TransferKind) {
         return std::make_unique<ReconnectingWindow>(store.Connection(), "DSN=" + dataSource);
     };
     transfer::ImportEvents(store, hooks);
@@ -236,7 +236,7 @@ TEST_P(ImportTransactionsTest, ACancelEndsTheImportAfterTheTransactionUnderWay) 
     EXPECT_EQ(messages[1].first, platform::MB_ICONINFORMATION) << "the user's own cancel";
     EXPECT_EQ(statisticsShown, 1) << "the statistics follow as after a whole file";
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back().stored, rows);
+    EXPECT_EQ(progress.back(), rows);
 }
 
 TEST_P(ImportTransactionsTest, AWholeFileWithTheWindowEndsWithoutAMessage) {
@@ -245,7 +245,7 @@ TEST_P(ImportTransactionsTest, AWholeFileWithTheWindowEndsWithoutAMessage) {
     EXPECT_EQ(StoredCount(), 10);
     EXPECT_EQ(messages.size(), 1u) << "the warning alone";
     ASSERT_EQ(progress.size(), 2u);
-    EXPECT_EQ(progress.back().stored, 10);
+    EXPECT_EQ(progress.back(), 10);
 }
 
 // The statistics that follow the import run on its connection: posted for later, they

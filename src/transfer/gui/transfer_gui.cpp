@@ -5,8 +5,8 @@
 #include "platform/messages.h"
 #include "res/menus.h"
 #include "transfer/gui/desktop_file_opener.h"
-#include "transfer/gui/import_progress_dialog.h"
 #include "transfer/gui/transfer_file_dialogs.h"
+#include "transfer/gui/transfer_progress_dialog.h"
 
 namespace transfer {
 
@@ -23,8 +23,8 @@ TransferHooks MakeTransferHooks(QWidget* owner, platform::CMsgTarget* listView) 
         platform::SendMessage(listView, platform::WM_COMMAND, res::cmd::Statistics, 0);
     };
     hooks.beep = [] { QApplication::beep(); };
-    hooks.openImportProgress = [owner]() -> std::unique_ptr<CImportProgressWindow> {
-        return std::make_unique<CImportProgressDialog>(owner);
+    hooks.openProgress = [owner](TransferKind kind) -> std::unique_ptr<CTransferProgressWindow> {
+        return std::make_unique<CTransferProgressDialog>(owner, kind);
     };
     return hooks;
 }

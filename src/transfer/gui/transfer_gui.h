@@ -1,5 +1,5 @@
-// The windows of export and import for the device list: the file dialogs and the import's
-// progress over owner, the desktop's program for the written file, the error beep, and
+// The windows of export and import for the device list: the file dialogs and the
+// progress window over owner, the desktop's program for the written file, the error beep, and
 // the statistics command sent to listView.
 #pragma once
 

@@ -13,7 +13,7 @@
 #include "db/gui/odbc_error_dlg.h"
 #include "db/login_help.h"
 #include "res/strings.h"
-#include "transfer/gui/import_progress_dialog.h"
+#include "transfer/gui/transfer_progress_dialog.h"
 
 namespace testenv {
 
@@ -87,7 +87,15 @@ const std::vector<ProgramDialog>& ProgramDialogs() {
         {"postgresql_settings_tested", PostgreSqlSettingsDialog, ShowTestResult},
         {"message_226", MessageBox226},
         {"import_progress",
-         [] { return std::make_unique<transfer::CImportProgressDialog>(nullptr); }},
+         [] {
+             return std::make_unique<transfer::CTransferProgressDialog>(
+                 nullptr, transfer::TransferKind::Import);
+         }},
+        {"export_progress",
+         [] {
+             return std::make_unique<transfer::CTransferProgressDialog>(
+                 nullptr, transfer::TransferKind::Export);
+         }},
     };
     return dialogs;
 }
