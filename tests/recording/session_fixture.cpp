@@ -42,12 +42,6 @@ int SocketCount() {
     return n;
 }
 
-std::string UnreachableDataSource(const std::string& name) {
-    dbtest::AppendDataSource(name, dbtest::kSqliteDriver,
-                             {"Database=" + testenv::Root() + "/no/such/folder/events.db"});
-    return name;
-}
-
 void SessionTest::SetUpDatabase() {
     // Every test has its own data folder, so its own journal.
     const std::string dataHome = testenv::MakeTempDir("data-home");

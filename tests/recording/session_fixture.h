@@ -44,9 +44,6 @@ private:
 int RecorderCount();
 int SocketCount();
 
-// A SQLite3 data source whose file lies in a folder that does not exist.
-std::string UnreachableDataSource(const std::string& name);
-
 class SessionTest : public dbtest::OnEachDatabase {
 protected:
     void SetUpDatabase() override;

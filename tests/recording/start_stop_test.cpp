@@ -127,7 +127,8 @@ TEST_P(OnSqlite, ARefusedStartLeavesNothingRunning) {
     };
     const Case cases[] = {
         {"missing data source", "Nirgends Datenbank", true, 0},
-        {"Abbrechen in the error dialog", UnreachableDataSource("unreachable"), false, 1},
+        {"Abbrechen in the error dialog", dbtest::AddUnreachableSqliteDataSource("unreachable"),
+         false, 1},
     };
     RfidSimProcess sim;
     ASSERT_TRUE(sim.Start({"--servers", "1"}));
@@ -158,7 +159,8 @@ TEST_P(OnSqlite, ARefusedStartLeavesNothingRunning) {
 // recording runs all the same into the journal, the servers are connected, and the
 // database state says how many events wait.
 TEST_P(OnSqlite, WithTheDatabaseUnreachableRecordingStartsIntoTheJournal) {
-    session->DatabaseSettings().dataSourceName = UnreachableDataSource("unreachableStart");
+    session->DatabaseSettings().dataSourceName =
+        dbtest::AddUnreachableSqliteDataSource("unreachableStart");
     RfidSimProcess sim;
     ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "5"}));
     AddServer(sim.Port(0));

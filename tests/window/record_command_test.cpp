@@ -14,7 +14,7 @@
 #include "db/gui/new_data_source_dlg.h"
 #include "db/odbc_connection.h"
 #include "link/async_tcp_socket.h"
-#include "link/rfid_server_recorder.h"
+#include "link/device_recorder.h"
 #include "platform/profile.h"
 #include "recording/recording_control.h"
 #include "recording/recording_session.h"
@@ -68,12 +68,6 @@ struct RefusedStart {
     bool offersSetup;
 };
 
-std::string UnreachableDataSource(const std::string& name) {
-    dbtest::AppendDataSource(name, dbtest::kSqliteDriver,
-                             {"Database=" + testenv::Root() + "/no/such/folder/events.db"});
-    return name;
-}
-
 class RefusedStartTest : public RecordingTest,
                          public ::testing::WithParamInterface<RefusedStart> {};
 
@@ -100,16 +94,17 @@ TEST_P(RefusedStartTest, LeavesTheListWhiteAndItsStatusCellsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedStartTest,
-    ::testing::Values(RefusedStart{"MissingDataSourceAndSetupCancelled",
-                                   [] { return std::string("Nirgends Datenbank"); }, true},
-                      RefusedStart{"AbbrechenInTheErrorDialog",
-                                   [] { return UnreachableDataSource("unreachable"); }, false}),
+    ::testing::Values(
+        RefusedStart{"MissingDataSourceAndSetupCancelled",
+                     [] { return std::string("Nirgends Datenbank"); }, true},
+        RefusedStart{"AbbrechenInTheErrorDialog",
+                     [] { return dbtest::AddUnreachableSqliteDataSource("unreachable"); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The database is not there at the start: recording runs all the same into the journal,
 // the list is yellow and the status bar says how many events wait.
 TEST_F(RecordStartStop, WithTheDatabaseUnreachableTheStatusBarCountsTheWaitingEvents) {
-    dataSource = UnreachableDataSource("unreachableStart");
+    dataSource = dbtest::AddUnreachableSqliteDataSource("unreachableStart");
     RfidSimProcess sim;
     ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "5"}));
     ASSERT_TRUE(StartApp({ServerLine(sim.Port(0))}));
@@ -182,7 +177,7 @@ TEST_F(RecordStartStop, ALoginCancelledAtTheStartIsAskedForAgainWhileTheWindowIs
 
 TEST_F(RecordStartStop, SwitchRWithoutDatabaseRecordsAndHidesToTheTray) {
     TrayShell shell;
-    dataSource = UnreachableDataSource("unreachableR");
+    dataSource = dbtest::AddUnreachableSqliteDataSource("unreachableR");
     ASSERT_TRUE(StartApp({ServerLine(2683)}, {"-R"}));
     ASSERT_TRUE(SpinUntil([&] { return Frame().isHidden(); }));
     QApplication::processEvents();
