@@ -141,9 +141,9 @@ inline std::string NewDataSource(bool postgreSql) {
 // Opens source through the event store (which creates the tables) and registers one
 // device; false when that failed.
 inline bool OpenEventStore(CEventStore& store, const std::string& source) {
-    store.hooks.readDataSourceName = [source] { return source; };
-    store.hooks.showStatusText = [](unsigned, int) {};
-    store.hooks.isRecording = [] { return true; };
+    store.SetHooks({.showStatusText = [](unsigned, int) {},
+                    .readDataSourceName = [source] { return source; },
+                    .isRecording = [] { return true; }});
     return store.OpenDatabase(1) && store.RegisterDevice(RfidServer()) >= 1;
 }
 

@@ -52,7 +52,7 @@ void BM_BareInsert(benchmark::State& state, bool postgreSql) {
     if (!OpenStore(state, store, postgreSql)) {
         return;
     }
-    BarePreparedInsert bare(store.connection.GetConnectionHandle());
+    BarePreparedInsert bare(store.Connection().GetConnectionHandle());
     std::uint64_t row = 0;
     for (auto _ : state) {
         if (!bare.Insert(NextEvent(++row), 1)) {

@@ -36,7 +36,7 @@ double BareRowsPerSecond(const std::string& source) {
     if (!bench::OpenEventStore(store, source)) {
         return 0;
     }
-    bench::BarePreparedInsert bare(store.connection.GetConnectionHandle());
+    bench::BarePreparedInsert bare(store.Connection().GetConnectionHandle());
     static std::uint64_t row = 0;
     long rows = 0;
     QElapsedTimer clock;
@@ -78,9 +78,9 @@ double DrainRowsPerSecond(const std::string& source, int groupCommitMs) {
         return 0;
     }
     CEventStore store;
-    store.settings.dataSourceName = source;
-    store.settings.quickConnect = 1;
-    store.hooks.showStatusText = [](unsigned, int) {};
+    store.Settings().dataSourceName = source;
+    store.Settings().quickConnect = 1;
+    store.SetStatusTextHook([](unsigned, int) {});
     CRecordingControl control(store);
     QElapsedTimer clock;
     clock.start();

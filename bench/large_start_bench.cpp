@@ -107,9 +107,9 @@ bool Measure(int count) {
     const std::string source = bench::NewDataSource(false);
     CRecordingSession window;
     CEventStore& store = window.Store();
-    store.settings.dataSourceName = source;
-    store.settings.quickConnect = 1;
-    store.hooks.readDataSourceName = [source] { return source; };
+    store.Settings().dataSourceName = source;
+    store.Settings().quickConnect = 1;
+    store.SetDataSourceNameReader([source] { return source; });
     CRecordingControl& control = window.Control();
     std::vector<std::unique_ptr<RfidServer>> servers;
     std::vector<RfidServer*> records;

@@ -251,7 +251,7 @@ void BM_BareInsert(benchmark::State& state, bool postgreSql) {
         state.SkipWithError("the data source did not open");
         return;
     }
-    bench::BarePreparedInsert bare(store.connection.GetConnectionHandle());
+    bench::BarePreparedInsert bare(store.Connection().GetConnectionHandle());
     static std::uint64_t row = 0;
     for (auto _ : state) {
         long rows = 0;

@@ -73,8 +73,8 @@ void BM_Register(benchmark::State& state, bool postgreSql, Pass pass) {
         std::vector<std::unique_ptr<CEventStore>> stores;
         for (int r = 0; r < recorders && !source.empty(); ++r) {
             stores.push_back(std::make_unique<CEventStore>());
-            stores.back()->hooks.readDataSourceName = [source] { return source; };
-            stores.back()->hooks.showStatusText = [](unsigned, int) {};
+            stores.back()->SetHooks({.showStatusText = [](unsigned, int) {},
+                                     .readDataSourceName = [source] { return source; }});
             if (!stores.back()->OpenDatabase(1)) {
                 stores.clear();
                 break;

@@ -62,10 +62,10 @@ bool SeedStore(CEventStore& store, bool postgreSql, long rows) {
     if (source.empty() || !OpenEventStore(store, source)) {
         return false;
     }
-    store.connection.SetAutoCommit(false);
-    const bool ok = PreparedInsertLoop(store.connection.GetConnectionHandle(), rows, 1);
-    store.connection.EndTransaction(true);
-    store.connection.SetAutoCommit(true);
+    store.Connection().SetAutoCommit(false);
+    const bool ok = PreparedInsertLoop(store.Connection().GetConnectionHandle(), rows, 1);
+    store.Connection().EndTransaction(true);
+    store.Connection().SetAutoCommit(true);
     return ok;
 }
 
@@ -130,7 +130,8 @@ void RunDatabase(bool postgreSql, long rows, long runs) {
             continue;
         }
         seconds = Seconds(
-            [&] { return PreparedInsertLoop(loop.connection.GetConnectionHandle(), rows, 1); }, ok);
+            [&] { return PreparedInsertLoop(loop.Connection().GetConnectionHandle(), rows, 1); },
+            ok);
         if (ok) {
             bare.rates.push_back(static_cast<double>(rows) / seconds);
         }

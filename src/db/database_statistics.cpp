@@ -30,21 +30,15 @@ int EventClassOf(const std::string& letter) {
     }
 }
 
-void ShowStatusText(CEventStore& store, unsigned stringId) {
-    if (store.hooks.showStatusText) {
-        store.hooks.showStatusText(stringId, 0);
-    }
-}
-
 // Gives every server its DeviceID from Devices (the last matching row wins) and adds the
 // servers that the configuration lacks. false when the SELECT failed.
 bool MatchDevices(CEventStore& store, COstrelDoc& document, const db::StatisticsRows& rows) {
     for (auto& server : document.servers) {
         server->deviceId = -1;
     }
-    COdbcConnection& connection = store.connection;
+    COdbcConnection& connection = store.Connection();
     if (!connection.Execute("SELECT DeviceID, Host, Port, EventClass, Description FROM " +
-                            store.devicesTable)) {
+                            store.DevicesTable())) {
         return false;
     }
     while (connection.Fetch()) {
@@ -78,7 +72,7 @@ bool MatchDevices(CEventStore& store, COstrelDoc& document, const db::Statistics
 }
 
 void CountEvents(CEventStore& store, COstrelDoc& document, QDate today) {
-    const std::string table = store.eventsTable;
+    const std::string table = store.EventsTable();
     const std::string queries[] = {
         "SELECT DeviceID, COUNT(*) FROM " + table + " GROUP BY DeviceID",
         "SELECT DeviceID, COUNT(*) FROM " + table + " WHERE Direction='+' GROUP BY DeviceID",
@@ -87,7 +81,7 @@ void CountEvents(CEventStore& store, COstrelDoc& document, QDate today) {
     };
     int RfidServer::*const counts[] = {&RfidServer::eventCount, &RfidServer::incomingCount,
                                        &RfidServer::todayCount};
-    COdbcConnection& connection = store.connection;
+    COdbcConnection& connection = store.Connection();
     for (int k = 0; k < 3; ++k) {
         if (!connection.Execute(queries[k])) {
             continue;
@@ -133,11 +127,11 @@ namespace db {
 
 void RunDatabaseStatistics(CEventStore& store, COstrelDoc& document, const StatisticsRows& rows,
                            QDate today) {
-    const bool wasConnected = store.connection.IsConnected() != 0;
+    const bool wasConnected = store.Connection().IsConnected() != 0;
     if (!wasConnected && !store.OpenDatabase(0)) {
         return;
     }
-    ShowStatusText(store, res::str::DatabaseAccess);
+    store.ShowStatusText(res::str::DatabaseAccess);
     if (rows.deselectAll) {
         rows.deselectAll();
     }
@@ -145,9 +139,9 @@ void RunDatabaseStatistics(CEventStore& store, COstrelDoc& document, const Stati
         CountEvents(store, document, today.isValid() ? today : QDate::currentDate());
         ShowCounts(rows);
     }
-    ShowStatusText(store, res::str::Ready);
+    store.ShowStatusText(res::str::Ready);
     if (!wasConnected) {
-        store.connection.Close();
+        store.Connection().Close();
     }
 }
 

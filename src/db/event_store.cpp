@@ -29,10 +29,18 @@ void CEventStore::SaveDatabaseSettings() {
     db::SaveDatabaseSettings(settings);
 }
 
-void CEventStore::ShowStatusText(unsigned stringId) {
+void CEventStore::ShowStatusText(unsigned stringId, int value) const {
     if (hooks.showStatusText) {
-        hooks.showStatusText(stringId, 0);
+        hooks.showStatusText(stringId, value);
     }
+}
+
+bool CEventStore::PostStopWhileRecording() const {
+    if (!hooks.isRecording || !hooks.isRecording()) {
+        return false;
+    }
+    platform::PostMessage(hooks.commandTarget, platform::WM_COMMAND, res::cmd::RecordStartStop, 0);
+    return true;
 }
 
 int CEventStore::OpenDatabase(int mayCreate) {
@@ -96,9 +104,8 @@ int CEventStore::InsertEvent(int deviceId, const TagEvent* event) {
     ShowStatusText(res::str::DatabaseAccess);
     const int stored = StoreEventRow(MakeEventRow(deviceId, *event));
     ShowStatusText(res::str::Ready);
-    if (!stored && connection.userCancelled && hooks.isRecording && hooks.isRecording()) {
-        platform::PostMessage(hooks.commandTarget, platform::WM_COMMAND, res::cmd::RecordStartStop,
-                              0);
+    if (!stored && connection.userCancelled) {
+        PostStopWhileRecording();
     }
     return stored;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/database_settings.h"
@@ -19,24 +20,25 @@ class RfidServer;
 struct TagEvent;
 struct EventRow;
 
+// Every member has an initializer, so that callers may fill some by name.
 struct EventStoreHooks {
     // ShowStatusText of the view: string stringId, formatted with value, in pane 0.
-    std::function<void(unsigned stringId, int value)> showStatusText;
+    std::function<void(unsigned stringId, int value)> showStatusText{};
     // The current text of the toolbar's data-source box.
-    std::function<std::string()> readDataSourceName;
+    std::function<std::string()> readDataSourceName{};
     // The application's recording flag.
-    std::function<bool()> isRecording;
+    std::function<bool()> isRecording{};
     // The view's window; receives command 32788 to stop recording.
     platform::CMsgTarget* commandTarget = nullptr;
     // The login dialog, prefilled with and writing back both texts; IDOK or IDCANCEL.
     // unattended: nobody may be there to answer, the dialog closes itself as IDCANCEL.
     std::function<int(std::string& userName, std::string& password, bool unattended)>
-        runLoginDialog;
+        runLoginDialog{};
     // SetupDataSource of the view (1 = set up); may change settings.dataSourceName.
-    std::function<int(int otherDriver)> setupDataSource;
+    std::function<int(int otherDriver)> setupDataSource{};
     // Asked between the statements of a long registration: true ends it at once, rolled
     // back and without a dialog (the program is about to end).
-    std::function<bool()> stopRequested;
+    std::function<bool()> stopRequested{};
 };
 
 class CEventStore {
@@ -85,22 +87,51 @@ public:
     // ReadDataSourceName, then the settings store.
     void SaveDatabaseSettings();
 
-    COdbcConnection connection;
-    CDatabaseSettings settings;
-    std::string eventsTable = "Events";
-    std::string devicesTable = "Devices";
-    EventStoreHooks hooks;
+    COdbcConnection& Connection() { return connection; }
+    const COdbcConnection& Connection() const { return connection; }
+    CDatabaseSettings& Settings() { return settings; }
+    const CDatabaseSettings& Settings() const { return settings; }
+    // The table names that the last CreateMissingTables chose ("Events.txt" and
+    // "Devices.txt" for the text driver).
+    const std::string& EventsTable() const { return eventsTable; }
+    const std::string& DevicesTable() const { return devicesTable; }
+    // Names other tables until the next CreateMissingTables (tests of failing statements).
+    void SetTableNames(std::string events, std::string devices) {
+        eventsTable = std::move(events);
+        devicesTable = std::move(devices);
+    }
+
+    const EventStoreHooks& Hooks() const { return hooks; }
+    void SetHooks(EventStoreHooks newHooks) { hooks = std::move(newHooks); }
+    // The hooks that the window fills after the session has filled the others.
+    void SetDataSourceNameReader(std::function<std::string()> reader) {
+        hooks.readDataSourceName = std::move(reader);
+    }
+    void SetCommandTarget(platform::CMsgTarget* target) { hooks.commandTarget = target; }
+    // Replaces the status text hook; returns the previous one.
+    std::function<void(unsigned, int)> SetStatusTextHook(std::function<void(unsigned, int)> hook) {
+        return std::exchange(hooks.showStatusText, std::move(hook));
+    }
+    // Shows string stringId, formatted with value, through the status text hook.
+    void ShowStatusText(unsigned stringId, int value = 0) const;
+    // While the application records, posts command 32788 (stop recording) to the command
+    // target; true when posted.
+    bool PostStopWhileRecording() const;
 
 private:
     int Connect(bool unattended);
     void ChooseTableNames();
-    void ShowStatusText(unsigned stringId);
     // Prepares the INSERT of rows rows in slot and binds values to it, once per connection;
     // false when the driver cannot (then tried again after the next connect).
     bool PrepareInsert(int slot, CEventInsertRows& values);
     int StoreAsText(const EventRow& row);
     int StoreGroupRows(const EventRow* rows, std::size_t count);
 
+    COdbcConnection connection;
+    CDatabaseSettings settings;
+    std::string eventsTable = "Events";
+    std::string devicesTable = "Devices";
+    EventStoreHooks hooks;
     std::string insertText;
     CEventInsertRows oneRow{1};
     CEventInsertRows groupRows{kGroupRows};

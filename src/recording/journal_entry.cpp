@@ -1,8 +1,9 @@
 #include "recording/journal_entry.h"
 
-#include <cstdlib>
+#include <array>
+#include <charconv>
 #include <cstring>
-#include <vector>
+#include <string_view>
 
 #include "db/event_tables.h"
 #include "event/tag_event.h"
@@ -30,9 +31,9 @@ void AppendEscaped(const std::string& text, std::string& out) {
     }
 }
 
-std::string Unescaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
+// Unescapes text into out, which keeps its capacity from line to line.
+void Unescape(std::string_view text, std::string& out) {
+    out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\' || i + 1 == text.size()) {
             out += text[i];
@@ -41,28 +42,25 @@ std::string Unescaped(const std::string& text) {
         const char next = text[++i];
         out += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
     }
-    return out;
 }
 
-bool ParseInt(const std::string& text, int low, int high, int& value) {
-    if (text.empty()) {
+bool ParseInt(std::string_view text, int low, int high, int& value) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || number < low ||
+        number > high) {
         return false;
     }
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || number < low || number > high) {
-        return false;
-    }
-    value = static_cast<int>(number);
+    value = number;
     return true;
 }
 
-bool IsHexDigits(const std::string& text) {
-    return text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+bool IsHexDigits(std::string_view text) {
+    return text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
 }
 
 // "YYYY-MM-DD HH:MM:SS" as the event row writes it.
-bool IsTimeLiteral(const std::string& text) {
+bool IsTimeLiteral(std::string_view text) {
     static const char shape[] = "dddd-dd-dd dd:dd:dd";
     if (text.size() != sizeof shape - 1) {
         return false;
@@ -76,7 +74,7 @@ bool IsTimeLiteral(const std::string& text) {
     return true;
 }
 
-int Digits(const std::string& text, std::size_t at, std::size_t count) {
+int Digits(std::string_view text, std::size_t at, std::size_t count) {
     int value = 0;
     for (std::size_t i = at; i < at + count; ++i) {
         value = value * 10 + (text[i] - '0');
@@ -86,7 +84,7 @@ int Digits(const std::string& text, std::size_t at, std::size_t count) {
 
 // A time that a server's event could have: the same calendar check as on the wire, and a
 // year that its byte can hold.
-bool IsEventTime(const std::string& text) {
+bool IsEventTime(std::string_view text) {
     if (!IsTimeLiteral(text)) {
         return false;
     }
@@ -117,6 +115,9 @@ bool FitsColumn(const std::string& text, std::size_t width) {
     return characters <= width;
 }
 
+// Fields of an event line.
+constexpr std::size_t kLineFields = 9;
+
 } // namespace
 
 void AppendJournalLine(const JournalEntry& entry, std::string& line) {
@@ -145,15 +146,21 @@ void AppendJournalLine(const std::string& host, int port, int eventClass,
 }
 
 bool ParseJournalLine(const std::string& line, JournalEntry& entry) {
-    std::vector<std::string> fields;
+    // The fields as views into line: a replay parses many lines without allocating.
+    std::array<std::string_view, kLineFields> fields;
+    const std::string_view text(line);
+    std::size_t count = 0;
     std::size_t start = 0;
-    for (std::size_t tab = line.find('\t'); tab != std::string::npos;
-         tab = line.find('\t', start)) {
-        fields.push_back(line.substr(start, tab - start));
+    while (count < kLineFields) {
+        const std::size_t tab = text.find('\t', start);
+        fields[count++] = text.substr(start, tab == std::string_view::npos ? tab : tab - start);
+        if (tab == std::string_view::npos) {
+            break;
+        }
         start = tab + 1;
     }
-    fields.push_back(line.substr(start));
-    if (fields.size() != 9 || fields[0] != "E") {
+    if (count != kLineFields || fields[kLineFields - 1].find('\t') != std::string_view::npos ||
+        fields[0] != "E") {
         return false;
     }
     EventRow row;
@@ -163,16 +170,15 @@ bool ParseJournalLine(const std::string& line, JournalEntry& entry) {
         (fields[6] != "+" && fields[6] != "-") || !ParseInt(fields[7], 0, 255, row.filterSet)) {
         return false;
     }
-    std::memcpy(row.tagId, fields[4].c_str(), 17);
-    std::memcpy(row.recorded, fields[5].c_str(), 20);
+    std::memcpy(row.tagId, fields[4].data(), 16);
+    std::memcpy(row.recorded, fields[5].data(), 19);
     row.direction = fields[6][0];
-    std::string host = Unescaped(fields[1]);
-    std::string comment = Unescaped(fields[8]);
-    if (!FitsColumn(host, kHostColumnWidth) || !FitsColumn(comment, kDescriptionColumnWidth)) {
+    Unescape(fields[1], entry.host);
+    Unescape(fields[8], entry.comment);
+    if (!FitsColumn(entry.host, kHostColumnWidth) ||
+        !FitsColumn(entry.comment, kDescriptionColumnWidth)) {
         return false;
     }
-    entry.host = std::move(host);
-    entry.comment = std::move(comment);
     entry.row = row;
     return true;
 }

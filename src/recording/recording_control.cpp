@@ -1,3 +1,5 @@
+// CRecordingControl: the run of a recording (start, stop, the tick, reconnection and the
+// dialogs it posts). How it holds the delivered events is in recording_control_storing.cpp.
 #include "recording/recording_control.h"
 
 #include <cerrno>
@@ -7,7 +9,6 @@
 #include "config/rfid_server.h"
 #include "db/data_source_choice.h"
 #include "db/database_settings.h"
-#include "db/event_row.h"
 #include "db/event_store.h"
 #include "db/odbc_error_report.h"
 #include "db/quiet_connection.h"
@@ -19,7 +20,6 @@
 #include "platform/message_box.h"
 #include "recording/connection_budget.h"
 #include "recording/journal_location.h"
-#include "recording/lost_connection.h"
 #include "res/menus.h"
 #include "res/strings.h"
 
@@ -27,12 +27,8 @@ using namespace platform;
 
 namespace {
 
-// A replay gives the user interface room between its slices.
-constexpr auto kReplaySlice = std::chrono::milliseconds(50);
 // How long a tick waits for an attempt to reach the database before leaving it to run on.
 constexpr auto kQuickAttempt = std::chrono::milliseconds(50);
-// Entries of one transaction of a replay.
-constexpr std::size_t kReplayGroup = 1000;
 // How long a tick reads the live connections before the replay takes its share.
 constexpr auto kLiveReadBound = std::chrono::milliseconds(100);
 // How long a stop reads what the servers have already sent.
@@ -51,9 +47,6 @@ constexpr unsigned kMsgAskLogin = platform::WM_APP + 0x42;
 // modal loop would run inside the timer's handler, and the timer does not fire again
 // until that returns: no reconnection, journal flush or status while the dialog is open.
 constexpr unsigned kMsgStatementFailure = platform::WM_APP + 0x43;
-// A group that grows this large is stored at once, however young it is: memory stays
-// bounded when the events come faster than GroupCommitMs expects.
-constexpr std::size_t kMaxGroupRows = 20000;
 
 std::string JournalErrorReason(int error) {
     switch (error) {
@@ -73,18 +66,6 @@ std::string JournalErrorReason(int error) {
         return at == std::string::npos ? text : text.replace(at, 2, std::to_string(error));
     }
     }
-}
-
-// The record of a server that RegisterDevice takes, from what the journal and the
-// directory know of it.
-RfidServer ServerRecord(const std::string& host, int port, int eventClass,
-                        const std::string& comment) {
-    RfidServer server;
-    server.host = host;
-    server.port = static_cast<std::uint16_t>(port);
-    server.eventClass = eventClass;
-    server.comment = comment;
-    return server;
 }
 
 } // namespace
@@ -108,19 +89,17 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
     journalFailurePending = false;
     undurable.clear();
     directory.Clear();
-    groupRows.clear();
     groupCommitMs = db::LoadGroupCommitMs();
-    if (groupCommitMs > 0) {
-        groupRows.reserve(kMaxGroupRows);
-    }
+    // Entries left by an earlier run are due at once.
+    groupDue = std::chrono::steady_clock::time_point::min();
     registered = false;
     journalRetryTicks = 0;
     // Recording does not wait for the database: when it cannot be opened, the events go to
     // the journal and the control reconnects by itself. Only a data source that does not
     // exist, or "Abbrechen" in the error dialog, leaves recording off.
     const bool opened = store.OpenDatabase(1) != 0;
-    if (!opened && (store.connection.userCancelled ||
-                    !CDataSourceChoice().FindDataSource(store.settings.dataSourceName))) {
+    if (!opened && (store.Connection().userCancelled ||
+                    !CDataSourceChoice().FindDataSource(store.Settings().dataSourceName))) {
         return 0;
     }
     socketTimer = SetTimer(IDT_SOCKET_TICK, kTickPeriodMs);
@@ -136,7 +115,7 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         PostNotice(budget.Message(heldBack, enabled));
     }
     statusNotices.Reset(recorderList);
-    loginMissing = !opened && store.settings.quickConnect == 0;
+    loginMissing = !opened && store.Settings().quickConnect == 0;
     loginAsked = false;
     if (opened) {
         RegisterServers();
@@ -145,7 +124,7 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         state = DatabaseState::Reconnecting;
         schedule.Reset();
     }
-    if (store.connection.userCancelled) {
+    if (store.Connection().userCancelled) {
         // "Abbrechen" in a registration's error dialog: nothing is written this run, the
         // events wait in the journal for the next start.
         state = DatabaseState::Held;
@@ -173,7 +152,7 @@ void CRecordingControl::RegisterServers() {
     for (std::size_t i = 0; i < directory.Size(); ++i) {
         const recording::RecordedServer& server = directory.At(i);
         records.push_back(
-            ServerRecord(server.host, server.port, server.eventClass, server.comment));
+            recording::ServerRecord(server.host, server.port, server.eventClass, server.comment));
     }
     std::vector<const RfidServer*> batch;
     batch.reserve(records.size());
@@ -191,7 +170,7 @@ void CRecordingControl::RegisterServers() {
 }
 
 void CRecordingControl::OpenJournal() {
-    const std::string path = recording::JournalPathFor(store.settings.dataSourceName);
+    const std::string path = recording::JournalPathFor(store.Settings().dataSourceName);
     if (!journal.Open(path)) {
         journalFailurePending = true;
     }
@@ -210,13 +189,9 @@ void CRecordingControl::ReadArrivedEvents() {
     stopping = true;
     const auto deadline = std::chrono::steady_clock::now() + kStopReadBound;
     rfidlink::ReadWaitingData(deadline);
-    if (groupCommitMs > 0 && !groupRows.empty()) {
-        CommitGroup();
-    }
-    while (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size() &&
+    while (state == DatabaseState::Storing && journal.PendingCount() > 0 &&
            std::chrono::steady_clock::now() < deadline) {
-        groupRows.clear();
-        ReplayInTransactions();
+        DrainJournal();
     }
     journal.Flush();
     stopping = false;
@@ -225,11 +200,10 @@ void CRecordingControl::ReadArrivedEvents() {
 void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     // What the servers have sent is read first: stored, or journaled for the next start.
     ReadArrivedEvents();
-    groupRows.clear();
     loginMissing = false;
     loginAsked = false;
     statusNotices.Clear();
-    store.connection.Close();
+    store.Connection().Close();
     // An attempt still waiting for a silent server ends on its own; it counts for nothing.
     reconnectAttempt.Forget();
     KillTimer(socketTimer);
@@ -271,223 +245,9 @@ void CRecordingControl::StopAllRecorders() {
     }
 }
 
-int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
-    const recording::RecordedServer* sender = BufferedSender(event);
-    if (!sender) {
-        return HoldEvent(deviceId, event);
-    }
-    // A buffer sent again after a kill or a lost connection: what was held is not again.
-    return unacknowledged.Deliver(sender->host, sender->port, sender->connection->BufferFetches(),
-                                  *event, HolderFor(deviceId, sender));
-}
-
-recording::CUnacknowledgedBuffers::Hold
-CRecordingControl::HolderFor(int deviceId, const recording::RecordedServer* server) {
-    // Events held back while they matched are copies: their server is given, not found
-    // by their address.
-    return [this, deviceId, server](const TagEvent& record, const std::function<void()>& noteNow) {
-        // Saved and restored: a dialog of this hold may let other servers' events in.
-        const std::function<void()>* previous = std::exchange(heldNotice, &noteNow);
-        const int held = HoldEvent(deviceId, &record, server);
-        heldNotice = previous;
-        return held;
-    };
-}
-
-void CRecordingControl::NoteHeldNow() {
-    if (heldNotice) {
-        (*std::exchange(heldNotice, nullptr))();
-    }
-}
-
-const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEvent* event) const {
-    if (!running || !event) {
-        return nullptr;
-    }
-    const recording::RecordedServer* server = directory.ByRecord(event);
-    return server && server->connection->DeliversBufferedRecord() ? server : nullptr;
-}
-
-int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
-                                 const recording::RecordedServer* sender) {
-    if (!running) {
-        return store.InsertEvent(deviceId, event);
-    }
-    if (!event) {
-        return 0;
-    }
-    // The server is looked up only for the journal: a stored event does not need it.
-    const auto serverOf = [this, deviceId, event, sender] {
-        const recording::RecordedServer* server = sender ? sender : directory.ByRecord(event);
-        return server ? server : directory.ByDeviceId(deviceId);
-    };
-    const EventRow row = MakeEventRow(deviceId, *event);
-    if (state == DatabaseState::Storing && store.connection.userCancelled) {
-        state = DatabaseState::Held;
-    }
-    // While the journal drains on the ticks, new events are stored at once beside it.
-    if (state != DatabaseState::Storing) {
-        return Journalize(serverOf(), row);
-    }
-    if (groupCommitMs > 0 && Group(serverOf(), row)) {
-        return 1;
-    }
-    if (stopping && AppendToJournal(serverOf(), row)) {
-        return 1;
-    }
-    if (store.hooks.showStatusText) {
-        store.hooks.showStatusText(res::str::DatabaseAccess, 0);
-    }
-    const Outcome outcome = TryStore(row);
-    if (store.hooks.showStatusText) {
-        store.hooks.showStatusText(res::str::Ready, 0);
-    }
-    switch (outcome) {
-    case Outcome::Stored:
-        return 1;
-    case Outcome::Lost: {
-        EnterReconnecting();
-        return Journalize(serverOf(), row);
-    }
-    case Outcome::Failed:
-    default: {
-        // In the journal before the dialog opens: "Abbrechen" drops nothing.
-        const int held = Journalize(serverOf(), row);
-        if (held) {
-            NoteHeldNow();
-        }
-        HoldAfterFailure(lastDiagnostics);
-        return held;
-    }
-    }
-}
-
-CRecordingControl::Outcome CRecordingControl::TryStore(const EventRow& row) {
-    COdbcConnection& connection = store.connection;
-    int stored = 0;
-    {
-        CQuietConnection quiet(connection);
-        stored = store.StoreEventRow(row);
-    }
-    if (stored) {
-        return Outcome::Stored;
-    }
-    lastDiagnostics = store.LastInsertDiagnostics();
-    return Classify(connection.LastSqlState());
-}
-
-CRecordingControl::Outcome CRecordingControl::Classify(const std::string& sqlState) {
-    // A failure without any diagnostic record has nothing to show: it is waited out too.
-    if (!store.connection.IsConnected() || lastDiagnostics.empty() ||
-        recording::IsConnectionLost(sqlState, lastDiagnostics)) {
-        return Outcome::Lost;
-    }
-    return Outcome::Failed;
-}
-
-int CRecordingControl::Journalize(const recording::RecordedServer* server, const EventRow& row) {
-    if (AppendToJournal(server, row)) {
-        return 1;
-    }
-    if (server && server->connection) {
-        undurable.insert(server->connection);
-    }
-    return 0;
-}
-
-bool CRecordingControl::AppendToJournal(const recording::RecordedServer* server,
-                                        const EventRow& row) {
-    static const std::string none;
-    if (journal.IsOpen() && (server ? journal.Append(server->host, server->port, server->eventClass,
-                                                     server->comment, row)
-                                    : journal.Append(none, 0, 0, none, row))) {
-        return true;
-    }
-    journalFailurePending = true;
-    return false;
-}
-
-bool CRecordingControl::Group(const recording::RecordedServer* server, const EventRow& row) {
-    if (journal.PendingCount() == 0) {
-        groupRows.clear();
-    }
-    // Without the journal the event is stored at once, as without grouping.
-    if (!AppendToJournal(server, row)) {
-        return false;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (groupRows.empty()) {
-        groupDue = now + std::chrono::milliseconds(groupCommitMs);
-    }
-    groupRows.push_back(row);
-    if (groupRows.size() >= kMaxGroupRows || now >= groupDue) {
-        // A commit that fails shows a dialog.
-        NoteHeldNow();
-        CommitGroup();
-    }
-    return true;
-}
-
-void CRecordingControl::CommitGroup() {
-    if (state != DatabaseState::Storing || journal.PendingCount() == 0) {
-        return;
-    }
-    if (journal.PendingCount() != groupRows.size()) {
-        // Entries of an earlier run or of an outage come first: the journal itself is
-        // replayed, in transactions; the group rows are among its entries.
-        groupRows.clear();
-        ReplayInTransactions();
-        return;
-    }
-    if (store.hooks.showStatusText) {
-        store.hooks.showStatusText(res::str::DatabaseAccess, 0);
-    }
-    const Outcome outcome = StoreInTransaction(groupRows);
-    if (store.hooks.showStatusText) {
-        store.hooks.showStatusText(res::str::Ready, 0);
-    }
-    if (outcome == Outcome::Stored) {
-        schedule.Reset();
-        journal.MarkStored(journal.EndOffset(), groupRows.size());
-        groupRows.clear();
-        return;
-    }
-    groupRows.clear();
-    HandleFailure(outcome);
-}
-
-CRecordingControl::Outcome
-CRecordingControl::StoreInTransaction(const std::vector<EventRow>& rows) {
-    COdbcConnection& connection = store.connection;
-    CQuietConnection quiet(connection);
-    if (!connection.SetAutoCommit(false)) {
-        lastDiagnostics = connection.GetDiagnostics(SQL_HANDLE_DBC);
-        return Classify(connection.LastSqlState());
-    }
-    const int stored = store.StoreEventRows(rows.data(), rows.size());
-    if (stored && connection.EndTransaction(true)) {
-        connection.SetAutoCommit(true);
-        return Outcome::Stored;
-    }
-    lastDiagnostics =
-        stored ? connection.GetDiagnostics(SQL_HANDLE_DBC) : store.LastInsertDiagnostics();
-    const std::string sqlState = connection.LastSqlState();
-    connection.EndTransaction(false);
-    connection.SetAutoCommit(true);
-    return Classify(sqlState);
-}
-
-void CRecordingControl::HandleFailure(Outcome outcome) {
-    if (outcome == Outcome::Lost) {
-        EnterReconnecting();
-    } else if (outcome == Outcome::Failed) {
-        HoldAfterFailure(lastDiagnostics);
-    }
-}
-
 void CRecordingControl::EnterReconnecting() {
     state = DatabaseState::Reconnecting;
-    store.connection.Close();
+    store.Connection().Close();
     schedule.Reset();
     ReportState();
 }
@@ -515,10 +275,9 @@ void CRecordingControl::ShowStatementFailure(const std::string& diagnostics) {
     if (db::ShowOdbcError(diagnostics) != IDCANCEL) {
         return;
     }
-    store.connection.userCancelled = 1;
-    if (running && !stopPosted && store.hooks.isRecording && store.hooks.isRecording()) {
+    store.Connection().userCancelled = 1;
+    if (running && !stopPosted && store.PostStopWhileRecording()) {
         stopPosted = true;
-        PostMessage(store.hooks.commandTarget, WM_COMMAND, res::cmd::RecordStartStop, 0);
     }
 }
 
@@ -544,11 +303,6 @@ void CRecordingControl::Tick() {
     if (startQueue.Pending()) {
         startQueue.RunSlice();
     }
-    // A group that would be due before the next tick is stored now.
-    if (groupCommitMs > 0 && !groupRows.empty() &&
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs) >= groupDue) {
-        CommitGroup();
-    }
     if (!journal.Flush()) {
         journalFailurePending = true;
     }
@@ -563,12 +317,15 @@ void CRecordingControl::Tick() {
     if (state == DatabaseState::Reconnecting && schedule.Tick()) {
         TryReconnect();
     }
-    if (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size()) {
-        // The live connections first: what they have sent is stored before the replay.
+    // A group that would be due before the next tick is stored now, as is whatever an
+    // outage or an earlier run left.
+    const auto nextTick =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs);
+    if (state == DatabaseState::Storing && GroupDueBy(nextTick)) {
+        // The live connections first: what they have sent is stored before the journal.
         rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
-        if (state == DatabaseState::Storing && journal.PendingCount() > groupRows.size()) {
-            groupRows.clear();
-            ReplayInTransactions();
+        if (state == DatabaseState::Storing && GroupDueBy(nextTick)) {
+            DrainJournal();
         }
     }
     ReportState();
@@ -579,7 +336,7 @@ void CRecordingControl::Tick() {
 }
 
 void CRecordingControl::TryReconnect() {
-    const CDatabaseSettings& settings = store.settings;
+    const CDatabaseSettings& settings = store.Settings();
     recording::CConnectAttempt::Target target;
     target.driverConnect = settings.quickConnect != 0;
     target.dataSourceName = settings.dataSourceName;
@@ -605,8 +362,8 @@ void CRecordingControl::FinishReconnect() {
         return;
     }
     // The database answers again: the own connection is made now, which takes a moment.
-    COdbcConnection& connection = store.connection;
-    const CDatabaseSettings& settings = store.settings;
+    COdbcConnection& connection = store.Connection();
+    const CDatabaseSettings& settings = store.Settings();
     int connected = 0;
     {
         CQuietConnection quiet(connection);
@@ -630,7 +387,7 @@ void CRecordingControl::FinishReconnect() {
 }
 
 void CRecordingControl::AskLoginIfMissing() {
-    if (loginMissing && !loginAsked && store.hooks.runLoginDialog && hooks.isWindowShown &&
+    if (loginMissing && !loginAsked && store.Hooks().runLoginDialog && hooks.isWindowShown &&
         hooks.isWindowShown()) {
         loginAsked = true;
         PostMessage(this, kMsgAskLogin, 0, 0);
@@ -642,11 +399,11 @@ void CRecordingControl::OnLoginAsked() {
         // Recording stopped (and maybe started again) since it was posted.
         return;
     }
-    CDatabaseSettings& settings = store.settings;
+    CDatabaseSettings& settings = store.Settings();
     std::string userName = settings.userName;
     std::string password = settings.password;
     // The window is shown: somebody is there to answer.
-    const bool given = store.hooks.runLoginDialog(userName, password, false) == IDOK;
+    const bool given = store.Hooks().runLoginDialog(userName, password, false) == IDOK;
     loginAsked = false;
     if (!given || !running || state != DatabaseState::Reconnecting) {
         // Asked again after the next failed attempt.
@@ -654,90 +411,10 @@ void CRecordingControl::OnLoginAsked() {
     }
     settings.userName = userName;
     settings.password = password;
-    store.connection.SetUserName(userName);
-    store.connection.SetPassword(password);
+    store.Connection().SetUserName(userName);
+    store.Connection().SetPassword(password);
     loginMissing = false;
     TryReconnect();
-}
-
-bool CRecordingControl::NextReplayBatch(std::size_t count,
-                                        std::chrono::steady_clock::time_point deadline,
-                                        std::vector<CEventJournal::Pending>& batch) {
-    return state == DatabaseState::Storing && journal.PendingCount() > 0 &&
-           std::chrono::steady_clock::now() < deadline && journal.ReadPending(count, batch) > 0;
-}
-
-void CRecordingControl::ReplayInTransactions() {
-    const auto deadline = std::chrono::steady_clock::now() + kReplaySlice;
-    std::vector<CEventJournal::Pending> batch;
-    while (NextReplayBatch(kReplayGroup, deadline, batch)) {
-        // The device ids first, outside the transaction: a registration it rolled back
-        // would leave a DeviceID that the database no longer holds.
-        replayRows.clear();
-        std::size_t lines = 0;
-        for (const CEventJournal::Pending& pending : batch) {
-            bool lost = false;
-            replayRows.push_back(pending.entry.row);
-            replayRows.back().deviceId = DeviceIdFor(pending.entry, lost);
-            if (lost) {
-                EnterReconnecting();
-                return;
-            }
-            lines += pending.lines;
-        }
-        const Outcome outcome = StoreInTransaction(replayRows);
-        if (outcome != Outcome::Stored) {
-            HandleFailure(outcome);
-            return;
-        }
-        schedule.Reset();
-        journal.MarkStored(batch.back().end, lines);
-    }
-}
-
-int CRecordingControl::DeviceIdFor(const JournalEntry& entry, bool& lost) {
-    if (entry.host.empty()) {
-        return -1;
-    }
-    int deviceId = -1;
-    if (directory.FindDeviceId(entry.host, entry.port, deviceId)) {
-        return deviceId;
-    }
-    // A server of an earlier run that this configuration does not hold any more.
-    COdbcConnection& connection = store.connection;
-    {
-        CQuietConnection quiet(connection);
-        deviceId = store.RegisterDevice(
-            ServerRecord(entry.host, entry.port, entry.eventClass, entry.comment));
-    }
-    if (deviceId == -1) {
-        const std::string diagnostics = connection.GetDiagnostics(SQL_HANDLE_STMT);
-        if (!connection.IsConnected() ||
-            recording::IsConnectionLost(connection.LastSqlState(), diagnostics)) {
-            lost = true;
-            return -1;
-        }
-    }
-    directory.RememberDeviceId(entry.host, entry.port, deviceId);
-    return deviceId;
-}
-
-bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connection) {
-    if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
-        unacknowledged.EndOfFetch(server->host, server->port, connection.BufferFetches(),
-                                  HolderFor(connection.DeviceId(), server));
-    }
-    if (groupCommitMs > 0 && !groupRows.empty()) {
-        CommitGroup();
-    }
-    bool durable = journal.Flush();
-    if (!durable) {
-        journalFailurePending = true;
-    }
-    if (undurable.erase(&connection) > 0) {
-        durable = false;
-    }
-    return durable;
 }
 
 void CRecordingControl::ReportState() {

@@ -11,10 +11,12 @@
 // command 32788, and for veltrana-recorder).
 //
 // With grouped commits ("GroupCommitMs" above 0) every event goes to the journal first
-// (one plain write, so a killed program loses nothing) and waits in memory beside it; the
-// waiting events are stored in one transaction at least every GroupCommitMs milliseconds
-// and before every buffer acknowledgement (770), and the journal is trimmed after the
-// commit. A failed transaction is rolled back and handled like a failed insert.
+// (one plain write, so a killed program loses nothing) and waits there; the journal is
+// drained at least every GroupCommitMs milliseconds and before every buffer
+// acknowledgement (770). The journal is the only place where events wait: one drain, in
+// transactions of up to 1,000 entries, stores a group, an outage's backlog and what an
+// earlier run left alike. A failed transaction is rolled back and handled like a failed
+// insert.
 #pragma once
 
 #include <chrono>
@@ -120,8 +122,6 @@ public:
     bool StopPosted() const { return stopPosted; }
     // The "GroupCommitMs" of this run (read at Start); 0 = every event stored at once.
     int GroupCommitMs() const { return groupCommitMs; }
-    // Events of this run that wait in memory for their transaction.
-    std::size_t GroupedEvents() const { return groupRows.size(); }
 
     RecordingHooks hooks;
 
@@ -148,8 +148,12 @@ private:
     // Grouped commits: the event into the journal and the waiting group; false when the
     // journal cannot take it.
     bool Group(const recording::RecordedServer* server, const EventRow& row);
-    // Stores the waiting group in one transaction and trims the journal.
-    void CommitGroup();
+    // Whether the waiting entries are to be stored by when: always without grouping, else
+    // once the group is due (entries of an outage or an earlier run are due at once).
+    bool GroupDueBy(std::chrono::steady_clock::time_point when) const;
+    // Stores what waits in the journal (ReplayInTransactions); a grouped commit shows the
+    // status texts of an insert.
+    void DrainJournal();
     Outcome StoreInTransaction(const std::vector<EventRow>& rows);
     void HandleFailure(Outcome outcome);
     // Replays the journal, oldest first, in transactions of up to 1,000 entries; an entry
@@ -217,8 +221,7 @@ private:
     unsigned shownStateString = 0;
     int shownWaiting = -1;
     int groupCommitMs = 0;
-    // The journal's pending entries, as rows, while they are exactly this run's own.
-    std::vector<EventRow> groupRows;
     std::vector<EventRow> replayRows;
+    // When the group that the first waiting entry began is to be stored.
     std::chrono::steady_clock::time_point groupDue;
 };

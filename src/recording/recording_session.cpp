@@ -14,15 +14,16 @@
 using namespace platform;
 
 CRecordingSession::CRecordingSession() : store(std::make_unique<CEventStore>()), control(*store) {
-    store->hooks.showStatusText = [this](unsigned id, int value) {
-        if (hooks.showStatusText) {
-            hooks.showStatusText(id, value);
-        }
-    };
-    store->hooks.isRecording = [this] { return hooks.isRecording ? hooks.isRecording() : false; };
-    store->hooks.stopRequested = [this] {
-        return hooks.stopRequested ? hooks.stopRequested() : false;
-    };
+    store->SetHooks({
+        .showStatusText =
+            [this](unsigned id, int value) {
+                if (hooks.showStatusText) {
+                    hooks.showStatusText(id, value);
+                }
+            },
+        .isRecording = [this] { return hooks.isRecording ? hooks.isRecording() : false; },
+        .stopRequested = [this] { return hooks.stopRequested ? hooks.stopRequested() : false; },
+    });
     control.hooks.showDatabaseState = [this](unsigned id, int waiting) {
         if (hooks.showDatabaseState) {
             hooks.showDatabaseState(id, waiting);
@@ -43,7 +44,7 @@ int CRecordingSession::Start(const std::vector<RfidServer*>& servers,
     stopPending = false;
     if (!configurationPath.empty()) {
         store->ReadDataSourceName();
-        const std::string& dataSource = store->settings.dataSourceName;
+        const std::string& dataSource = store->Settings().dataSourceName;
         if (!claim.Claim(dataSource, configurationPath)) {
             ShowMessageBox(MB_ICONWARNING,
                            res::Filled(res::LoadStr(res::str::RecordedElsewhere),
@@ -172,7 +173,7 @@ LRESULT CRecordingSession::DeliverTagEvent(WPARAM wParam, LPARAM lParam) {
 }
 
 CDatabaseSettings& CRecordingSession::DatabaseSettings() {
-    return store->settings;
+    return store->Settings();
 }
 
 void CRecordingSession::LoadDatabaseSettings() {
@@ -189,7 +190,7 @@ void CRecordingSession::MarkUnattendedStart() {
 
 void CRecordingSession::SetCommandTarget(CMsgTarget* target) {
     commandTarget = target;
-    store->hooks.commandTarget = target;
+    store->SetCommandTarget(target);
 }
 
 namespace recording {

@@ -2,13 +2,30 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include "config/rfid_server.h"
 #include "link/rfid_server_connection.h"
 
 namespace recording {
 
 std::string CServerDirectory::Key(const std::string& host, int port) {
-    return QString::fromStdString(host).toLower().toStdString() + '\n' + std::to_string(port);
+    // Every journal entry of a replay is looked up here: ASCII host names (the usual
+    // ones) are lowered in place, others through Unicode case folding.
+    std::string key;
+    const bool ascii = std::all_of(host.begin(), host.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        key.reserve(host.size() + 7);
+        for (const char c : host) {
+            key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    } else {
+        key = QString::fromStdString(host).toLower().toStdString();
+    }
+    key += '\n';
+    key += std::to_string(port);
+    return key;
 }
 
 void CServerDirectory::Clear() {
@@ -60,6 +77,16 @@ bool CServerDirectory::FindDeviceId(const std::string& host, int port, int& devi
 
 void CServerDirectory::RememberDeviceId(const std::string& host, int port, int deviceId) {
     deviceIds[Key(host, port)] = deviceId;
+}
+
+RfidServer ServerRecord(const std::string& host, int port, int eventClass,
+                        const std::string& comment) {
+    RfidServer server;
+    server.host = host;
+    server.port = static_cast<std::uint16_t>(port);
+    server.eventClass = eventClass;
+    server.comment = comment;
+    return server;
 }
 
 } // namespace recording

@@ -46,4 +46,9 @@ private:
     std::unordered_map<std::string, int> deviceIds;
 };
 
+// The record of a server that registration takes, from what the journal and the directory
+// know of it.
+RfidServer ServerRecord(const std::string& host, int port, int eventClass,
+                        const std::string& comment);
+
 } // namespace recording

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <functional>
 
 #include "db/event_store.h"
 #include "platform/framework_texts.h"
@@ -15,10 +16,11 @@
 
 namespace {
 
-// Shows a string of the table with one number through the store's status hook.
-void ShowStatus(const EventStoreHooks& hooks, unsigned stringId, long value = 0) {
-    if (hooks.showStatusText) {
-        hooks.showStatusText(stringId, static_cast<int>(value));
+// Shows a string of the table with one number through a status text hook.
+void ShowStatus(const std::function<void(unsigned, int)>& showStatusText, unsigned stringId,
+                long value = 0) {
+    if (showStatusText) {
+        showStatusText(stringId, static_cast<int>(value));
     }
 }
 
@@ -28,10 +30,10 @@ void ShowStatus(const EventStoreHooks& hooks, unsigned stringId, long value = 0)
 class CommandConnection {
 public:
     explicit CommandConnection(CEventStore& store)
-        : store(store), wasConnected(store.connection.IsConnected() != 0) {}
+        : store(store), wasConnected(store.Connection().IsConnected() != 0) {}
     ~CommandConnection() {
-        if (!wasConnected && store.connection.ConnectSerial() == openedSerial) {
-            store.connection.Close();
+        if (!wasConnected && store.Connection().ConnectSerial() == openedSerial) {
+            store.Connection().Close();
         }
     }
     CommandConnection(const CommandConnection&) = delete;
@@ -42,7 +44,7 @@ public:
             return true;
         }
         const bool opened = store.OpenDatabase(0) != 0;
-        openedSerial = store.connection.ConnectSerial();
+        openedSerial = store.Connection().ConnectSerial();
         return opened;
     }
 
@@ -94,8 +96,7 @@ void ReportUnreadableFile(const transfer::TransferHooks& hooks, const std::strin
 // single insert held back so that the status bar shows the import's progress instead.
 transfer::ImportResult ReadWithProgress(CEventStore& store, const transfer::TransferHooks& hooks,
                                         const std::string& path) {
-    const EventStoreHooks original = store.hooks;
-    store.hooks.showStatusText = nullptr;
+    const std::function<void(unsigned, int)> original = store.SetStatusTextHook(nullptr);
     ShowStatus(original, res::str::DatabaseAccess);
     const std::unique_ptr<transfer::CImportProgressWindow> window =
         hooks.openImportProgress ? hooks.openImportProgress() : nullptr;
@@ -112,7 +113,7 @@ transfer::ImportResult ReadWithProgress(CEventStore& store, const transfer::Tran
     };
     control.cancel = window ? &window->CancelFlag() : nullptr;
     const transfer::ImportResult result = transfer::ReadEventImport(store, path, control);
-    store.hooks.showStatusText = original.showStatusText;
+    store.SetStatusTextHook(original);
     ShowStatus(original, res::str::Ready);
     return result;
 }
@@ -157,13 +158,13 @@ void ExportEvents(CEventStore& store, const RfidServer& server, const TransferHo
     if (deviceId < 0 || !PromptExportFile(hooks, path, days)) {
         return;
     }
-    ShowStatus(store.hooks, res::str::DatabaseAccess);
+    store.ShowStatusText(res::str::DatabaseAccess);
     ExportOptions options;
     options.progress = [&store](long rows) {
-        ShowStatus(store.hooks, res::str::ExportProgress, rows);
+        store.ShowStatusText(res::str::ExportProgress, static_cast<int>(rows));
     };
     const ExportResult result = WriteEventExport(store, deviceId, path, days, options);
-    ShowStatus(store.hooks, res::str::Ready);
+    store.ShowStatusText(res::str::Ready);
     if (result.outcome == ExportResult::FileNotCreated ||
         result.outcome == ExportResult::WriteFailed) {
         // Missing or cut short: said so, and not opened as if it were the export.

@@ -17,7 +17,7 @@ int CImportBatch::RegisterDevice(const RfidServer& device) {
 }
 
 bool CImportBatch::IsConnected() const {
-    return store.connection.IsConnected();
+    return store.Connection().IsConnected();
 }
 
 void CImportBatch::Add(const TagEvent& event, long line) {
@@ -34,7 +34,7 @@ bool CImportBatch::Write() {
 
 // Quietly: a failure here is no error yet, the events are tried again one by one.
 bool CImportBatch::WriteInTransaction() {
-    COdbcConnection& connection = store.connection;
+    COdbcConnection& connection = store.Connection();
     if (connection.userCancelled || events.empty()) {
         return events.empty();
     }

@@ -46,9 +46,9 @@ COdbcExportRows::COdbcExportRows(CEventStore& store, int deviceId, int days, con
 
 std::vector<std::string> COdbcExportRows::DeviceFields() {
     std::vector<std::string> fields;
-    COdbcConnection& connection = store.connection;
-    if (connection.Execute("SELECT Description, Host, Port, EventClass FROM " + store.devicesTable +
-                           " WHERE DeviceID=" + std::to_string(deviceId)) &&
+    COdbcConnection& connection = store.Connection();
+    if (connection.Execute("SELECT Description, Host, Port, EventClass FROM " +
+                           store.DevicesTable() + " WHERE DeviceID=" + std::to_string(deviceId)) &&
         connection.Fetch()) {
         for (int column = 1; column <= 4; ++column) {
             fields.push_back(connection.GetColumnText(column));
@@ -58,18 +58,18 @@ std::vector<std::string> COdbcExportRows::DeviceFields() {
 }
 
 bool COdbcExportRows::Start() {
-    std::string query = "SELECT TagID, Recorded, Direction, Filterset FROM " + store.eventsTable +
+    std::string query = "SELECT TagID, Recorded, Direction, Filterset FROM " + store.EventsTable() +
                         " WHERE DeviceID=" + std::to_string(deviceId);
     if (days > 0) {
         const QDateTime from = now.isValid() ? now : QDateTime::currentDateTime();
         query += " AND Recorded>" + db::TimestampLiteral(CutOff(from, days));
     }
     query += " ORDER BY Recorded";
-    return store.connection.Execute(query);
+    return store.Connection().Execute(query);
 }
 
 bool COdbcExportRows::Next(ExportRow& row) {
-    COdbcConnection& connection = store.connection;
+    COdbcConnection& connection = store.Connection();
     if (!connection.Fetch()) {
         return false;
     }
@@ -100,7 +100,7 @@ bool COdbcExportRows::Next(ExportRow& row) {
 
 void COdbcExportRows::Abandon() {
     // An open cursor would hold the database meanwhile.
-    SQLFreeStmt(store.connection.GetStatementHandle(), SQL_CLOSE);
+    SQLFreeStmt(store.Connection().GetStatementHandle(), SQL_CLOSE);
 }
 
 } // namespace transfer

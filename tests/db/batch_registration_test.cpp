@@ -19,19 +19,19 @@ namespace {
 class BatchRegistrationTest : public dbtest::OnEachDatabase {
 protected:
     void SetUpDatabase() override {
-        store.hooks.readDataSourceName = [this] { return dataSource; };
-        store.hooks.showStatusText = [](unsigned, int) {};
-        store.hooks.isRecording = [] { return true; };
+        store.SetHooks({.showStatusText = [](unsigned, int) {},
+                        .readDataSourceName = [this] { return dataSource; },
+                        .isRecording = [] { return true; }});
     }
 
     void Run(const std::vector<std::string>& statements) {
         for (const std::string& statement : statements) {
-            ASSERT_EQ(store.connection.Execute(statement), 1) << statement;
+            ASSERT_EQ(store.Connection().Execute(statement), 1) << statement;
         }
     }
 
     std::vector<std::string> Rows(const std::string& query, int columns) {
-        return dbtest::QueryRows(store.connection, query, columns)
+        return dbtest::QueryRows(store.Connection(), query, columns)
             .value_or(std::vector<std::string>{});
     }
 
@@ -143,7 +143,7 @@ TEST_P(BatchRegistrationTest, FailedInsertShowsOneDialogAndKeepsTheIdsFound) {
     EXPECT_EQ(RegisterAll(servers), (std::vector<int>{-1, 5, -1, -1}));
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM Devices", 1), std::vector<std::string>{"1"});
-    EXPECT_EQ(store.connection.IsAutoCommit(), true);
+    EXPECT_EQ(store.Connection().IsAutoCommit(), true);
 }
 
 // A table that cannot be read: every server gets -1 after one dialog.
@@ -171,7 +171,9 @@ TEST_P(BatchRegistrationTest, StopRequestEndsThePassRolledBackWithoutADialog) {
         ASSERT_EQ(store.OpenDatabase(1), 1);
         Run({"INSERT INTO Devices VALUES (4, 'alt', 1, 'd', '')"});
         int questions = 0;
-        store.hooks.stopRequested = [&] { return ++questions >= c.stopAtQuestion; };
+        EventStoreHooks hooks = store.Hooks();
+        hooks.stopRequested = [&] { return ++questions >= c.stopAtQuestion; };
+        store.SetHooks(hooks);
         std::vector<RfidServer> servers = {Server("alt", 1)};
         for (int n = 0; n < static_cast<int>(2 * CDeviceRegistration::kInsertRows); ++n) {
             servers.push_back(Server("neu", static_cast<std::uint16_t>(n + 1)));
@@ -183,10 +185,11 @@ TEST_P(BatchRegistrationTest, StopRequestEndsThePassRolledBackWithoutADialog) {
         EXPECT_EQ(std::count(ids.begin() + 1, ids.end(), -1),
                   static_cast<long>(servers.size() - 1));
         EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
-        EXPECT_TRUE(store.connection.IsAutoCommit());
-        store.hooks.stopRequested = nullptr;
+        EXPECT_TRUE(store.Connection().IsAutoCommit());
+        hooks.stopRequested = nullptr;
+        store.SetHooks(hooks);
         EXPECT_EQ(Rows("SELECT COUNT(*) FROM Devices", 1), std::vector<std::string>{"1"});
-        store.connection.Close();
+        store.Connection().Close();
     }
 }
 

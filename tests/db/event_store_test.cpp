@@ -40,10 +40,12 @@ TagEvent ExampleEvent() {
 class EventStoreTest : public dbtest::OnEachDatabase {
 protected:
     void SetUpDatabase() override {
-        store.hooks.readDataSourceName = [this] { return dataSource; };
-        store.hooks.showStatusText = [this](unsigned id, int) { statusTexts.push_back(id); };
-        store.hooks.isRecording = [this] { return recording; };
-        store.hooks.commandTarget = &window;
+        store.SetHooks({
+            .showStatusText = [this](unsigned id, int) { statusTexts.push_back(id); },
+            .readDataSourceName = [this] { return dataSource; },
+            .isRecording = [this] { return recording; },
+            .commandTarget = &window,
+        });
     }
 
     // Runs statements on a second connection to the same data source.
@@ -57,15 +59,15 @@ protected:
 
     // The rows of query on the store's connection, columns joined with '|'.
     std::vector<std::string> Rows(const std::string& query, int columns) {
-        return dbtest::QueryRows(store.connection, query, columns)
+        return dbtest::QueryRows(store.Connection(), query, columns)
             .value_or(std::vector<std::string>{});
     }
 
     std::vector<std::string> TableNames() {
         std::vector<std::string> names;
-        store.connection.ListTables();
-        while (store.connection.Fetch()) {
-            names.push_back(store.connection.GetColumnText(3));
+        store.Connection().ListTables();
+        while (store.Connection().Fetch()) {
+            names.push_back(store.Connection().GetColumnText(3));
         }
         return names;
     }
@@ -81,8 +83,8 @@ protected:
 TEST_P(EventStoreTest, NewDataSourceGetsBothTablesAndTheFirstServersIdsOneAndTwo) {
     ErrorDialogRecorder dialogs;
     ASSERT_EQ(store.OpenDatabase(1), 1);
-    EXPECT_EQ(store.devicesTable, "Devices");
-    EXPECT_EQ(store.eventsTable, "Events");
+    EXPECT_EQ(store.DevicesTable(), "Devices");
+    EXPECT_EQ(store.EventsTable(), "Events");
     EXPECT_EQ(TableNames().size(), 2u);
     EXPECT_EQ(store.RegisterDevice(Server("10.0.0.1", 2683)), 1);
     EXPECT_EQ(store.RegisterDevice(Server("10.0.0.2", 2683)), 2);
@@ -107,7 +109,7 @@ TEST_P(EventStoreTest, ExistingTablesInAnyLetterCaseAreNotCreatedAgain) {
         ASSERT_EQ(store.OpenDatabase(0), 1);
         EXPECT_EQ(TableNames().size(), c.tablesAfter);
         EXPECT_TRUE(dialogs.messages.empty());
-        store.connection.Close();
+        store.Connection().Close();
     }
 }
 
@@ -122,12 +124,12 @@ TEST_P(EventStoreTest, TimeColumnKeepsTheClockReadingOnEveryDatabase) {
                        "table_name = 'events' AND column_name = 'recorded'",
                        1),
                   std::vector<std::string>{"timestamp without time zone"});
-        ASSERT_EQ(store.connection.Execute("SET TIME ZONE 'Pacific/Kiritimati'"), 1);
+        ASSERT_EQ(store.Connection().Execute("SET TIME ZONE 'Pacific/Kiritimati'"), 1);
     }
     const TagEvent event = ExampleEvent();
     ASSERT_EQ(store.InsertEvent(1, &event), 1);
     if (IsPostgreSql()) {
-        ASSERT_EQ(store.connection.Execute("SET TIME ZONE 'America/Anchorage'"), 1);
+        ASSERT_EQ(store.Connection().Execute("SET TIME ZONE 'America/Anchorage'"), 1);
     }
     EXPECT_EQ(Rows("SELECT Recorded FROM Events", 1),
               std::vector<std::string>{"2007-03-05 14:07:09"});
@@ -199,7 +201,7 @@ TEST_P(EventStoreTest, EventRowHoldsTagTimeDirectionFilterSetAndDevice) {
 // are skipped without a statement (so without a further dialog) until the next connect.
 TEST_P(EventStoreTest, InsertsAreSkippedAfterAbbrechenUntilTheNextConnect) {
     ASSERT_EQ(store.OpenDatabase(1), 1);
-    ASSERT_EQ(store.connection.Execute("DROP TABLE Events"), 1);
+    ASSERT_EQ(store.Connection().Execute("DROP TABLE Events"), 1);
     const TagEvent event = ExampleEvent();
     ErrorDialogRecorder dialogs(platform::IDCANCEL);
     EXPECT_EQ(store.InsertEvent(1, &event), 0);
@@ -221,7 +223,7 @@ TEST_P(EventStoreTest, InsertsAreSkippedAfterAbbrechenUntilTheNextConnect) {
 TEST_P(EventStoreTest, AbbrechenWhileNotRecordingPostsNoStop) {
     recording = false;
     ASSERT_EQ(store.OpenDatabase(1), 1);
-    ASSERT_EQ(store.connection.Execute("DROP TABLE Events"), 1);
+    ASSERT_EQ(store.Connection().Execute("DROP TABLE Events"), 1);
     const TagEvent event = ExampleEvent();
     ErrorDialogRecorder dialogs(platform::IDCANCEL);
     EXPECT_EQ(store.InsertEvent(1, &event), 0);
@@ -232,24 +234,26 @@ TEST_P(EventStoreTest, AbbrechenWhileNotRecordingPostsNoStop) {
 }
 
 TEST_P(EventStoreTest, LoginDialogSuppliesUserAndPasswordOrCancelsTheConnect) {
-    store.settings.quickConnect = 0;
-    store.settings.userName = "stored user";
+    store.Settings().quickConnect = 0;
+    store.Settings().userName = "stored user";
     std::vector<std::string> shownUsers;
     int answer = platform::IDCANCEL;
-    store.hooks.runLoginDialog = [&](std::string& user, std::string& password, bool) {
+    EventStoreHooks hooks = store.Hooks();
+    hooks.runLoginDialog = [&](std::string& user, std::string& password, bool) {
         shownUsers.push_back(user);
         user = IsPostgreSql() ? dbtest::PgFromEnvironment()->user : "typed user";
         password = "typed password";
         return answer;
     };
+    store.SetHooks(std::move(hooks));
     EXPECT_EQ(store.OpenDatabase(1), 0);
-    EXPECT_EQ(store.connection.IsConnected(), 0);
-    EXPECT_EQ(store.settings.userName, "stored user") << "cancelling keeps the old texts";
-    EXPECT_EQ(store.settings.password, "");
+    EXPECT_EQ(store.Connection().IsConnected(), 0);
+    EXPECT_EQ(store.Settings().userName, "stored user") << "cancelling keeps the old texts";
+    EXPECT_EQ(store.Settings().password, "");
 
     answer = platform::IDOK;
     EXPECT_EQ(store.OpenDatabase(1), 1);
-    EXPECT_EQ(store.settings.password, "typed password");
+    EXPECT_EQ(store.Settings().password, "typed password");
     EXPECT_EQ(shownUsers, (std::vector<std::string>{"stored user", "stored user"}));
 }
 
@@ -262,12 +266,13 @@ TEST(EventStore, MissingDataSourceIsReportedWhenItMayNotBeCreated) {
         return platform::IDOK;
     });
     CEventStore store;
-    store.hooks.readDataSourceName = [] { return std::string("Nirgendwo"); };
     int setupCalls = 0;
-    store.hooks.setupDataSource = [&](int) {
-        ++setupCalls;
-        return 0;
-    };
+    store.SetHooks({.readDataSourceName = [] { return std::string("Nirgendwo"); },
+                    .setupDataSource =
+                        [&](int) {
+                            ++setupCalls;
+                            return 0;
+                        }});
     EXPECT_EQ(store.OpenDatabase(0), 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, platform::MB_ICONWARNING);
@@ -277,7 +282,7 @@ TEST(EventStore, MissingDataSourceIsReportedWhenItMayNotBeCreated) {
     EXPECT_EQ(store.OpenDatabase(1), 0) << "set-up cancelled";
     EXPECT_EQ(setupCalls, 1);
     EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(store.connection.IsConnected(), 0);
+    EXPECT_EQ(store.Connection().IsConnected(), 0);
     platform::SetMessageBoxHandler(previous);
 }
 
@@ -292,15 +297,16 @@ TEST(EventStore, FailedTableCreationClosesTheConnection) {
                              std::to_string(static_cast<long>(::getpid()));
     ASSERT_TRUE(dbtest::RunOnPgServer(*server, {"CREATE ROLE " + role + " LOGIN"}));
     CEventStore store;
-    store.hooks.readDataSourceName = [&] { return source; };
-    store.settings.quickConnect = 0;
-    store.hooks.runLoginDialog = [&](std::string& user, std::string&, bool) {
-        user = role;
-        return platform::IDOK;
-    };
+    store.SetHooks({.readDataSourceName = [&] { return source; },
+                    .runLoginDialog =
+                        [&](std::string& user, std::string&, bool) {
+                            user = role;
+                            return platform::IDOK;
+                        }});
+    store.Settings().quickConnect = 0;
     ErrorDialogRecorder dialogs;
     EXPECT_EQ(store.OpenDatabase(1), 0);
-    EXPECT_EQ(store.connection.IsConnected(), 0);
+    EXPECT_EQ(store.Connection().IsConnected(), 0);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].find("permission denied"), std::string::npos)
         << dialogs.messages[0];
@@ -319,23 +325,23 @@ TEST(EventStore, SavedSettingsTakeTheBoxTextAndNeverThePassword) {
     testenv::ResetSettings();
     CEventStore store;
     store.LoadDatabaseSettings();
-    EXPECT_EQ(store.settings.dataSourceName, "Q&Z RFID Tag Database");
-    EXPECT_EQ(store.settings.quickConnect, 1);
-    EXPECT_EQ(store.settings.userName, "");
+    EXPECT_EQ(store.Settings().dataSourceName, "Q&Z RFID Tag Database");
+    EXPECT_EQ(store.Settings().quickConnect, 1);
+    EXPECT_EQ(store.Settings().userName, "");
 
-    store.hooks.readDataSourceName = [] { return std::string("Getippte Quelle"); };
-    store.settings.quickConnect = 0;
-    store.settings.userName = "anna";
-    store.settings.password = "geheim-4711";
+    store.SetDataSourceNameReader([] { return std::string("Getippte Quelle"); });
+    store.Settings().quickConnect = 0;
+    store.Settings().userName = "anna";
+    store.Settings().password = "geheim-4711";
     store.SaveDatabaseSettings();
     EXPECT_EQ(testenv::ReadFile(platform::ProfilePath()).find("geheim-4711"), std::string::npos);
 
     CEventStore next;
     next.LoadDatabaseSettings();
-    EXPECT_EQ(next.settings.dataSourceName, "Getippte Quelle");
-    EXPECT_EQ(next.settings.quickConnect, 0);
-    EXPECT_EQ(next.settings.userName, "anna");
-    EXPECT_EQ(next.settings.password, "");
-    EXPECT_EQ(next.settings.selectionLocked, 1) << "every run starts locked";
+    EXPECT_EQ(next.Settings().dataSourceName, "Getippte Quelle");
+    EXPECT_EQ(next.Settings().quickConnect, 0);
+    EXPECT_EQ(next.Settings().userName, "anna");
+    EXPECT_EQ(next.Settings().password, "");
+    EXPECT_EQ(next.Settings().selectionLocked, 1) << "every run starts locked";
     testenv::ResetSettings();
 }

@@ -34,8 +34,8 @@ EventRow Row(int n, int deviceId) {
 class PreparedInsertTest : public dbtest::OnEachDatabase {
 protected:
     void SetUpDatabase() override {
-        store.hooks.readDataSourceName = [this] { return dataSource; };
-        store.hooks.isRecording = [] { return true; };
+        store.SetHooks({.readDataSourceName = [this] { return dataSource; },
+                        .isRecording = [] { return true; }});
         ASSERT_EQ(store.OpenDatabase(1), 1);
         RfidServer server;
         server.host = "127.0.0.1";
@@ -95,12 +95,12 @@ TEST_P(PreparedInsertTest, RowsOfOneTransactionEqualThoseInsertedOneByOne) {
     for (int n = 0; n < count; ++n) {
         group.push_back(Row(n, deviceId + 1000));
     }
-    ASSERT_EQ(store.connection.SetAutoCommit(false), 1);
+    ASSERT_EQ(store.Connection().SetAutoCommit(false), 1);
     // A statement of the connection's own first, as a replay's registration would be.
-    ASSERT_EQ(store.connection.Execute("SELECT COUNT(*) FROM Devices"), 1);
+    ASSERT_EQ(store.Connection().Execute("SELECT COUNT(*) FROM Devices"), 1);
     ASSERT_EQ(store.StoreEventRows(group.data(), group.size()), 1);
-    ASSERT_EQ(store.connection.EndTransaction(true), 1);
-    ASSERT_EQ(store.connection.SetAutoCommit(true), 1);
+    ASSERT_EQ(store.Connection().EndTransaction(true), 1);
+    ASSERT_EQ(store.Connection().SetAutoCommit(true), 1);
 
     std::vector<std::string> single = Rows(" WHERE DeviceID = " + std::to_string(deviceId));
     std::vector<std::string> grouped = Rows(" WHERE DeviceID = " + std::to_string(deviceId + 1000));
@@ -118,10 +118,10 @@ TEST_P(PreparedInsertTest, RolledBackGroupLeavesNoRowAndSingleInsertsGoOn) {
     for (int n = 0; n < static_cast<int>(CEventStore::kGroupRows) + 3; ++n) {
         group.push_back(Row(n, deviceId));
     }
-    ASSERT_EQ(store.connection.SetAutoCommit(false), 1);
+    ASSERT_EQ(store.Connection().SetAutoCommit(false), 1);
     ASSERT_EQ(store.StoreEventRows(group.data(), group.size()), 1);
-    ASSERT_EQ(store.connection.EndTransaction(false), 1);
-    ASSERT_EQ(store.connection.SetAutoCommit(true), 1);
+    ASSERT_EQ(store.Connection().EndTransaction(false), 1);
+    ASSERT_EQ(store.Connection().SetAutoCommit(true), 1);
     EXPECT_EQ(Count(), 0);
     ASSERT_EQ(store.StoreEventRow(Row(1, deviceId)), 1);
     EXPECT_EQ(Count(), 1);
@@ -129,11 +129,11 @@ TEST_P(PreparedInsertTest, RolledBackGroupLeavesNoRowAndSingleInsertsGoOn) {
 
 TEST_P(PreparedInsertTest, ANewConnectionPreparesTheInsertAgain) {
     ASSERT_EQ(store.StoreEventRow(Row(1, deviceId)), 1);
-    store.connection.Close();
-    EXPECT_EQ(store.connection.IsPrepared(CEventStore::kOneRowSlot), 0);
+    store.Connection().Close();
+    EXPECT_EQ(store.Connection().IsPrepared(CEventStore::kOneRowSlot), 0);
     ASSERT_EQ(store.OpenDatabase(0), 1);
     ASSERT_EQ(store.StoreEventRow(Row(2, deviceId)), 1);
-    EXPECT_EQ(store.connection.IsPrepared(CEventStore::kOneRowSlot), 1);
+    EXPECT_EQ(store.Connection().IsPrepared(CEventStore::kOneRowSlot), 1);
     EXPECT_EQ(Count(), 2);
 }
 

@@ -64,10 +64,10 @@ std::string Key(const std::string& host, int port) {
 }
 
 void OpenOn(CEventStore& store, const std::string& dataSource) {
-    store.hooks.readDataSourceName = [dataSource] { return dataSource; };
-    store.hooks.showStatusText = [](unsigned, int) {};
-    store.hooks.isRecording = [] { return false; };
-    store.settings.quickConnect = 1;
+    store.SetHooks({.showStatusText = [](unsigned, int) {},
+                    .readDataSourceName = [dataSource] { return dataSource; },
+                    .isRecording = [] { return false; }});
+    store.Settings().quickConnect = 1;
 }
 
 // The rows of query, columns joined with '|'; none when it fails.
@@ -286,7 +286,7 @@ TEST_P(SharedDatabaseTest, RegistrationThatNeverGetsTheTableFailsOnceAndLeavesAu
     } else {
         ASSERT_EQ(holder.Execute("BEGIN IMMEDIATE"), 1);
     }
-    CDeviceRegistration registration(store.connection, store.devicesTable, {3, 50});
+    CDeviceRegistration registration(store.Connection(), store.DevicesTable(), {3, 50});
     EXPECT_EQ(registration.Register(Server("127.0.0.1", 2683)), -1);
     EXPECT_EQ(dialogs.messages.size(), 1u);
 
@@ -301,7 +301,7 @@ TEST_P(SharedDatabaseTest, RegistrationThatNeverGetsTheTableFailsOnceAndLeavesAu
     event.day = 1;
     EXPECT_EQ(store.InsertEvent(1, &event), 1);
     holder.Close();
-    store.connection.Close();
+    store.Connection().Close();
     EXPECT_EQ(Rows(source, "SELECT COUNT(*) FROM Events", 1), std::vector<std::string>{"1"});
     EXPECT_EQ(Rows(source, "SELECT COUNT(*) FROM Devices", 1), std::vector<std::string>{"1"});
     EXPECT_EQ(dialogs.messages.size(), 1u);
@@ -320,7 +320,7 @@ TEST_P(SharedDatabaseTest, CreateTableThatFailsForRealShowsOneDialog) {
     OpenOn(store, dataSource);
     EXPECT_EQ(store.OpenDatabase(1), 0);
     EXPECT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(store.connection.IsConnected(), 0);
+    EXPECT_EQ(store.Connection().IsConnected(), 0);
 }
 
 INSTANTIATE_ON_EACH_DATABASE(SharedDatabaseTest);

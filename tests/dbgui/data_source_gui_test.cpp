@@ -69,21 +69,21 @@ TEST_F(DataSourceGuiTest, BoxListsAllDataSourcesSortedAndShowsTheNameEvenWhenUnl
     EXPECT_EQ(box.currentText(), "Q&Z RFID Tag Database");
     EXPECT_EQ(db::ReadDataSourceName(&box), "Q&Z RFID Tag Database");
     box.setEditText("getippt");
-    EXPECT_EQ(store.hooks.readDataSourceName(), "getippt");
+    EXPECT_EQ(store.Hooks().readDataSourceName(), "getippt");
 }
 
 // Every run starts locked; Ctrl+L twice leaves the box disabled again.
 TEST_F(DataSourceGuiTest, LockTogglesTheBoxAndItsCheckMark) {
     platform::CCmdUI ui;
-    db::OnUpdateLockSelection(store.settings, ui);
+    db::OnUpdateLockSelection(store.Settings(), ui);
     EXPECT_EQ(ui.checked, 1);
-    db::OnLockSelection(&box, store.settings);
+    db::OnLockSelection(&box, store.Settings());
     EXPECT_TRUE(box.isEnabled());
-    db::OnUpdateLockSelection(store.settings, ui);
+    db::OnUpdateLockSelection(store.Settings(), ui);
     EXPECT_EQ(ui.checked, 0);
-    db::OnLockSelection(&box, store.settings);
+    db::OnLockSelection(&box, store.Settings());
     EXPECT_FALSE(box.isEnabled());
-    db::OnUpdateLockSelection(store.settings, ui);
+    db::OnUpdateLockSelection(store.Settings(), ui);
     EXPECT_EQ(ui.checked, 1);
 }
 
@@ -92,12 +92,12 @@ TEST_F(DataSourceGuiTest, LockTogglesTheBoxAndItsCheckMark) {
 TEST_F(DataSourceGuiTest, RequiredLoginShowsTheStoredUserAndKeepsTextsWhenCancelled) {
     const std::string source = dbtest::AddSqliteDataSource();
     db::FillDataSourceList(&box, source);
-    store.settings.userName = "anna";
+    store.Settings().userName = "anna";
     platform::CCmdUI ui;
-    db::OnUpdateLoginRequired(store.settings, ui);
+    db::OnUpdateLoginRequired(store.Settings(), ui);
     EXPECT_EQ(ui.checked, 0);
-    db::OnLoginRequired(store.settings);
-    db::OnUpdateLoginRequired(store.settings, ui);
+    db::OnLoginRequired(store.Settings());
+    db::OnUpdateLoginRequired(store.Settings(), ui);
     EXPECT_EQ(ui.checked, 1);
 
     WhenModal<CLoginDlg>([](CLoginDlg* dialog) {
@@ -109,7 +109,7 @@ TEST_F(DataSourceGuiTest, RequiredLoginShowsTheStoredUserAndKeepsTextsWhenCancel
         dialog->reject();
     });
     EXPECT_EQ(store.OpenDatabase(0), 0);
-    EXPECT_EQ(store.settings.userName, "anna");
+    EXPECT_EQ(store.Settings().userName, "anna");
 
     WhenModal<CLoginDlg>([](CLoginDlg* dialog) {
         dialog->UserNameEdit()->setText("bert");
@@ -117,14 +117,14 @@ TEST_F(DataSourceGuiTest, RequiredLoginShowsTheStoredUserAndKeepsTextsWhenCancel
         dialog->findChild<QPushButton*>("1")->click();
     });
     EXPECT_EQ(store.OpenDatabase(0), 1);
-    EXPECT_EQ(store.settings.userName, "bert");
-    EXPECT_EQ(store.settings.password, "geheim");
+    EXPECT_EQ(store.Settings().userName, "bert");
+    EXPECT_EQ(store.Settings().password, "geheim");
 
     WhenModal<CLoginDlg>([](CLoginDlg* dialog) {
         EXPECT_EQ(dialog->PasswordEdit()->text(), "geheim") << "kept for the rest of the run";
         dialog->reject();
     });
-    store.connection.Close();
+    store.Connection().Close();
     EXPECT_EQ(store.OpenDatabase(0), 0);
 }
 
@@ -133,8 +133,8 @@ TEST_F(DataSourceGuiTest, RequiredLoginShowsTheStoredUserAndKeepsTextsWhenCancel
 TEST_F(DataSourceGuiTest, LoginOfAnUnattendedStartClosesItselfUnlessSomeoneTypes) {
     const std::string source = dbtest::AddSqliteDataSource();
     db::FillDataSourceList(&box, source);
-    store.settings.quickConnect = 0;
-    store.settings.userName = "anna";
+    store.Settings().quickConnect = 0;
+    store.Settings().userName = "anna";
     const auto tick = [](CLoginDlg* dialog, int times) {
         for (int i = 0; i < times; ++i) {
             platform::SendMessage(dialog, platform::WM_TIMER, CDialogCountdown::kTimerId, 0);
@@ -159,7 +159,7 @@ TEST_F(DataSourceGuiTest, LoginOfAnUnattendedStartClosesItselfUnlessSomeoneTypes
     store.MarkUnattendedStart();
     EXPECT_EQ(store.OpenDatabase(0), 0);
     EXPECT_TRUE(counted);
-    EXPECT_EQ(store.settings.userName, "anna") << "closed as Abbrechen";
+    EXPECT_EQ(store.Settings().userName, "anna") << "closed as Abbrechen";
 
     WhenModal<CLoginDlg>([&](CLoginDlg* dialog) {
         EXPECT_EQ(dialog->TimerId(), 0u) << "a login by hand waits";
@@ -220,9 +220,9 @@ TEST_F(DataSourceGuiTest, LoginProposesTheDataSourcesUserWhenTheSettingsHoldNone
             dbtest::AppendDataSource(name, dbtest::kSqliteDriver, entries, true);
         }
         db::FillDataSourceList(&box, name);
-        store.settings.dataSourceName = name;
-        store.settings.userName = c.settingsUser;
-        store.settings.quickConnect = 0;
+        store.Settings().dataSourceName = name;
+        store.Settings().userName = c.settingsUser;
+        store.Settings().quickConnect = 0;
         std::string shown = "(not asked)";
         WhenModal<CLoginDlg>([&shown](CLoginDlg* dialog) {
             shown = dialog->UserNameEdit()->text().toStdString();
@@ -230,7 +230,7 @@ TEST_F(DataSourceGuiTest, LoginProposesTheDataSourcesUserWhenTheSettingsHoldNone
         });
         EXPECT_EQ(store.OpenDatabase(0), 0) << c.what;
         EXPECT_EQ(shown, c.shown) << c.what;
-        EXPECT_EQ(store.settings.userName, c.settingsUser) << "cancelled: " << c.what;
+        EXPECT_EQ(store.Settings().userName, c.settingsUser) << "cancelled: " << c.what;
     }
 }
 
@@ -244,7 +244,7 @@ TEST_F(DataSourceGuiTest, ServerWithoutAPasswordGivenGetsAHintInTheErrorDialog) 
                              {"Servername=127.0.0.1", "Port=" + server.Port(),
                               "Database=" + server.Database(), "Username=" + server.User()});
     db::FillDataSourceList(&box, name);
-    store.settings.dataSourceName = name;
+    store.Settings().dataSourceName = name;
     std::string shown;
     WhenModal<COdbcErrorDlg>([&shown](COdbcErrorDlg* dialog) {
         shown = dialog->MessageEdit()->toPlainText().toStdString();
@@ -289,7 +289,7 @@ TEST_F(DataSourceGuiTest, MissingDataSourceIsSetUpWhenRecordingStarts) {
     EXPECT_TRUE(Entries(box).contains(QString::fromStdString(name)));
     EXPECT_EQ(box.currentText().toStdString(), name);
     EXPECT_EQ(store.RegisterDevice(RfidServer()), 1);
-    store.connection.Close();
+    store.Connection().Close();
     EXPECT_EQ(db::RemoveDataSource(name, 0), 1);
 }
 
@@ -316,7 +316,7 @@ TEST_F(DataSourceGuiTest, RenamingInTheSettingsDialogShowsTheNewName) {
     EXPECT_EQ(box.currentText(), "Nachher");
     EXPECT_TRUE(Entries(box).contains("Nachher"));
     EXPECT_FALSE(Entries(box).contains(QString::fromStdString(source)));
-    EXPECT_EQ(store.settings.dataSourceName, "Nachher");
+    EXPECT_EQ(store.Settings().dataSourceName, "Nachher");
     EXPECT_EQ(db::RemoveDataSource("Nachher", 0), 1);
 }
 

@@ -33,8 +33,8 @@ void ControlTest::SetUp() {
     dataSource = "journal" + std::to_string(dbtest::NextNumber());
     dbtest::AppendDataSource(dataSource, dbtest::kSqliteDriver,
                              {"Database=" + databaseFolder + "/events.db"});
-    store.settings.dataSourceName = dataSource;
-    store.settings.quickConnect = 1;
+    store.Settings().dataSourceName = dataSource;
+    store.Settings().quickConnect = 1;
     session.hooks.showDatabaseState = [this](unsigned id, int) { shownStates.push_back(id); };
     dialogs = std::make_unique<dbtest::ErrorDialogRecorder>();
     previousMessageBox = SetMessageBoxHandler([this](unsigned, const std::string& text) {
@@ -121,7 +121,7 @@ long ControlTest::Count(const std::string& query) {
 
 void ControlTest::ExpectStoredOnceEach(int count) {
     COdbcConnection check;
-    ASSERT_TRUE(check.DriverConnect("DSN=" + store.settings.dataSourceName));
+    ASSERT_TRUE(check.DriverConnect("DSN=" + store.Settings().dataSourceName));
     ASSERT_TRUE(check.Execute("SELECT COUNT(*), COUNT(DISTINCT TagID) FROM Events"));
     ASSERT_TRUE(check.Fetch());
     EXPECT_EQ(check.GetColumnText(1), std::to_string(count));

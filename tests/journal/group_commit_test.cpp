@@ -42,7 +42,7 @@ TEST_F(GroupCommitTest, EventsWaitInTheJournalUntilTheGroupIsDueThenAreStoredOnc
     StartRecorders();
     ASSERT_TRUE(SpinUntil([&] { return Delivered() == 240; }));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 0) << "not due yet";
-    EXPECT_EQ(control.GroupedEvents(), 240u);
+    EXPECT_EQ(control.WaitingEvents(), 240u);
     EXPECT_EQ(JournalLinesOnDisk(), 240u) << "each event is written to the journal at once";
     Stop();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 240) << "stored when recording stops";
@@ -61,7 +61,7 @@ TEST_F(GroupCommitTest, AShortPeriodStoresTheGroupOnTheTicks) {
     ASSERT_TRUE(TickUntil(
         control, [&] { return control.WaitingEvents() == 0; }, 50));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 50);
-    EXPECT_EQ(control.GroupedEvents(), 0u);
+    EXPECT_EQ(control.WaitingEvents(), 0u);
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
@@ -118,7 +118,7 @@ protected:
                 GTEST_SKIP() << "VELTRANA_PG_PORT is not set (scripts/pg_test_server.sh)";
             }
             dataSource = dbtest::AddPgDataSource(*server);
-            store.settings.dataSourceName = dataSource;
+            store.Settings().dataSourceName = dataSource;
         }
     }
     bool Run(const std::vector<std::string>& statements) {
@@ -150,7 +150,7 @@ TEST_P(GroupRollbackTest, AGroupFailingInItsMiddleIsRolledBackWhole) {
     ASSERT_TRUE(RefuseRowsAfterTen());
     StartRecorders();
     ASSERT_TRUE(SpinUntil([&] { return Delivered() == 30; }));
-    EXPECT_EQ(control.GroupedEvents(), 30u);
+    EXPECT_EQ(control.WaitingEvents(), 30u);
     // The stop stores the waiting group in one transaction, which fails at row 11.
     Stop();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 0) << "nothing of the group stays";

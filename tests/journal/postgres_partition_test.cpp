@@ -82,7 +82,7 @@ TEST_F(PostgresPartition, ReadingGoesOnWhileTheServerIsCutOffAndEveryEventIsStor
     }
     OwnPgServer pg;
     ASSERT_TRUE(pg.Start());
-    store.settings.dataSourceName = dbtest::AddPgDataSource(pg.Server(), "partition");
+    store.Settings().dataSourceName = dbtest::AddPgDataSource(pg.Server(), "partition");
 
     // 40 events of 25 bytes a second each: 20 unread seconds would be 20,000 bytes.
     constexpr int kEventsPerServer = 1600;

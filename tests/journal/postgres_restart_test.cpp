@@ -28,7 +28,7 @@ protected:
 TEST_F(PostgresRestart, EveryEventIsStoredOnceAfterTheServerWasAwayForSeconds) {
     OwnPgServer pg;
     ASSERT_TRUE(pg.Start());
-    store.settings.dataSourceName = dbtest::AddPgDataSource(pg.Server(), "restart");
+    store.Settings().dataSourceName = dbtest::AddPgDataSource(pg.Server(), "restart");
 
     RfidSimProcess sim;
     ASSERT_TRUE(
@@ -58,7 +58,7 @@ TEST_F(PostgresRestart, EveryEventIsStoredOnceAfterTheServerWasAwayForSeconds) {
 TEST_F(PostgresRestart, AStartWhileTheServerIsDownRecordsAndStoresEverythingOnceItIsUp) {
     OwnPgServer pg;
     ASSERT_TRUE(pg.Start());
-    store.settings.dataSourceName = dbtest::AddPgDataSource(pg.Server(), "down");
+    store.Settings().dataSourceName = dbtest::AddPgDataSource(pg.Server(), "down");
     ASSERT_TRUE(pg.Control("stop"));
 
     RfidSimProcess sim;
@@ -80,7 +80,7 @@ TEST_F(PostgresRestart, AStartWhileTheServerIsDownRecordsAndStoresEverythingOnce
     EXPECT_EQ(dialogs->messages.size(), 1u) << "the reconnection shows nothing";
 
     COdbcConnection check;
-    ASSERT_TRUE(check.DriverConnect("DSN=" + store.settings.dataSourceName));
+    ASSERT_TRUE(check.DriverConnect("DSN=" + store.Settings().dataSourceName));
     ASSERT_TRUE(check.Execute("SELECT COUNT(*), COUNT(DISTINCT TagID), "
                               "SUM(CASE WHEN DeviceID=1 THEN 1 ELSE 0 END) FROM Events"));
     ASSERT_TRUE(check.Fetch());

@@ -76,11 +76,13 @@ TEST_P(StartUnreachable, RecordsIntoTheJournalAndStoresEveryEventOnceWhenTheData
     }
     int logins = 0;
     if (c.loginCancelled) {
-        store.settings.quickConnect = 0;
-        store.hooks.runLoginDialog = [&](std::string&, std::string&, bool) {
+        store.Settings().quickConnect = 0;
+        EventStoreHooks hooks = store.Hooks();
+        hooks.runLoginDialog = [&](std::string&, std::string&, bool) {
             ++logins;
             return platform::IDCANCEL;
         };
+        store.SetHooks(std::move(hooks));
     }
     ASSERT_TRUE(Start()) << "recording starts without the database";
     EXPECT_EQ(control.State(), State::Reconnecting);

@@ -68,7 +68,7 @@ TEST_F(ControlTest, AnAttemptWaitingForASilentServerHoldsNoTickAndLosesNoEvent) 
 
     // The database is lost, and its data source now leads to the silent server.
     TakeDatabaseAway();
-    store.settings.dataSourceName = silentSource;
+    store.Settings().dataSourceName = silentSource;
     ASSERT_TRUE(TickUntil(control, [&] { return control.ReconnectPending(); }));
     EXPECT_EQ(control.State(), State::Reconnecting);
     EXPECT_EQ(control.ReconnectAttempts(), 1);
@@ -83,7 +83,7 @@ TEST_F(ControlTest, AnAttemptWaitingForASilentServerHoldsNoTickAndLosesNoEvent) 
     // The silent server goes, the database comes back: every event is stored once.
     silent.Close();
     ASSERT_TRUE(SpinUntil([&] { return !control.ReconnectPending(); }));
-    store.settings.dataSourceName = dataSource;
+    store.Settings().dataSourceName = dataSource;
     BringDatabaseBack();
     ASSERT_TRUE(SpinUntil([&] { return Delivered() == 400; }, 20000));
     ASSERT_TRUE(TickUntil(
@@ -104,13 +104,13 @@ TEST_F(ControlTest, AnAttemptStillWaitingWhenRecordingStopsHoldsUpNeitherStopNor
     TakeDatabaseAway();
     TagEvent event{1, {1, 2, 3, 4, 5, 6, 7, 8}, 24, 5, 17, 0, 12, 30, 45, 1};
     EXPECT_EQ(control.InsertEvent(1, &event), 1) << "held by the journal";
-    store.settings.dataSourceName = silentSource;
+    store.Settings().dataSourceName = silentSource;
     ASSERT_TRUE(TickUntil(control, [&] { return control.ReconnectPending(); }));
 
     Stop();
     EXPECT_TRUE(control.ReconnectPending()) << "the stop did not wait for the attempt";
 
-    store.settings.dataSourceName = dataSource;
+    store.Settings().dataSourceName = dataSource;
     BringDatabaseBack();
     ASSERT_TRUE(Start());
     EXPECT_EQ(control.State(), State::Storing);

@@ -110,7 +110,7 @@ bool SessionTest::WaitForCounts(std::size_t index) {
 }
 
 bool SessionTest::DatabaseOpen() {
-    return session->Store().connection.IsConnected();
+    return session->Store().Connection().IsConnected();
 }
 
 long SessionTest::Count(const std::string& query) {

@@ -66,7 +66,7 @@ TEST_P(DatabaseStatisticsTest, CountsAllArrivingAndTodaysEventsPerServer) {
     EXPECT_EQ(unknown->deviceId, -1);
     EXPECT_EQ(deselections, 1);
     EXPECT_FALSE(document.IsModified());
-    EXPECT_EQ(store.connection.IsConnected(), 1) << "left open as it was found";
+    EXPECT_EQ(store.Connection().IsConnected(), 1) << "left open as it was found";
 }
 
 TEST_P(DatabaseStatisticsTest, HostsMatchWithoutLetterCaseAndServersOnlyInTheDatabaseJoin) {
@@ -108,14 +108,14 @@ TEST_P(DatabaseStatisticsTest, EventClassLettersOfNewServersAndAClosedConnection
     RunDirectly(dataSource, {"INSERT INTO Devices (DeviceID, Host, Port, EventClass, Description) "
                              "VALUES ( 1, 'a', 1, 'b', '' ), ( 2, 'b', 1, 'd', '' ), "
                              "( 3, 'c', 1, 'a', '' ), ( 4, 'd', 1, NULL, NULL )"});
-    store.connection.Close();
+    store.Connection().Close();
     Run();
     ASSERT_EQ(document.servers.size(), 4u);
     const int classes[] = {1, 2, 3, 3};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(document.servers[i]->eventClass, classes[i]) << i;
     }
-    EXPECT_EQ(store.connection.IsConnected(), 0) << "closed again as it was found";
+    EXPECT_EQ(store.Connection().IsConnected(), 0) << "closed again as it was found";
 }
 
 TEST_P(DatabaseStatisticsTest, AFailingDevicesQueryLeavesTheStatusColumnAlone) {
@@ -123,7 +123,7 @@ TEST_P(DatabaseStatisticsTest, AFailingDevicesQueryLeavesTheStatusColumnAlone) {
     RfidServer* server = Configure(Server("10.0.0.1", 2683));
     server->deviceId = 3;
     server->statusText = "alt";
-    store.devicesTable = "NoSuchTable";
+    store.SetTableNames(store.EventsTable(), "NoSuchTable");
     Run();
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(server->deviceId, -1);

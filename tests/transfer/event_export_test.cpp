@@ -140,7 +140,7 @@ TEST_P(EventExportTest, AFailedWriteIsReportedAndTheFileIsNotOpened) {
 TEST_P(EventExportTest, AFailingEventQueryLeavesTheHeaderAloneAndIsReported) {
     dbtest::ErrorDialogRecorder dialogs;
     const int id = store.RegisterDevice(Server("10.0.0.1", 2683));
-    store.eventsTable = "NoSuchTable";
+    store.SetTableNames("NoSuchTable", store.DevicesTable());
     EXPECT_EQ(transfer::WriteEventExport(store, id, exportPath, 0).outcome,
               transfer::ExportResult::QueryFailed);
     EXPECT_EQ(FileLines(exportPath).size(), 1u);
@@ -215,17 +215,17 @@ TEST_P(EventExportTest, TheWrittenFileIsOpenedAndACancelledDialogWritesNothing) 
 TEST_P(EventExportTest, TheCommandLeavesTheConnectionAsItFoundIt) {
     const RfidServer server = Server("10.0.0.1", 2683);
     transfer::ExportEvents(store, server, Hooks());
-    EXPECT_EQ(store.connection.IsConnected(), 1) << "recording holds it";
+    EXPECT_EQ(store.Connection().IsConnected(), 1) << "recording holds it";
 
-    store.connection.Close();
+    store.Connection().Close();
     transfer::ExportEvents(store, server, Hooks());
-    EXPECT_EQ(store.connection.IsConnected(), 0);
+    EXPECT_EQ(store.Connection().IsConnected(), 0);
     EXPECT_EQ(openedFiles.size(), 2u);
 }
 
 TEST_P(EventExportTest, AFailedRegistrationStopsWithoutTheDialog) {
     dbtest::ErrorDialogRecorder dialogs;
-    store.devicesTable = "NoSuchTable";
+    store.SetTableNames(store.EventsTable(), "NoSuchTable");
     transfer::ExportEvents(store, Server("10.0.0.1", 2683), Hooks());
     EXPECT_TRUE(shownDialogs.empty());
     EXPECT_TRUE(openedFiles.empty());

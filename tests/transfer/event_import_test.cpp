@@ -120,11 +120,11 @@ TEST_P(EventImportTest, TheCommandWarnsFirstAndPostsTheStatisticsAfterwards) {
     EXPECT_EQ(statisticsShown, 0);
 
     messageAnswer = platform::IDOK;
-    store.connection.Close();
+    store.Connection().Close();
     transfer::ImportEvents(store, Hooks());
     EXPECT_EQ(statisticsShown, 1);
     EXPECT_EQ(messages.size(), 2u) << "no message beyond the warning";
-    EXPECT_EQ(store.connection.IsConnected(), 0) << "a connection made for the import is closed";
+    EXPECT_EQ(store.Connection().IsConnected(), 0) << "a connection made for the import is closed";
     Open(store, dataSource);
     EXPECT_EQ(EventRows(store).size(), 1u);
     EXPECT_EQ(Rows(store, "SELECT DeviceID, Host FROM Devices", 2),
@@ -194,7 +194,7 @@ TEST_P(EventImportTest, AFolderDeviceOrFifoIsRefusedWithMessage226) {
 TEST_P(EventImportTest, AFailedRegistrationStopsTheImport) {
     dbtest::ErrorDialogRecorder dialogs;
     testenv::WriteFile(importPath, kHeader + "E000000000000001\t2020-01-02 03:04:05\t+\t1\r\n");
-    store.devicesTable = "NoSuchTable";
+    store.SetTableNames(store.EventsTable(), "NoSuchTable");
     transfer::ImportEvents(store, Hooks());
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(EventRows(store).empty());
@@ -213,10 +213,10 @@ TEST_P(EventImportTest, TheStatusBarShowsTheProgressNotEveryInsert) {
     // autocommit; to keep this short, the databases commit them without waiting for the
     // disk (SQLite3 also keeps its rollback journal in memory).
     if (IsPostgreSql()) {
-        ASSERT_TRUE(store.connection.Execute("SET synchronous_commit = off"));
+        ASSERT_TRUE(store.Connection().Execute("SET synchronous_commit = off"));
     } else {
-        ASSERT_TRUE(store.connection.Execute("PRAGMA synchronous = OFF"));
-        ASSERT_TRUE(store.connection.Execute("PRAGMA journal_mode = MEMORY"));
+        ASSERT_TRUE(store.Connection().Execute("PRAGMA synchronous = OFF"));
+        ASSERT_TRUE(store.Connection().Execute("PRAGMA journal_mode = MEMORY"));
     }
     transfer::ImportEvents(store, Hooks());
     EXPECT_EQ(Rows(store, "SELECT COUNT(*) FROM Events", 1),

@@ -80,9 +80,9 @@ protected:
         TransferTest::SetUpDatabase();
         // Rows written one by one commit each; the databases need not wait for the disk.
         if (IsPostgreSql()) {
-            ASSERT_TRUE(store.connection.Execute("SET synchronous_commit = off"));
+            ASSERT_TRUE(store.Connection().Execute("SET synchronous_commit = off"));
         } else {
-            ASSERT_TRUE(store.connection.Execute("PRAGMA synchronous = OFF"));
+            ASSERT_TRUE(store.Connection().Execute("PRAGMA synchronous = OFF"));
         }
     }
 
@@ -98,7 +98,7 @@ protected:
     }
 
     void Run(const std::string& statement) {
-        ASSERT_EQ(store.connection.Execute(statement), 1) << statement;
+        ASSERT_EQ(store.Connection().Execute(statement), 1) << statement;
     }
 
     long StoredCount() {
@@ -128,7 +128,7 @@ TEST_P(ImportTransactionsTest, ARefusedLineIsReportedAloneAndTheLinesBeforeItSta
         long refused;
     } cases[] = {{5, 3}, {static_cast<long>(transfer::kImportTransactionRows) + 500, 1200}};
     for (const auto& c : cases) {
-        store.connection.Execute("DELETE FROM Events"); // no rows the first time: SQL_NO_DATA
+        store.Connection().Execute("DELETE FROM Events"); // no rows the first time: SQL_NO_DATA
         Refuse(c.refused);
         testenv::WriteFile(importPath, ImportFile(c.events));
         dbtest::ErrorDialogRecorder dialogs;
@@ -164,7 +164,7 @@ TEST_P(ImportTransactionsTest, ProgressComesBeforeTheFirstLineAndAfterEveryTrans
     transfer::ImportControl control;
     control.progress = [&](const transfer::ImportProgress& p) {
         seen.push_back(p);
-        EXPECT_TRUE(store.connection.IsAutoCommit()) << "no transaction is open";
+        EXPECT_TRUE(store.Connection().IsAutoCommit()) << "no transaction is open";
     };
     const transfer::ImportResult result = transfer::ReadEventImport(store, importPath, control);
     EXPECT_EQ(result.stored, events);
@@ -211,13 +211,13 @@ TEST_P(ImportTransactionsTest, AnEventRecordedBetweenTransactionsSurvivesALaterR
 TEST_P(ImportTransactionsTest, AConnectionMadeAnewMeanwhileStaysOpen) {
     const long rows = static_cast<long>(transfer::kImportTransactionRows);
     testenv::WriteFile(importPath, ImportFile(2 * rows));
-    store.connection.Close();
+    store.Connection().Close();
     transfer::TransferHooks hooks = Hooks();
     hooks.openImportProgress = [this] {
-        return std::make_unique<ReconnectingWindow>(store.connection, "DSN=" + dataSource);
+        return std::make_unique<ReconnectingWindow>(store.Connection(), "DSN=" + dataSource);
     };
     transfer::ImportEvents(store, hooks);
-    EXPECT_EQ(store.connection.IsConnected(), 1);
+    EXPECT_EQ(store.Connection().IsConnected(), 1);
     EXPECT_EQ(StoredCount(), 2 * rows) << "the import goes on on the new connection";
 }
 
@@ -253,12 +253,14 @@ TEST_P(ImportTransactionsTest, AWholeFileWithTheWindowEndsWithoutAMessage) {
 TEST_P(ImportTransactionsTest, OneImportAsksForTheLoginOnce) {
     testenv::WriteFile(importPath, ImportFile(3));
     int logins = 0;
-    store.settings.quickConnect = 0;
-    store.hooks.runLoginDialog = [&logins](std::string&, std::string&, bool) {
+    store.Settings().quickConnect = 0;
+    EventStoreHooks storeHooks = store.Hooks();
+    storeHooks.runLoginDialog = [&logins](std::string&, std::string&, bool) {
         ++logins;
         return platform::IDOK;
     };
-    store.connection.Close();
+    store.SetHooks(std::move(storeHooks));
+    store.Connection().Close();
     COstrelDoc document;
     std::vector<RfidServer*> listed;
     db::StatisticsRows rows;
@@ -270,14 +272,14 @@ TEST_P(ImportTransactionsTest, OneImportAsksForTheLoginOnce) {
     transfer::TransferHooks hooks = Hooks();
     bool statisticsConnected = false;
     hooks.showStatistics = [&] {
-        statisticsConnected = store.connection.IsConnected() != 0;
+        statisticsConnected = store.Connection().IsConnected() != 0;
         db::RunDatabaseStatistics(store, document, rows);
     };
     transfer::ImportEvents(store, hooks);
     EXPECT_EQ(logins, 1);
     EXPECT_TRUE(statisticsConnected);
-    EXPECT_EQ(store.connection.IsConnected(), 0) << "closed after the statistics";
-    store.settings.quickConnect = 1;
+    EXPECT_EQ(store.Connection().IsConnected(), 0) << "closed after the statistics";
+    store.Settings().quickConnect = 1;
     Open(store, dataSource);
     EXPECT_EQ(StoredCount(), 3);
 }

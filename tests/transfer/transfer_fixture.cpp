@@ -49,7 +49,7 @@ void TransferTest::SetUpDatabase() {
     const std::string folder = testenv::MakeTempDir("transfer");
     exportPath = folder + "/export.txt";
     importPath = exportPath;
-    store.hooks.showStatusText = [this](unsigned id, int) { statusTexts.push_back(id); };
+    store.SetStatusTextHook([this](unsigned id, int) { statusTexts.push_back(id); });
     previousMessageBoxes =
         platform::SetMessageBoxHandler([this](unsigned type, const std::string& text) {
             messages.emplace_back(type, text);
@@ -63,7 +63,7 @@ void TransferTest::TearDown() {
 }
 
 void TransferTest::Open(CEventStore& target, const std::string& source) {
-    target.hooks.readDataSourceName = [source] { return source; };
+    target.SetDataSourceNameReader([source] { return source; });
     ASSERT_EQ(target.OpenDatabase(0), 1) << source;
 }
 
@@ -85,7 +85,7 @@ void TransferTest::RunDirectly(const std::string& source,
 
 std::vector<std::string> TransferTest::Rows(CEventStore& target, const std::string& query,
                                             int columns) {
-    return dbtest::QueryRows(target.connection, query, columns)
+    return dbtest::QueryRows(target.Connection(), query, columns)
         .value_or(std::vector<std::string>{});
 }
 

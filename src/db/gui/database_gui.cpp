@@ -20,36 +20,38 @@ void InstallDatabaseDialogs() {
 
 void AttachDatabaseGui(CEventStore& store, std::function<QComboBox*()> dataSourceBox,
                        QWidget* dialogParent) {
-    store.hooks.readDataSourceName = [&store, dataSourceBox] {
+    EventStoreHooks hooks = store.Hooks();
+    hooks.readDataSourceName = [&store, dataSourceBox] {
         QComboBox* box = dataSourceBox ? dataSourceBox() : nullptr;
-        return box ? ReadDataSourceName(box) : store.settings.dataSourceName;
+        return box ? ReadDataSourceName(box) : store.Settings().dataSourceName;
     };
-    store.hooks.runLoginDialog = [&store, dialogParent](std::string& userName,
-                                                        std::string& password, bool unattended) {
+    hooks.runLoginDialog = [&store, dialogParent](std::string& userName, std::string& password,
+                                                  bool unattended) {
         // Without a user of the settings, the one of the data source's entry.
         if (userName.empty()) {
-            userName = DataSourceUserName(store.settings.dataSourceName);
+            userName = DataSourceUserName(store.Settings().dataSourceName);
         }
         return RunLoginDialog(userName, password, unattended, dialogParent);
     };
-    store.hooks.setupDataSource = [&store, dataSourceBox, dialogParent](int otherDriver) {
+    hooks.setupDataSource = [&store, dataSourceBox, dialogParent](int otherDriver) {
         return SetupDataSource(store, dataSourceBox ? dataSourceBox() : nullptr, otherDriver,
                                dialogParent);
     };
+    store.SetHooks(std::move(hooks));
 }
 
 int SetupDataSource(CEventStore& store, QComboBox* dataSourceBox, int otherDriver,
                     QWidget* dialogParent) {
     if (dataSourceBox) {
-        store.settings.dataSourceName = ReadDataSourceName(dataSourceBox);
+        store.Settings().dataSourceName = ReadDataSourceName(dataSourceBox);
     }
     CNewDataSourceDlg dialog(dialogParent);
-    if (!RunDataSourceSetup(store.settings.dataSourceName, otherDriver, dialog,
+    if (!RunDataSourceSetup(store.Settings().dataSourceName, otherDriver, dialog,
                             [&dialog] { dialog.DoModal(); })) {
         return 0;
     }
     if (dataSourceBox) {
-        FillDataSourceList(dataSourceBox, store.settings.dataSourceName);
+        FillDataSourceList(dataSourceBox, store.Settings().dataSourceName);
     }
     return 1;
 }
