@@ -76,6 +76,13 @@ inline std::string AddSqliteDataSource(const std::string& prefix = "lite",
     return name;
 }
 
+// A SQLite3 data source whose file lies in a folder that does not exist.
+inline std::string AddUnreachableSqliteDataSource(const std::string& name) {
+    AppendDataSource(name, kSqliteDriver,
+                     {"Database=" + testenv::Root() + "/no/such/folder/events.db"});
+    return name;
+}
+
 inline std::vector<std::string> PgEntries(const PgServer& server, const std::string& database) {
     return {"Servername=127.0.0.1", "Port=" + server.port, "Database=" + database,
             "Username=" + server.user};

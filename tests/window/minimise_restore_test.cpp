@@ -8,14 +8,14 @@
 #include "link/rfid_server_recorder.h"
 #include "platform/message_box.h"
 #include "recording/recording_session.h"
-#include "recording_fixture.h"
 #include "res/menus.h"
 #include "res/strings.h"
 #include "rfid_sim_process.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
+#include "window_fixture.h"
 
-using namespace rectest;
+using namespace windowtest;
 using namespace platform;
 
 namespace {

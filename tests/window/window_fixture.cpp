@@ -1,4 +1,4 @@
-#include "recording_fixture.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -25,7 +25,7 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
                                                Qt::KeyboardModifiers mods, const QString& text,
                                                bool autorep, ushort count);
 
-namespace rectest {
+namespace windowtest {
 
 namespace {
 db::OdbcErrorHandler previousErrorHandler;
@@ -71,14 +71,6 @@ QColor FromColorRef(unsigned colour) {
 int RecorderCount() {
     int n = 0;
     for (CDeviceRecorder* r = recorderList; r; r = r->next) {
-        ++n;
-    }
-    return n;
-}
-
-int SocketCount() {
-    int n = 0;
-    for (CAsyncTcpSocket* s = socketList; s; s = s->Next()) {
         ++n;
     }
     return n;
@@ -175,4 +167,4 @@ bool RecordingTest::WaitForCounts(int row, int timeoutMs) {
         timeoutMs);
 }
 
-} // namespace rectest
+} // namespace windowtest

@@ -6,11 +6,11 @@
 
 #include "config/ostrel_doc.h"
 #include "link/rfid_server_recorder.h"
-#include "recording_fixture.h"
 #include "rfid_sim_process.h"
 #include "ui/ostrel_view.h"
+#include "window_fixture.h"
 
-using namespace rectest;
+using namespace windowtest;
 
 namespace {
 

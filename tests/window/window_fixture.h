@@ -21,7 +21,7 @@ class CMainFrame;
 class CDeviceRecorder;
 class RfidServer;
 
-namespace rectest {
+namespace windowtest {
 
 // Processes events until done() holds or timeoutMs has passed; returns done().
 bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
@@ -40,7 +40,6 @@ QColor PaintedBackground(COstrelView& view);
 QColor FromColorRef(unsigned colour);
 
 int RecorderCount();
-int SocketCount();
 
 // A key typed in widget as the keyboard does it: the window's shortcuts first.
 void TypeKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers);
@@ -93,4 +92,4 @@ protected:
     std::function<int(const std::string&)> onOdbcError;
 };
 
-} // namespace rectest
+} // namespace windowtest
