@@ -135,12 +135,10 @@ TEST_P(OnSqlite, ARefusedStartLeavesNothingRunning) {
     AddServer(sim.Port(0));
     onOdbcError = [](const std::string&) { return IDCANCEL; };
     bool offered = false;
-    EventStoreHooks hooks = session->Store().Hooks();
-    hooks.setupDataSource = [&](int) {
+    const dbtest::DataSourceSetup setup([&](std::string&, int) {
         offered = true;
         return 0;
-    };
-    session->Store().SetHooks(std::move(hooks));
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         offered = false;
