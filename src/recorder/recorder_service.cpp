@@ -18,11 +18,11 @@
 namespace recorder {
 
 CRecorderService::CRecorderService() {
-    session.hooks.showDatabaseState = [this](unsigned id, int waiting) {
-        OnDatabaseState(id, waiting);
-    };
-    // A signal during a long registration at the start ends it rather than waiting for it.
-    session.hooks.stopRequested = [] { return platform::PollTerminationSignal(); };
+    session.SetHooks({
+        .showDatabaseState = [this](unsigned id, int waiting) { OnDatabaseState(id, waiting); },
+        // A signal during a long registration at the start ends it rather than waiting for it.
+        .stopRequested = [] { return platform::PollTerminationSignal(); },
+    });
     statusTimer.setInterval(kStatusIntervalMs);
     QObject::connect(&statusTimer, &QTimer::timeout,
                      [this] { manager.Status(ServiceStatusText(session)); });

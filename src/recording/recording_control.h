@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "db/event_row.h"
@@ -123,7 +124,7 @@ public:
     // The "GroupCommitMs" of this run (read at Start); 0 = every event stored at once.
     int GroupCommitMs() const { return groupCommitMs; }
 
-    RecordingHooks hooks;
+    void SetHooks(RecordingHooks newHooks) { hooks = std::move(newHooks); }
 
 private:
     enum class Outcome { Stored, Lost, Failed };
@@ -224,4 +225,5 @@ private:
     std::vector<EventRow> replayRows;
     // When the group that the first waiting entry began is to be stored.
     std::chrono::steady_clock::time_point groupDue;
+    RecordingHooks hooks;
 };

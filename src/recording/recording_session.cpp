@@ -24,17 +24,21 @@ CRecordingSession::CRecordingSession() : store(std::make_unique<CEventStore>()),
         .isRecording = [this] { return hooks.isRecording ? hooks.isRecording() : false; },
         .stopRequested = [this] { return hooks.stopRequested ? hooks.stopRequested() : false; },
     });
-    control.hooks.showDatabaseState = [this](unsigned id, int waiting) {
-        if (hooks.showDatabaseState) {
-            hooks.showDatabaseState(id, waiting);
-        }
-    };
-    control.hooks.isWindowShown = [this] { return hooks.isWindowShown && hooks.isWindowShown(); };
-    control.hooks.showStatusChanges = [this] {
-        if (hooks.showStatusChanges) {
-            hooks.showStatusChanges();
-        }
-    };
+    control.SetHooks({
+        .showDatabaseState =
+            [this](unsigned id, int waiting) {
+                if (hooks.showDatabaseState) {
+                    hooks.showDatabaseState(id, waiting);
+                }
+            },
+        .showStatusChanges =
+            [this] {
+                if (hooks.showStatusChanges) {
+                    hooks.showStatusChanges();
+                }
+            },
+        .isWindowShown = [this] { return hooks.isWindowShown && hooks.isWindowShown(); },
+    });
 }
 
 CRecordingSession::~CRecordingSession() = default;

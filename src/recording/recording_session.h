@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unordered_map>
@@ -38,21 +39,22 @@ struct RecordedServerReport {
     long events = 0;
 };
 
+// Every member has an initializer, so that callers may fill some by name.
 struct RecordingSessionHooks {
     // Around database work: string stringId, formatted with value, where the user sees it.
-    std::function<void(unsigned stringId, int value)> showStatusText;
+    std::function<void(unsigned stringId, int value)> showStatusText{};
     // The database state while recording: string stringId formatted with the number of
     // waiting events, or stringId 0 when all is well again.
-    std::function<void(unsigned stringId, int waiting)> showDatabaseState;
+    std::function<void(unsigned stringId, int waiting)> showDatabaseState{};
     // Once per tick while recorders reported a change of their status text.
-    std::function<void()> showStatusChanges;
+    std::function<void()> showStatusChanges{};
     // Whether recording counts as on for the user (the application's flag).
-    std::function<bool()> isRecording;
+    std::function<bool()> isRecording{};
     // Asked between the statements of a long registration: true ends it (the program is
     // about to end).
-    std::function<bool()> stopRequested;
+    std::function<bool()> stopRequested{};
     // Whether the window is shown: then a missing login is asked for again at a reconnect.
-    std::function<bool()> isWindowShown;
+    std::function<bool()> isWindowShown{};
 };
 
 class CRecordingSession : public platform::CMsgTarget {
@@ -102,7 +104,10 @@ public:
     // Servers logged in and reporting now.
     int ConnectedServers() const;
 
-    RecordingSessionHooks hooks;
+    const RecordingSessionHooks& Hooks() const { return hooks; }
+    // Replaces every hook; a caller that fills some keeps the others: take Hooks(), change
+    // it, set it.
+    void SetHooks(RecordingSessionHooks newHooks) { hooks = std::move(newHooks); }
 
 private:
     platform::LRESULT DeliverTagEvent(platform::WPARAM wParam, platform::LPARAM lParam);
@@ -122,6 +127,7 @@ private:
     // waits for them.
     int deliveryDepth = 0;
     bool stopPending = false;
+    RecordingSessionHooks hooks;
 };
 
 namespace recording {

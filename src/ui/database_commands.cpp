@@ -25,13 +25,13 @@ void CDatabaseCommands::AttachEventStore() {
         dialogs =
             std::make_unique<db::CDataSourceDialogs>([this] { return DataSourceBox(); }, &list);
     }
-    session.hooks.showStatusText = [this](unsigned id, int value) {
-        list.ShowStatusText(id, value);
-    };
-    session.hooks.isRecording = [this] { return list.IsRecording(); };
-    session.SetCommandTarget(&list);
+    RecordingSessionHooks hooks = session.Hooks();
+    hooks.showStatusText = [this](unsigned id, int value) { list.ShowStatusText(id, value); };
+    hooks.isRecording = [this] { return list.IsRecording(); };
     // A signal during a long registration at the start ends it rather than waiting for it.
-    session.hooks.stopRequested = [] { return platform::PollTerminationSignal(); };
+    hooks.stopRequested = [] { return platform::PollTerminationSignal(); };
+    session.SetHooks(std::move(hooks));
+    session.SetCommandTarget(&list);
 }
 
 QComboBox* CDatabaseCommands::DataSourceBox() const {

@@ -79,7 +79,7 @@ COstrelView::COstrelView(COstrelDoc& document, QWidget* parent, CRecordingSessio
 
 COstrelView::~COstrelView() {
     // The session may outlive the view: nothing of it reaches the view any more.
-    session.hooks = {};
+    session.SetHooks({});
     session.SetCommandTarget(nullptr);
 }
 

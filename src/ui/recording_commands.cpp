@@ -12,12 +12,13 @@ using namespace platform;
 
 CRecordingCommands::CRecordingCommands(COstrelView& list, CRecordingSession& session)
     : list(list), session(session) {
-    session.hooks.showDatabaseState = [this](unsigned id, int waiting) {
-        ShowDatabaseState(id, waiting);
-    };
-    session.hooks.isWindowShown = [this] {
+    RecordingSessionHooks hooks = session.Hooks();
+    hooks.showDatabaseState = [this](unsigned id, int waiting) { ShowDatabaseState(id, waiting); };
+    hooks.isWindowShown = [this] {
         return !this->list.IsMinimized() && this->list.window()->isVisible();
     };
+    hooks.showStatusChanges = [this] { ShowStatusChanges(); };
+    session.SetHooks(std::move(hooks));
 }
 
 void CRecordingCommands::OnRecordStartStop() {
@@ -47,7 +48,6 @@ std::vector<RfidServer*> CRecordingCommands::ServerRecords() {
 }
 
 void CRecordingCommands::StartRecording() {
-    session.hooks.showStatusChanges = [this] { ShowStatusChanges(); };
     list.ShowStatusText(res::str::DatabaseAccess, 0);
     // A configuration that another program records into the same data source is refused;
     // a server listed twice is fetched once.

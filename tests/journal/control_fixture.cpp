@@ -35,7 +35,8 @@ void ControlTest::SetUp() {
                              {"Database=" + databaseFolder + "/events.db"});
     store.Settings().dataSourceName = dataSource;
     store.Settings().quickConnect = 1;
-    session.hooks.showDatabaseState = [this](unsigned id, int) { shownStates.push_back(id); };
+    session.SetHooks(
+        {.showDatabaseState = [this](unsigned id, int) { shownStates.push_back(id); }});
     dialogs = std::make_unique<dbtest::ErrorDialogRecorder>();
     previousMessageBox = SetMessageBoxHandler([this](unsigned, const std::string& text) {
         messages.push_back(text);

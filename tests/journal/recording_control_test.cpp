@@ -273,10 +273,12 @@ TEST_F(ControlTest, ADialogOfAFailureInTheTickLeavesTheTicksRunning) {
     ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "10"}));
     AddServer(sim.Port(0));
     int reportedWaiting = 0;
-    session.hooks.showDatabaseState = [&](unsigned id, int waiting) {
+    RecordingSessionHooks hooks = session.Hooks();
+    hooks.showDatabaseState = [&](unsigned id, int waiting) {
         shownStates.push_back(id);
         reportedWaiting = waiting;
     };
+    session.SetHooks(std::move(hooks));
     int opened = 0;
     bool ticksRanWhileOpen = false;
     struct RestoreHandler {

@@ -49,11 +49,11 @@ void SessionTest::SetUpDatabase() {
     session->DatabaseSettings().dataSourceName = dataSource;
     session->DatabaseSettings().quickConnect = 1;
     session->SetCommandTarget(&command);
-    session->hooks.isRecording = [this] { return Recording(); };
-    session->hooks.showStatusChanges = [this] { ++statusChanges; };
-    session->hooks.showDatabaseState = [this](unsigned id, int waiting) {
-        states.emplace_back(id, waiting);
-    };
+    session->SetHooks({
+        .showDatabaseState = [this](unsigned id, int waiting) { states.emplace_back(id, waiting); },
+        .showStatusChanges = [this] { ++statusChanges; },
+        .isRecording = [this] { return Recording(); },
+    });
     previousErrorHandler = db::SetOdbcErrorHandler([this](const std::string& text) {
         odbcErrors.push_back(text);
         return onOdbcError ? onOdbcError(text) : IDOK;

@@ -54,10 +54,12 @@ TEST_P(StatusCoalescing, NoticesAreReportedOnceAtTheNextTick) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     std::vector<std::vector<bool>> reports;
-    session->hooks.showStatusChanges = [&] {
+    RecordingSessionHooks hooks = session->Hooks();
+    hooks.showStatusChanges = [&] {
         const recording::CStatusNotices& notices = session->Control().StatusNotices();
         reports.push_back({notices.IsChanged(first), notices.IsChanged(second)});
     };
+    session->SetHooks(std::move(hooks));
     DeliverPostedMessages();
     Tick();
     reports.clear();

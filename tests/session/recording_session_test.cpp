@@ -40,8 +40,10 @@ protected:
         session.DatabaseSettings().dataSourceName = dataSource;
         session.DatabaseSettings().quickConnect = 1;
         session.SetCommandTarget(&target);
-        session.hooks.showStatusChanges = [this] { ++statusChanges; };
-        session.hooks.showDatabaseState = [this](unsigned id, int) { states.push_back(id); };
+        session.SetHooks({
+            .showDatabaseState = [this](unsigned id, int) { states.push_back(id); },
+            .showStatusChanges = [this] { ++statusChanges; },
+        });
     }
     void TearDown() override {
         if (session.IsRunning()) {
@@ -144,11 +146,13 @@ TEST_P(SessionTest, AStopDuringADeliveryIsPostedAfterIt) {
 
     // The status text shown around the insert is the moment inside the delivery.
     bool deferred = false;
-    session.hooks.showStatusText = [&](unsigned, int) {
+    RecordingSessionHooks hooks = session.Hooks();
+    hooks.showStatusText = [&](unsigned, int) {
         if (!deferred) {
             deferred = session.DeferStop();
         }
     };
+    session.SetHooks(std::move(hooks));
     ASSERT_TRUE(eventloop::SpinUntil([&] { return !target.commands.empty(); }));
     EXPECT_TRUE(deferred);
     EXPECT_EQ(Delivered(), 1);
