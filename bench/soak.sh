@@ -7,7 +7,8 @@
 # beside the rows stored and the events its peers had not read when their connections
 # closed. Everything lives in a fresh temporary folder.
 #   bash bench/soak.sh [SECONDS] [SERVERS]      (build dir: $BUILD, default build)
-# With SOAK_PROGRAM=recorder the run is that of veltrana-recorder instead of veltrana -R.
+# With SOAK_PROGRAM=recorder the run is that of veltrana-recorder instead of veltrana -R;
+# SOAK_GROUP_COMMIT_MS=N records with grouped commits of N ms instead of autocommit.
 set -u
 seconds=${1:-480}
 servers=${2:-200}
@@ -19,6 +20,11 @@ chmod 700 "$dir/run"
 export HOME=$dir/home XDG_DATA_HOME=$dir/home/.local/share XDG_CONFIG_HOME=$dir/home/.config \
     XDG_RUNTIME_DIR=$dir/run ODBCINI=$dir/home/.odbc.ini QT_QPA_PLATFORM=offscreen
 : >"$ODBCINI"
+if [ -n "${SOAK_GROUP_COMMIT_MS:-}" ]; then
+    mkdir -p "$XDG_CONFIG_HOME/Quessel & Zarn"
+    printf '[Settings]\nGroupCommitMs=%s\n' "$SOAK_GROUP_COMMIT_MS" \
+        >"$XDG_CONFIG_HOME/Quessel & Zarn/Veltrana.ini"
+fi
 
 # The simulator ends when its standard input closes: a fifo held open for the run.
 mkfifo "$dir/sim-in"
