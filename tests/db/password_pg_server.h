@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -89,11 +88,18 @@ private:
     // Sets the password while the server still trusts, then makes it check passwords.
     bool RequirePasswords() {
         const std::string hbaPath = socketDir + "/data/pg_hba.conf";
+        // Every "host DATABASE USER ADDRESS trust" line checks passwords instead.
         std::ifstream in(hbaPath);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string checked = std::regex_replace(
-            text.str(), std::regex(R"((\n\s*host\s+\S+\s+\S+\s+\S+\s+)trust)"), "$1scram-sha-256");
+        std::string checked;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            std::string kind, forDatabase, forUser, address, method;
+            if (fields >> kind >> forDatabase >> forUser >> address >> method && kind == "host" &&
+                method == "trust") {
+                line.replace(line.rfind("trust"), 5, "scram-sha-256");
+            }
+            checked += line + "\n";
+        }
         COdbcConnection admin;
         std::string escaped;
         for (const char c : std::string(kPassword)) {
