@@ -109,7 +109,10 @@ TEST_P(MinimiseRestore, HidesOnlyWhileRecordingWithNothingUnsaved) {
         EXPECT_TRUE(shell.operations.empty());
     }
     if (c.recording) {
-        EXPECT_EQ(StatusCell(View(), 0), Doc().servers[0]->recorder->GetStatusText());
+        // The recorder goes on counting between two ticks; the cell catches up at a tick.
+        EXPECT_TRUE(SpinUntil([&] {
+            return StatusCell(View(), 0) == Doc().servers[0]->recorder->GetStatusText();
+        })) << StatusCell(View(), 0);
         EXPECT_NE(StatusCell(View(), 0).find("direkt gemeldete"), std::string::npos);
         EXPECT_EQ(StatusCell(View(), 1), res::LoadStr(res::str::DeviceDisabled));
     } else {
