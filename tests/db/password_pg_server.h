@@ -40,6 +40,16 @@ public:
     const std::string& User() const { return user; }
     const std::string& Database() const { return database; }
 
+    // A new data source (named prefix and a number) for this server with its user and no
+    // password: the login has to bring it.
+    std::string AddDataSourceWithoutPassword(const std::string& prefix) const {
+        const std::string name = prefix + std::to_string(NextNumber());
+        AppendDataSource(
+            name, kPgDriver,
+            {"Servername=127.0.0.1", "Port=" + port, "Database=" + database, "Username=" + user});
+        return name;
+    }
+
     // The form's attributes for this server with password.
     db::DataSourceAttributes Attributes(const std::string& password) const {
         return {{"Servername", "127.0.0.1"},

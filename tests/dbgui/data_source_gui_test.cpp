@@ -244,10 +244,7 @@ TEST_F(DataSourceGuiTest, ServerWithoutAPasswordGivenGetsAHintInTheErrorDialog) 
     if (!server.Ready()) {
         GTEST_SKIP() << "no PostgreSQL server to start";
     }
-    const std::string name = "nopass" + std::to_string(dbtest::NextNumber());
-    dbtest::AppendDataSource(name, dbtest::kPgDriver,
-                             {"Servername=127.0.0.1", "Port=" + server.Port(),
-                              "Database=" + server.Database(), "Username=" + server.User()});
+    const std::string name = server.AddDataSourceWithoutPassword("nopass");
     db::FillDataSourceList(&box, name);
     store.Settings().dataSourceName = name;
     std::string shown;

@@ -368,10 +368,7 @@ TEST(RecorderLogin, ComesFromThePgpassFileEvenWhenTheSettingsAskForALogin) {
         GTEST_SKIP() << "no PostgreSQL server that checks passwords";
     }
     // The data source names no password; ~/.pgpass holds it, readable by its owner only.
-    const std::string source = "pgpass" + std::to_string(dbtest::NextNumber());
-    dbtest::AppendDataSource(source, dbtest::kPgDriver,
-                             {"Servername=127.0.0.1", "Port=" + server.Port(),
-                              "Database=" + server.Database(), "Username=" + server.User()});
+    const std::string source = server.AddDataSourceWithoutPassword("pgpass");
     const std::string pgpass = testenv::Root() + "/.pgpass";
     ASSERT_TRUE(testenv::WriteFile(pgpass, "127.0.0.1:" + server.Port() + ":" + server.Database() +
                                                ":" + server.User() + ":" +

@@ -130,10 +130,7 @@ TEST_F(RecordStartStop, ALoginCancelledAtTheStartIsAskedForAgainWhileTheWindowIs
     if (!pg.Ready()) {
         GTEST_SKIP() << "no PostgreSQL server for the tests";
     }
-    dataSource = "login" + std::to_string(dbtest::NextNumber());
-    dbtest::AppendDataSource(dataSource, dbtest::kPgDriver,
-                             {"Servername=127.0.0.1", "Port=" + pg.Port(),
-                              "Database=" + pg.Database(), "Username=" + pg.User()});
+    dataSource = pg.AddDataSourceWithoutPassword("login");
     platform::WriteProfileInt("Settings", "QuickConnect", 0);
     RfidSimProcess sim;
     ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "5"}));
