@@ -94,6 +94,7 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
     // Entries left by an earlier run are due at once.
     groupDue = std::chrono::steady_clock::time_point::min();
     registered = false;
+    journalBacklog = false;
     journalRetryTicks = 0;
     // Recording does not wait for the database: when it cannot be opened, the events go to
     // the journal and the control reconnects by itself. Only a data source that does not
@@ -175,6 +176,8 @@ void CRecordingControl::OpenJournal() {
     if (!journal.Open(path)) {
         journalFailurePending = true;
     }
+    // What an earlier run left waits beside this run's groups.
+    journalBacklog = journalBacklog || journal.PendingCount() > 0;
     if (!unacknowledged.IsOpen()) {
         unacknowledged.Open(path + ".unacknowledged");
     }
@@ -323,8 +326,12 @@ void CRecordingControl::Tick() {
     const auto nextTick =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs);
     if (state == DatabaseState::Storing && GroupDueBy(nextTick)) {
-        // The live connections first: what they have sent is stored before the journal.
-        rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
+        // Before a backlog's slice the live connections are read first, so that what they
+        // have sent is stored before the journal. A group of their own events needs no
+        // such pass (it would ask every socket once per group).
+        if (journalBacklog) {
+            rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
+        }
         if (state == DatabaseState::Storing && GroupDueBy(nextTick)) {
             DrainJournal();
         }

@@ -223,6 +223,9 @@ private:
     int shownWaiting = -1;
     int groupCommitMs = 0;
     std::vector<EventRow> replayRows;
+    // The journal holds entries that are no group of grouped commits: an outage's, a held
+    // statement's or an earlier run's, which may take many slices to drain.
+    bool journalBacklog = false;
     // When the group that the first waiting entry began is to be stored.
     std::chrono::steady_clock::time_point groupDue;
     RecordingHooks hooks;

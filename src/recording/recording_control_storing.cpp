@@ -138,6 +138,7 @@ CRecordingControl::Outcome CRecordingControl::Classify(const std::string& sqlSta
 
 int CRecordingControl::Journalize(const recording::RecordedServer* server, const EventRow& row) {
     if (AppendToJournal(server, row)) {
+        journalBacklog = true;
         return 1;
     }
     if (server && server->connection) {
@@ -193,6 +194,9 @@ void CRecordingControl::DrainJournal() {
     ReplayInTransactions();
     if (shown) {
         store.ShowStatusText(res::str::Ready);
+    }
+    if (journal.PendingCount() == 0) {
+        journalBacklog = false;
     }
 }
 
