@@ -1,8 +1,7 @@
-// What noting a buffered event costs beside storing it: one fetch of a server's buffer
-// of 1,000 events, first new (each held and noted with one write), then sent again after
-// a restart (each matched against the notes, nothing held), and the server's answer to
-// the 770 that forgets the notes. The hold itself is left out (it does nothing here).
-#include <QTemporaryDir>
+// What noting a buffered event costs beside holding it: one fetch of a server's buffer
+// of 1,000 events, first new (each held and noted; the note is the hold's own journal
+// line, left out here), then sent again (each matched against the notes, nothing held),
+// and the server's answer to the 770 that forgets the notes.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -25,17 +24,10 @@ TagEvent Event(int n) {
     return event;
 }
 
-std::string NotesPath(const QTemporaryDir& folder) {
-    return folder.filePath("bench.journal.unacknowledged").toStdString();
-}
-
-const recording::CUnacknowledgedBuffers::Hold kHold =
-    [](const TagEvent&, const std::function<void()>&) { return 1; };
+const recording::CUnacknowledgedBuffers::Hold kHold = [](const TagEvent&) { return 1; };
 
 void BM_NoteNewBuffer(benchmark::State& state) {
-    QTemporaryDir folder;
     recording::CUnacknowledgedBuffers notes;
-    notes.Open(NotesPath(folder));
     unsigned fetch = 0;
     for (auto _ : state) {
         ++fetch;
@@ -50,9 +42,7 @@ void BM_NoteNewBuffer(benchmark::State& state) {
 BENCHMARK(BM_NoteNewBuffer)->Unit(benchmark::kMicrosecond)->Repetitions(4);
 
 void BM_MatchBufferSentAgain(benchmark::State& state) {
-    QTemporaryDir folder;
     recording::CUnacknowledgedBuffers notes;
-    notes.Open(NotesPath(folder));
     for (int n = 0; n < kBufferEvents; ++n) {
         notes.Deliver("127.0.0.1", 2683, 1, Event(n), kHold);
     }

@@ -50,7 +50,8 @@ double BareRowsPerSecond(const std::string& source) {
 // The journal that an outage left for source: kEntries events of one server.
 bool WriteJournal(const std::string& source, const RfidServer& server) {
     CEventJournal journal;
-    if (!journal.Open(recording::JournalPathFor(source))) {
+    if (journal.Open(recording::JournalFolderFor(source, {})) !=
+        CEventJournal::OpenResult::Opened) {
         return false;
     }
     EventRow row{};
@@ -59,7 +60,8 @@ bool WriteJournal(const std::string& source, const RfidServer& server) {
     std::strcpy(row.recorded, "2024-05-17 12:30:45");
     for (int i = 0; i < kEntries; ++i) {
         std::snprintf(row.tagId, sizeof row.tagId, "%016X", i);
-        if (!journal.Append(server.host, server.port, server.eventClass, server.comment, row)) {
+        if (!journal.Append(JournalLineKind::Event, server.host, server.port, server.eventClass,
+                            server.comment, row)) {
             return false;
         }
     }

@@ -51,6 +51,8 @@ public:
     virtual void OnReceive();
     virtual void OnSend();
     virtual void OnPeriod();
+    // The next period is a whole period from now.
+    void RestartCountdown() { tickCountdown = reloadTicks; }
     virtual void OnTick();
     // Posts WM_SOCKET_STATUS to the notification window with param, or with owner when
     // param is null.

@@ -41,6 +41,7 @@ void CRfidServerConnection::Connect() {
     passwordRequested = 0;
     bufferedSeen = 0;
     readPending = 0;
+    fetchOpen = 0;
     ++connectSerial;
     CAsyncTcpSocket::Connect();
 }
@@ -58,7 +59,9 @@ void CRfidServerConnection::OnConnect(int error) {
 }
 
 void CRfidServerConnection::OnPeriod() {
-    if (eventClass != kEventClassDirect) {
+    // While a fetched buffer waits for the answer to its 770, the server still holds it and
+    // would send it again: no new 769 until then.
+    if (eventClass != kEventClassDirect && !fetchOpen) {
         SendCommand(MSG_BUFFERED, nullptr, 0);
     }
 }
@@ -75,6 +78,7 @@ bool CRfidServerConnection::SendCommand(std::uint16_t type, const void* data, in
                                               static_cast<std::uint8_t>((total >> 8) & 0xFF)};
     if (type == MSG_BUFFERED) {
         ++bufferFetches;
+        fetchOpen = 1;
     }
     if (Send(header, kHeaderSize, 0) < 0) {
         return false;
@@ -152,14 +156,20 @@ void CRfidServerConnection::OnReceive() {
                 Disconnect(StateWaiting, reloadTicks);
                 return;
             }
+            // The next period fetches the same buffer again.
+            fetchOpen = 0;
             break;
         }
         SendCommand(MSG_BUFFER_END, nullptr, 0);
         break;
     case MSG_BUFFER_END:
         rfidlink::NoteBufferAcknowledged(*this);
+        fetchOpen = 0;
         if (eventClass == kEventClassBuffered) {
             Disconnect(StateWaiting, reloadTicks);
+        } else {
+            // The fetch interval counts from the end of the fetch.
+            RestartCountdown();
         }
         break;
     case MSG_ERROR_FF00:

@@ -94,6 +94,8 @@ private:
     // the receive state of the next one alone.
     unsigned connectSerial = 0;
     unsigned bufferFetches = 0;
+    // A 769 was sent and the answer to its 770 has not come yet.
+    int fetchOpen = 0;
 
     std::uint16_t MessageType() const;
     int MessageLength() const;

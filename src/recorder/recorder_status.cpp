@@ -18,6 +18,8 @@ const char* StateName(CRecordingControl::DatabaseState state) {
         return "storing";
     case CRecordingControl::DatabaseState::Reconnecting:
         return "reconnecting";
+    case CRecordingControl::DatabaseState::Retrying:
+        return "retrying";
     case CRecordingControl::DatabaseState::Held:
     default:
         return "held";

@@ -1,15 +1,17 @@
 #include "recording/event_journal.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -17,14 +19,18 @@
 
 namespace {
 
-// The first line: a fixed width, so that its offset is rewritten in place.
-constexpr char kHeaderPrefix[] = "VELTRANA-JOURNAL 1 replayed-up-to ";
+// The first line of a segment: a fixed width, so that its hint is rewritten in place.
+constexpr char kHeaderPrefix[] = "VELTRANA-JOURNAL 2 stored-hint ";
+// The first line of the older single-file journal, which Adopt takes over.
+constexpr char kOlderHeaderPrefix[] = "VELTRANA-JOURNAL 1 replayed-up-to ";
 constexpr std::size_t kOffsetDigits = 20;
 constexpr std::uint64_t kHeaderSize = sizeof kHeaderPrefix - 1 + kOffsetDigits + 1;
 constexpr std::size_t kReadChunk = 64 * 1024;
-// Longer than any event line, its fields escaped: such a line is unreadable, and only
+// Longer than any journal line, its fields escaped: such a line is unreadable, and only
 // this much of it is kept in memory.
 constexpr std::size_t kMaxLineSize = 4096;
+constexpr char kSegmentSuffix[] = ".journal";
+constexpr char kLockName[] = "lock";
 
 // Appends size bytes of data to a line that is read, up to kMaxLineSize and one byte more.
 void AppendBounded(std::string& line, const char* data, std::size_t size) {
@@ -32,6 +38,86 @@ void AppendBounded(std::string& line, const char* data, std::size_t size) {
         line.append(data, std::min(size, kMaxLineSize + 1 - line.size()));
     }
 }
+
+std::string HeaderLine(std::uint64_t hint) {
+    char header[kHeaderSize + 1];
+    std::snprintf(header, sizeof header, "%s%0*llu\n", kHeaderPrefix,
+                  static_cast<int>(kOffsetDigits), static_cast<unsigned long long>(hint));
+    return std::string(header, kHeaderSize);
+}
+
+// The number in a first line that begins with prefix and ends after its digits; false
+// when the line is not such a line.
+bool ParseHeader(const std::string& first, const char* prefix, std::uint64_t& number) {
+    const std::size_t length = std::strlen(prefix);
+    if (first.size() != length + kOffsetDigits || first.compare(0, length, prefix) != 0) {
+        return false;
+    }
+    number = 0;
+    for (std::size_t i = length; i < first.size(); ++i) {
+        if (first[i] < '0' || first[i] > '9') {
+            return false;
+        }
+        number = number * 10 + static_cast<std::uint64_t>(first[i] - '0');
+    }
+    return true;
+}
+
+// Segment numbers begin with the clock (microseconds): a journal folder made again after
+// its loss never reuses a number that the database may still name.
+std::uint64_t FirstSegmentNumber() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::max<long long>(1, std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+}
+
+bool SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = recording::SyncData(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Reads a file line by line from offset to end: line(text, lineEnd) for each complete
+// line (at most kMaxLineSize and one byte of it); returns the end of the last complete line.
+template <typename OnLine>
+std::uint64_t ReadLines(int fd, std::uint64_t offset, std::uint64_t end, OnLine onLine) {
+    std::vector<char> buffer(kReadChunk);
+    std::string partial;
+    std::uint64_t lastLineEnd = offset;
+    while (offset < end) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - offset));
+        const ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(offset));
+        if (got <= 0) {
+            break;
+        }
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+            if (buffer[i] != '\n') {
+                continue;
+            }
+            AppendBounded(partial, buffer.data() + begin, i - begin);
+            lastLineEnd = offset + i + 1;
+            if (!onLine(partial, lastLineEnd)) {
+                return lastLineEnd;
+            }
+            partial.clear();
+            begin = i + 1;
+        }
+        AppendBounded(partial, buffer.data() + begin, static_cast<std::size_t>(got) - begin);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return lastLineEnd;
+}
+
+bool ParseBounded(const std::string& text, JournalEntry& entry) {
+    return text.size() <= kMaxLineSize && ParseJournalLine(text, entry);
+}
+
 } // namespace
 
 CEventJournal::~CEventJournal() {
@@ -44,141 +130,293 @@ bool CEventJournal::Fail(int error) {
     return false;
 }
 
-bool CEventJournal::Open(const std::string& journalPath) {
+std::string CEventJournal::SegmentPath(std::uint64_t number) const {
+    char name[kOffsetDigits + sizeof kSegmentSuffix];
+    std::snprintf(name, sizeof name, "%0*llu%s", static_cast<int>(kOffsetDigits),
+                  static_cast<unsigned long long>(number), kSegmentSuffix);
+    return folder + "/" + name;
+}
+
+CEventJournal::OpenResult CEventJournal::Open(const std::string& journalFolder,
+                                              CJournalNotes* journalNotes) {
     Close();
-    path = journalPath;
+    folder = journalFolder;
+    notes = journalNotes;
     failed = false;
     lastError = 0;
     pendingCount = 0;
-    const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        return Fail(QFileInfo(folder).exists() ? ENOTDIR : EACCES);
+    findings.clear();
+    segments.clear();
+    if (!QDir().mkpath(QString::fromStdString(folder))) {
+        Fail(QDir(QString::fromStdString(folder)).exists() ? EACCES : ENOTDIR);
+        return OpenResult::Failed;
     }
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return Fail(errno);
+    ::chmod(folder.c_str(), 0700);
+    lockFd = ::open((folder + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0) {
+        Fail(errno);
+        return OpenResult::Failed;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        Close();
-        return Fail(error);
+        ::close(lockFd);
+        lockFd = -1;
+        Fail(error);
+        return error == EWOULDBLOCK ? OpenResult::Locked : OpenResult::Failed;
     }
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (!ReadHeader(size)) {
+    if (!ReadSegments() || !OpenNewest()) {
         const int error = lastError ? lastError : EIO;
-        ::close(fd);
-        fd = -1;
-        return Fail(error);
+        Close();
+        Fail(error);
+        return OpenResult::Failed;
     }
-    CountPending();
-    return true;
-}
-
-// A new or empty file gets its first line; an existing one gives its stored offset.
-bool CEventJournal::ReadHeader(std::uint64_t size) {
-    char header[kHeaderSize + 1] = {};
-    const bool whole = size >= kHeaderSize &&
-                       ::pread(fd, header, kHeaderSize, 0) == static_cast<ssize_t>(kHeaderSize) &&
-                       std::memcmp(header, kHeaderPrefix, sizeof kHeaderPrefix - 1) == 0 &&
-                       header[kHeaderSize - 1] == '\n';
-    if (!whole) {
-        if (size > 0) {
-            // Not a journal of this program: kept aside rather than overwritten.
-            const std::string aside = path + ".unreadable";
-            std::rename(path.c_str(), aside.c_str());
-            ::close(fd);
-            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (fd < 0) {
-                return Fail(errno);
-            }
-        }
-        fileSize = kHeaderSize;
-        storedUpTo = kHeaderSize;
-        return WriteHeader() && Flush();
-    }
-    fileSize = size;
-    storedUpTo = std::strtoull(header + sizeof kHeaderPrefix - 1, nullptr, 10);
-    if (storedUpTo < kHeaderSize || storedUpTo > fileSize) {
-        // Past the end: the file was emptied but the offset not yet reset.
-        storedUpTo = storedUpTo > fileSize ? fileSize : kHeaderSize;
-    }
-    return true;
-}
-
-bool CEventJournal::WriteHeader() {
-    char header[kHeaderSize + 1];
-    std::snprintf(header, sizeof header, "%s%0*llu\n", kHeaderPrefix,
-                  static_cast<int>(kOffsetDigits), static_cast<unsigned long long>(storedUpTo));
-    if (!recording::WriteAllAt(fd, header, kHeaderSize, 0)) {
-        return Fail(errno);
-    }
-    dirty = true;
-    return true;
-}
-
-// Counts the complete lines after the stored offset; a torn last line is cut off.
-void CEventJournal::CountPending() {
-    std::vector<char> buffer(kReadChunk);
-    std::uint64_t offset = storedUpTo;
-    std::uint64_t lastLineEnd = storedUpTo;
-    while (offset < fileSize) {
-        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-        if (got <= 0) {
+    // Before the database is reached, the hints say what waits.
+    storedUpTo = {segments.front().number, segments.front().hint};
+    for (const Segment& segment : segments) {
+        if (segment.hint < segment.size) {
+            storedUpTo = {segment.number, segment.hint};
             break;
         }
-        for (ssize_t i = 0; i < got; ++i) {
-            if (buffer[static_cast<std::size_t>(i)] == '\n') {
-                ++pendingCount;
-                lastLineEnd = offset + static_cast<std::uint64_t>(i) + 1;
-            }
+        storedUpTo = {segment.number, segment.size};
+    }
+    CountPending();
+    return OpenResult::Opened;
+}
+
+bool CEventJournal::ReadSegments() {
+    const QStringList names =
+        QDir(QString::fromStdString(folder))
+            .entryList({QString("*") + kSegmentSuffix}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        bool ok = false;
+        const std::uint64_t number = name.chopped(sizeof kSegmentSuffix - 1).toULongLong(&ok);
+        if (!ok || number == 0) {
+            continue;
         }
-        offset += static_cast<std::uint64_t>(got);
+        Segment segment;
+        segment.number = number;
+        const int segmentFd = ::open(SegmentPath(number).c_str(), O_RDWR | O_CLOEXEC);
+        if (segmentFd < 0) {
+            return Fail(errno);
+        }
+        const bool read = ReadSegment(segment, segmentFd);
+        ::close(segmentFd);
+        if (!read) {
+            return false;
+        }
+        segments.push_back(segment);
     }
-    if (lastLineEnd < fileSize && ::ftruncate(fd, static_cast<off_t>(lastLineEnd)) == 0) {
-        fileSize = lastLineEnd;
+    return true;
+}
+
+// Reads the first line and the notes of a segment; a torn last line is cut off.
+bool CEventJournal::ReadSegment(Segment& segment, int segmentFd) {
+    struct stat info {};
+    if (::fstat(segmentFd, &info) != 0) {
+        return Fail(errno);
     }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    std::string first;
+    bool firstRead = false;
+    ReadLines(segmentFd, 0, size, [&](const std::string& text, std::uint64_t end) {
+        first = text;
+        segment.firstLine = end;
+        firstRead = true;
+        return false;
+    });
+    std::uint64_t hint = 0;
+    JournalEntry entry;
+    if (firstRead && ParseHeader(first, kHeaderPrefix, hint)) {
+        segment.hint = hint;
+    } else if (firstRead && ParseHeader(first, kOlderHeaderPrefix, hint)) {
+        segment.hint = hint;
+        segment.complete = false;
+        segment.headerValid = false;
+    } else {
+        // A damaged first line: the lines after it are read, and the database says what
+        // of them is stored.
+        if (firstRead && ParseBounded(first, entry)) {
+            segment.firstLine = 0;
+        } else if (!firstRead) {
+            segment.firstLine = size;
+        }
+        segment.hint = segment.firstLine;
+        segment.headerValid = false;
+        findings += "Die erste Zeile von " + SegmentPath(segment.number) +
+                    " ist beschädigt; das Journal wird ab seiner ersten vollständigen Zeile "
+                    "gelesen.\n";
+    }
+    if (notes) {
+        notes->BeginSegment(segment.complete);
+    }
+    const std::uint64_t end =
+        ReadLines(segmentFd, segment.firstLine, size, [&](const std::string& text, std::uint64_t) {
+            if (notes && ParseBounded(text, entry) && entry.kind != JournalLineKind::Event) {
+                notes->Replay(entry);
+            }
+            return true;
+        });
+    segment.size = std::max(end, segment.firstLine);
+    if (segment.size < size && ::ftruncate(segmentFd, static_cast<off_t>(segment.size)) != 0) {
+        return Fail(errno);
+    }
+    if (segment.hint > segment.size) {
+        // The hint of a file that was cut afterwards: the database decides what is stored.
+        findings += "Die Angabe in " + SegmentPath(segment.number) +
+                    " liegt hinter dem Dateiende; das Journal wird ganz gelesen.\n";
+        segment.hint = segment.firstLine;
+    }
+    segment.hint = std::max(segment.hint, segment.firstLine);
+    return true;
+}
+
+bool CEventJournal::OpenNewest() {
+    if (segments.empty() || !segments.back().complete || !segments.back().headerValid) {
+        // The first segment, or one after an older or damaged one: every append goes to a
+        // segment that begins with the open notes and whose first line takes the hint.
+        return StartSegment(segments.empty() ? FirstSegmentNumber() : segments.back().number + 1);
+    }
+    fd = ::open(SegmentPath(segments.back().number).c_str(), O_RDWR | O_CLOEXEC);
+    return fd >= 0 || Fail(errno);
+}
+
+bool CEventJournal::StartSegment(std::uint64_t number) {
+    std::string text = HeaderLine(kHeaderSize);
+    if (notes) {
+        notes->AppendOpenNotes(text);
+    }
+    const std::string path = SegmentPath(number);
+    const std::string fresh = path + ".new";
+    const int newFd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (newFd < 0) {
+        return Fail(errno);
+    }
+    // Complete and durable before it appears under its name: a kill leaves either the old
+    // newest segment or both, never half a new one.
+    if (!recording::WriteAllAt(newFd, text.data(), text.size(), 0) ||
+        recording::SyncData(newFd) != 0 || ::rename(fresh.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::close(newFd);
+        ::unlink(fresh.c_str());
+        return Fail(error);
+    }
+    SyncFolder(folder);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    fd = newFd;
+    Segment segment;
+    segment.number = number;
+    segment.size = text.size();
+    segment.firstLine = kHeaderSize;
+    segment.hint = text.size();
+    segments.push_back(segment);
+    dirty = false;
+    return true;
 }
 
 void CEventJournal::Close() {
-    if (fd < 0) {
-        return;
+    if (fd >= 0) {
+        Flush();
+        ::close(fd);
+        fd = -1;
     }
-    Flush();
-    ::close(fd);
-    fd = -1;
+    if (lockFd >= 0) {
+        ::close(lockFd);
+        lockFd = -1;
+    }
+    segments.clear();
+    pendingCount = 0;
+    notes = nullptr;
+}
+
+bool CEventJournal::Adopt(const std::string& olderFile) {
+    if (!IsOpen() || segments.empty()) {
+        return false;
+    }
+    // Numbered before the newest: appends go on in a complete segment after it.
+    const std::uint64_t number = segments.back().number + 1;
+    const std::string path = SegmentPath(number);
+    if (::rename(olderFile.c_str(), path.c_str()) != 0) {
+        return false;
+    }
+    // Its notes of unacknowledged buffers are not taken over: at worst such a buffer,
+    // sent again, is stored twice.
+    ::unlink((olderFile + ".unacknowledged").c_str());
+    SyncFolder(folder);
+    const int olderFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    Segment segment;
+    segment.number = number;
+    if (olderFd < 0 || !ReadSegment(segment, olderFd)) {
+        if (olderFd >= 0) {
+            ::close(olderFd);
+        }
+        return false;
+    }
+    ::close(olderFd);
+    // What the older program had stored is not read again.
+    segment.complete = false;
+    segment.firstLine = segment.hint;
+    segments.push_back(segment);
+    const bool started = StartSegment(number + 1);
+    CountPending();
+    return started;
 }
 
 bool CEventJournal::Append(const JournalEntry& entry) {
     line.clear();
     AppendJournalLine(entry, line);
-    return WriteLine();
+    return WriteLine() && (IsStoredKind(entry.kind) ? (++pendingCount, true) : true);
 }
 
-bool CEventJournal::Append(const std::string& host, int port, int eventClass,
+bool CEventJournal::Append(JournalLineKind kind, const std::string& host, int port, int eventClass,
                            const std::string& comment, const EventRow& row) {
     line.clear();
-    AppendJournalLine(host, port, eventClass, comment, row, line);
+    AppendJournalLine(kind, host, port, eventClass, comment, row, line);
+    if (!WriteLine()) {
+        return false;
+    }
+    if (IsStoredKind(kind)) {
+        ++pendingCount;
+    }
+    return true;
+}
+
+bool CEventJournal::AppendAcknowledged(const std::string& host, int port) {
+    line.clear();
+    AppendAcknowledgedLine(host, port, line);
     return WriteLine();
 }
 
 bool CEventJournal::WriteLine() {
-    if (fd < 0) {
+    if (fd < 0 || segments.empty()) {
         return Fail(lastError ? lastError : EBADF);
     }
-    if (!recording::WriteAllAt(fd, line.data(), line.size(), fileSize)) {
+    Segment& newest = segments.back();
+    if (!recording::WriteAllAt(fd, line.data(), line.size(), newest.size)) {
         const int error = errno;
         // A part that did reach the file is cut off again, so the next line starts clean.
-        if (::ftruncate(fd, static_cast<off_t>(fileSize)) != 0) {
+        if (::ftruncate(fd, static_cast<off_t>(newest.size)) != 0) {
             // The part stays; the next append overwrites it from the same offset.
         }
         return Fail(error);
     }
-    fileSize += line.size();
-    ++pendingCount;
+    newest.size += line.size();
     dirty = true;
     failed = false;
     return true;
+}
+
+CEventJournal::Position CEventJournal::EndPosition() const {
+    return segments.empty() ? Position{} : Position{segments.back().number, segments.back().size};
+}
+
+std::uint64_t CEventJournal::SizeInBytes() const {
+    std::uint64_t bytes = 0;
+    for (const Segment& segment : segments) {
+        bytes += segment.size;
+    }
+    return bytes;
 }
 
 bool CEventJournal::Flush() {
@@ -193,79 +431,146 @@ bool CEventJournal::Flush() {
     return true;
 }
 
+CEventJournal::Position CEventJournal::Clamp(Position position) const {
+    for (const Segment& segment : segments) {
+        if (segment.number < position.segment) {
+            continue;
+        }
+        if (segment.number > position.segment) {
+            return {segment.number, segment.firstLine};
+        }
+        return {segment.number, std::clamp(position.offset, segment.firstLine, segment.size)};
+    }
+    return EndPosition();
+}
+
+void CEventJournal::SetStoredPosition(Position position) {
+    if (segments.empty()) {
+        return;
+    }
+    if (position.segment > segments.back().number) {
+        // The database names a journal that is not this one (made again since): none of
+        // this one is stored.
+        position = {};
+    }
+    storedUpTo = Clamp(position);
+    CountPending();
+    RemoveStoredSegments();
+}
+
+void CEventJournal::CountPending() {
+    pendingCount = 0;
+    JournalEntry entry;
+    for (const Segment& segment : segments) {
+        if (segment.number < storedUpTo.segment) {
+            continue;
+        }
+        const int readFd = ::open(SegmentPath(segment.number).c_str(), O_RDONLY | O_CLOEXEC);
+        if (readFd < 0) {
+            continue;
+        }
+        const std::uint64_t from =
+            segment.number == storedUpTo.segment ? storedUpTo.offset : segment.firstLine;
+        ReadLines(readFd, from, segment.size, [&](const std::string& text, std::uint64_t) {
+            // The kind is the first byte; a damaged line counts until it is read.
+            if (!text.empty() && (text[0] == 'E' || text[0] == 'B')) {
+                ++pendingCount;
+            }
+            return true;
+        });
+        ::close(readFd);
+    }
+}
+
 std::size_t CEventJournal::ReadPending(std::size_t maxCount, std::vector<Pending>& out) {
     out.clear();
     if (fd < 0) {
         return 0;
     }
-    std::vector<char> buffer(kReadChunk);
-    std::uint64_t offset = storedUpTo;
-    std::string partial;
-    std::size_t skipped = 0;
     std::size_t unreadable = 0;
-    while (offset < fileSize && out.size() < maxCount) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), fileSize - offset));
-        const ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(offset));
-        if (got <= 0) {
-            Fail(got < 0 ? errno : EIO);
+    Position at = storedUpTo;
+    for (const Segment& segment : segments) {
+        if (segment.number < at.segment || out.size() >= maxCount) {
+            continue;
+        }
+        const bool newest = segment.number == segments.back().number;
+        const int readFd =
+            newest ? fd : ::open(SegmentPath(segment.number).c_str(), O_RDONLY | O_CLOEXEC);
+        if (readFd < 0) {
+            Fail(errno);
             break;
         }
-        std::size_t begin = 0;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(got) && out.size() < maxCount; ++i) {
-            if (buffer[i] != '\n') {
-                continue;
+        const std::uint64_t from = segment.number == at.segment ? at.offset : segment.firstLine;
+        Pending pending;
+        ReadLines(readFd, from, segment.size, [&](const std::string& text, std::uint64_t end) {
+            const bool parsed = ParseBounded(text, pending.entry);
+            if (!parsed) {
+                ++unreadable;
             }
-            AppendBounded(partial, buffer.data() + begin, i - begin);
-            const std::uint64_t end = offset + i + 1;
-            Pending pending{{}, end, skipped + 1};
-            if (partial.size() <= kMaxLineSize && ParseJournalLine(partial, pending.entry)) {
-                out.push_back(std::move(pending));
-                // Counted once they are passed: skipped lines at the end are read again.
-                unreadable += skipped;
-                skipped = 0;
-            } else {
+            if (!parsed || !IsStoredKind(pending.entry.kind)) {
+                // Nothing to store: passed at once when nothing waits before it.
                 if (out.empty()) {
-                    ++unreadable;
-                    MarkStored(end, skipped + 1);
-                    skipped = 0;
-                } else {
-                    ++skipped;
+                    Pass({segment.number, end},
+                         !parsed && !text.empty() && (text[0] == 'E' || text[0] == 'B'));
                 }
+                return true;
             }
-            partial.clear();
-            begin = i + 1;
+            pending.end = {segment.number, end};
+            out.push_back(pending);
+            return out.size() < maxCount;
+        });
+        if (!newest) {
+            ::close(readFd);
         }
-        if (out.size() >= maxCount) {
-            break;
-        }
-        AppendBounded(partial, buffer.data() + begin, static_cast<std::size_t>(got) - begin);
-        offset += static_cast<std::uint64_t>(got);
     }
     if (unreadable > 0) {
         unreadableLines += unreadable;
-        std::fprintf(stderr, "Veltrana: %s: %zu unreadable journal lines skipped\n", path.c_str(),
+        std::fprintf(stderr, "Veltrana: %s: %zu unreadable journal lines skipped\n", folder.c_str(),
                      unreadable);
     }
     return out.size();
 }
 
-bool CEventJournal::MarkStored(std::uint64_t end, std::size_t count) {
-    if (fd < 0 || end <= storedUpTo || end > fileSize) {
+void CEventJournal::Pass(Position end, bool counted) {
+    if (storedUpTo < end) {
+        storedUpTo = end;
+        if (counted && pendingCount > 0) {
+            --pendingCount;
+        }
+    }
+}
+
+bool CEventJournal::MarkStored(Position end, std::size_t count) {
+    if (segments.empty() || end <= storedUpTo || end > EndPosition()) {
         return false;
     }
     storedUpTo = end;
     pendingCount = count > pendingCount ? 0 : pendingCount - count;
-    if (storedUpTo == fileSize) {
-        // Everything is stored: the lines go first, then the offset, so a crash in between
-        // finds an offset past the end, which counts as empty.
-        if (::ftruncate(fd, static_cast<off_t>(kHeaderSize)) != 0) {
-            Fail(errno);
-            return WriteHeader();
+    RemoveStoredSegments();
+    Segment& newest = segments.back();
+    if (storedUpTo == EndPosition() && newest.size > kRenewAbove) {
+        // Wholly stored and grown: a fresh segment takes the appends, the old one goes.
+        if (StartSegment(newest.number + 1)) {
+            storedUpTo = EndPosition();
+            RemoveStoredSegments();
         }
-        fileSize = kHeaderSize;
-        storedUpTo = kHeaderSize;
-        pendingCount = 0;
+        return true;
     }
-    return WriteHeader();
+    if (storedUpTo.segment == segments.back().number) {
+        WriteHint();
+    }
+    return true;
+}
+
+void CEventJournal::WriteHint() {
+    // Only a hint: not synced; the database's position is what counts.
+    const std::string header = HeaderLine(storedUpTo.offset);
+    recording::WriteAllAt(fd, header.data(), header.size(), 0);
+}
+
+void CEventJournal::RemoveStoredSegments() {
+    while (segments.size() > 1 && segments.front().number < storedUpTo.segment) {
+        ::unlink(SegmentPath(segments.front().number).c_str());
+        segments.erase(segments.begin());
+    }
 }

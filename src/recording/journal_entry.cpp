@@ -115,18 +115,21 @@ bool FitsColumn(const std::string& text, std::size_t width) {
     return characters <= width;
 }
 
-// Fields of an event line.
+// Fields of an event line, and of the line of an acknowledged buffer.
 constexpr std::size_t kLineFields = 9;
+constexpr std::size_t kAcknowledgedFields = 3;
 
 } // namespace
 
 void AppendJournalLine(const JournalEntry& entry, std::string& line) {
-    AppendJournalLine(entry.host, entry.port, entry.eventClass, entry.comment, entry.row, line);
+    AppendJournalLine(entry.kind, entry.host, entry.port, entry.eventClass, entry.comment,
+                      entry.row, line);
 }
 
-void AppendJournalLine(const std::string& host, int port, int eventClass,
+void AppendJournalLine(JournalLineKind kind, const std::string& host, int port, int eventClass,
                        const std::string& comment, const EventRow& row, std::string& line) {
-    line += "E\t";
+    line += static_cast<char>(kind);
+    line += '\t';
     AppendEscaped(host, line);
     line += '\t';
     line += std::to_string(port);
@@ -145,6 +148,15 @@ void AppendJournalLine(const std::string& host, int port, int eventClass,
     line += '\n';
 }
 
+void AppendAcknowledgedLine(const std::string& host, int port, std::string& line) {
+    line += static_cast<char>(JournalLineKind::Acknowledged);
+    line += '\t';
+    AppendEscaped(host, line);
+    line += '\t';
+    line += std::to_string(port);
+    line += '\n';
+}
+
 bool ParseJournalLine(const std::string& line, JournalEntry& entry) {
     // The fields as views into line: a replay parses many lines without allocating.
     std::array<std::string_view, kLineFields> fields;
@@ -159,8 +171,15 @@ bool ParseJournalLine(const std::string& line, JournalEntry& entry) {
         }
         start = tab + 1;
     }
+    if (count == kAcknowledgedFields && fields[0] == "A") {
+        Unescape(fields[1], entry.host);
+        entry.kind = JournalLineKind::Acknowledged;
+        return ParseInt(fields[2], 0, 65535, entry.port) &&
+               FitsColumn(entry.host, kHostColumnWidth);
+    }
     if (count != kLineFields || fields[kLineFields - 1].find('\t') != std::string_view::npos ||
-        fields[0] != "E") {
+        fields[0].size() != 1 ||
+        std::string_view("EBN").find(fields[0][0]) == std::string_view::npos) {
         return false;
     }
     EventRow row;
@@ -180,5 +199,6 @@ bool ParseJournalLine(const std::string& line, JournalEntry& entry) {
         return false;
     }
     entry.row = row;
+    entry.kind = static_cast<JournalLineKind>(fields[0][0]);
     return true;
 }

@@ -21,6 +21,8 @@
 #include "platform/message_box.h"
 #include "recording/connection_budget.h"
 #include "recording/journal_location.h"
+#include "recording/recording_claim.h"
+#include "res/filled_text.h"
 #include "res/menus.h"
 #include "res/strings.h"
 
@@ -71,7 +73,8 @@ std::string JournalErrorReason(int error) {
 
 } // namespace
 
-CRecordingControl::CRecordingControl(CEventStore& store) : store(store) {}
+CRecordingControl::CRecordingControl(CEventStore& store)
+    : store(store), progress(store.Connection()) {}
 
 CRecordingControl::~CRecordingControl() {
     if (running) {
@@ -82,7 +85,9 @@ CRecordingControl::~CRecordingControl() {
     journal.Close();
 }
 
-int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
+int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
+                             const std::string& configuration) {
+    configurationPath = configuration;
     state = DatabaseState::Storing;
     stopPosted = false;
     reconnectAttempts = 0;
@@ -96,12 +101,35 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
     registered = false;
     journalBacklog = false;
     journalRetryTicks = 0;
+    progressKnown = false;
+    findingsShown = false;
+    rejectionReported = false;
+    batchLimit = 1000;
+    aloneFailures = 0;
+    retryStep = 0;
+    retryTicks = 0;
+    retryPauseTicks = 0;
+    failureShownThisEpisode = false;
+    commits = 0;
+    lastDiagnostics.clear();
+    store.ReadDataSourceName();
+    // The journal first: while another process records into it, nothing starts.
+    if (OpenJournal() == CEventJournal::OpenResult::Locked) {
+        ShowMessageBox(MB_ICONWARNING,
+                       res::Filled(res::LoadStr(res::str::RecordedElsewhere),
+                                   {configurationPath.empty()
+                                        ? std::string()
+                                        : recording::CanonicalConfigurationPath(configurationPath),
+                                    store.Settings().dataSourceName}));
+        return 0;
+    }
     // Recording does not wait for the database: when it cannot be opened, the events go to
     // the journal and the control reconnects by itself. Only a data source that does not
     // exist, or "Abbrechen" in the error dialog, leaves recording off.
     const bool opened = store.OpenDatabase(1) != 0;
     if (!opened && (store.Connection().userCancelled ||
                     !CDataSourceChoice().FindDataSource(store.Settings().dataSourceName))) {
+        journal.Close();
         return 0;
     }
     socketTimer = SetTimer(IDT_SOCKET_TICK, kTickPeriodMs);
@@ -121,6 +149,7 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
     loginAsked = false;
     if (opened) {
         RegisterServers();
+        SyncWithDatabase();
     } else {
         // Registered once the database is first reached.
         state = DatabaseState::Reconnecting;
@@ -131,7 +160,6 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers) {
         // events wait in the journal for the next start.
         state = DatabaseState::Held;
     }
-    OpenJournal();
     rfidlink::SetBufferAcknowledgeGuard([this](const CRfidServerConnection& connection) {
         return MayAcknowledgeBuffer(connection);
     });
@@ -171,16 +199,58 @@ void CRecordingControl::RegisterServers() {
     registered = true;
 }
 
-void CRecordingControl::OpenJournal() {
-    const std::string path = recording::JournalPathFor(store.Settings().dataSourceName);
-    if (!journal.Open(path)) {
+CEventJournal::OpenResult CRecordingControl::OpenJournal() {
+    const std::string& dataSource = store.Settings().dataSourceName;
+    const std::string folder = recording::JournalFolderFor(dataSource, configurationPath);
+    const std::string key = recording::RecordingKeyFor(dataSource, configurationPath);
+    progress.SetKey(key);
+    rejected.SetFolder(folder);
+    unacknowledged.Clear();
+    unacknowledged.SetForget(
+        [this](const std::string& host, int port) { journal.AppendAcknowledged(host, port); });
+    const CEventJournal::OpenResult opened = journal.Open(folder, &unacknowledged);
+    if (opened == CEventJournal::OpenResult::Failed) {
         journalFailurePending = true;
     }
+    if (opened != CEventJournal::OpenResult::Opened) {
+        return opened;
+    }
+    // A journal of the older layout, one file per data source: its events are taken over
+    // once, by the first recording of that data source.
+    journal.Adopt(recording::JournalPathFor(dataSource));
+    // The database's position decides again what of it is stored.
+    progressKnown = false;
     // What an earlier run left waits beside this run's groups.
     journalBacklog = journalBacklog || journal.PendingCount() > 0;
-    if (!unacknowledged.IsOpen()) {
-        unacknowledged.Open(path + ".unacknowledged");
+    return opened;
+}
+
+bool CRecordingControl::SyncWithDatabase() {
+    if (!journal.IsOpen()) {
+        return false;
     }
+    COdbcConnection& connection = store.Connection();
+    db::JournalProgress stored;
+    bool prepared = false;
+    {
+        CQuietConnection quiet(connection);
+        prepared = progress.Prepare(stored);
+    }
+    if (!prepared) {
+        lastDiagnostics = connection.GetDiagnostics(SQL_HANDLE_STMT);
+        HandleFailure(Classify(connection.LastSqlState()));
+        return false;
+    }
+    journal.SetStoredPosition({stored.segment, stored.offset});
+    progressKnown = true;
+    journalBacklog = journalBacklog || journal.PendingCount() > 0;
+    if (!findingsShown && !journal.OpenFindings().empty()) {
+        findingsShown = true;
+        PostNotice(res::Filled(
+            res::LoadStr(res::str::JournalFindings),
+            {journal.Path(), journal.OpenFindings(), std::to_string(journal.PendingCount())}));
+    }
+    return true;
 }
 
 void CRecordingControl::ReadArrivedEvents() {
@@ -193,9 +263,9 @@ void CRecordingControl::ReadArrivedEvents() {
     stopping = true;
     const auto deadline = std::chrono::steady_clock::now() + kStopReadBound;
     rfidlink::ReadWaitingData(deadline);
-    while (state == DatabaseState::Storing && journal.PendingCount() > 0 &&
+    while (state == DatabaseState::Storing && progressKnown && journal.PendingCount() > 0 &&
            std::chrono::steady_clock::now() < deadline) {
-        DrainJournal();
+        DrainJournal(false);
     }
     journal.Flush();
     stopping = false;
@@ -226,7 +296,7 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     rfidlink::SetBufferAcknowledgeGuard(nullptr);
     rfidlink::SetBufferAcknowledgedNotice(nullptr);
     journal.Close();
-    unacknowledged.Close();
+    unacknowledged.Clear();
     directory.Clear();
     undurable.clear();
     running = false;
@@ -251,18 +321,27 @@ void CRecordingControl::StopAllRecorders() {
 
 void CRecordingControl::EnterReconnecting() {
     state = DatabaseState::Reconnecting;
+    progressKnown = false;
+    batchLimit = 1000;
     store.Connection().Close();
     schedule.Reset();
     ReportState();
 }
 
-void CRecordingControl::HoldAfterFailure(const std::string& diagnostics) {
-    state = DatabaseState::Held;
+void CRecordingControl::EnterRetrying(const std::string& diagnostics) {
+    // The pauses grow from 10 s to 60 s; the next try comes without a restart.
+    static constexpr int kRetryPauses[] = {100, 200, 400, 600};
+    state = DatabaseState::Retrying;
+    retryTicks = 0;
+    retryPauseTicks = kRetryPauses[std::min<std::size_t>(retryStep, std::size(kRetryPauses) - 1)];
+    ++retryStep;
+    batchLimit = 1000;
     ReportState();
-    if (stopping) {
-        // Nobody waits for a dialog at the stop: the events wait for the next start.
+    if (stopping || failureShownThisEpisode) {
+        // Nobody waits for a dialog at the stop, and one dialog per failure is enough.
         return;
     }
+    failureShownThisEpisode = true;
     if (ticking) {
         // One dialog at a time: a later failure before it is shown joins the posted one.
         if (!statementFailurePosted) {
@@ -280,6 +359,8 @@ void CRecordingControl::ShowStatementFailure(const std::string& diagnostics) {
         return;
     }
     store.Connection().userCancelled = 1;
+    state = DatabaseState::Held;
+    ReportState();
     if (running && !stopPosted && store.PostStopWhileRecording()) {
         stopPosted = true;
     }
@@ -321,6 +402,13 @@ void CRecordingControl::Tick() {
     if (state == DatabaseState::Reconnecting && schedule.Tick()) {
         TryReconnect();
     }
+    if (state == DatabaseState::Retrying && ++retryTicks >= retryPauseTicks) {
+        state = DatabaseState::Storing;
+        journalBacklog = true;
+    }
+    if (state == DatabaseState::Storing && !progressKnown) {
+        SyncWithDatabase();
+    }
     // A group that would be due before the next tick is stored now, as is whatever an
     // outage or an earlier run left.
     const auto nextTick =
@@ -333,7 +421,7 @@ void CRecordingControl::Tick() {
             rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
         }
         if (state == DatabaseState::Storing && GroupDueBy(nextTick)) {
-            DrainJournal();
+            DrainJournal(groupCommitMs > 0);
         }
     }
     ReportState();
@@ -391,6 +479,7 @@ void CRecordingControl::FinishReconnect() {
         // The pause keeps growing until an event has really been stored again.
         state = DatabaseState::Storing;
         loginMissing = false;
+        SyncWithDatabase();
     }
 }
 
@@ -432,6 +521,9 @@ void CRecordingControl::ReportState() {
     switch (state) {
     case DatabaseState::Reconnecting:
         stringId = res::str::DatabaseUnreachable;
+        break;
+    case DatabaseState::Retrying:
+        stringId = res::str::DatabaseRefusing;
         break;
     case DatabaseState::Held:
         stringId = waiting > 0 ? res::str::EventsWaitForRestart : 0;

@@ -1,22 +1,24 @@
 // CRecordingControl: recording without the window. It opens the database, runs the 100 ms
 // socket timer, registers every server, owns the recorders (through recorderList) and the
-// event journal of the data source, and stores every event the connections deliver.
+// event journal of the recording, and holds every event the connections deliver.
 //
-// An event that cannot be stored now goes to the journal: the connection to the database
-// is lost (then the control reconnects by itself after a growing pause, without
-// dialogs), a statement failed for another reason (one error dialog; the journal waits
-// for the next recording start), or the user gave up in an error dialog ("Abbrechen").
-// The journal is replayed, oldest first, whenever the database is usable again, also at
-// the start after a crash. The recording session owns and drives it (for the list view's
-// command 32788, and for veltrana-recorder).
+// Every event goes into the journal first (one write, so a killed program loses nothing),
+// and the journal is drained into the database in transactions that also write the
+// journal's position into RecordingProgress: rows and position are committed together,
+// and at every connect the position is read back, so whatever moment a kill or a lost
+// connection chose, nothing is stored twice and nothing is left out. Without grouping
+// ("GroupCommitMs" 0) what waits is stored at once; with it, once the group is
+// GroupCommitMs old or 20,000 entries large. A buffer's 770 waits only until its events
+// are durable in the journal.
 //
-// With grouped commits ("GroupCommitMs" above 0) every event goes to the journal first
-// (one plain write, so a killed program loses nothing) and waits there; the journal is
-// drained at least every GroupCommitMs milliseconds and before every buffer
-// acknowledgement (770). The journal is the only place where events wait: one drain, in
-// transactions of up to 1,000 entries, stores a group, an outage's backlog and what an
-// earlier run left alike. A failed transaction is rolled back and handled like a failed
-// insert.
+// While the database cannot take the events they wait in the journal: the connection is
+// lost (then the control reconnects by itself after a growing pause, without dialogs),
+// or the database refuses them (one error dialog, then tried again after a growing pause
+// of 10 s up to 60 s, without a restart), or the user gave up in an error dialog
+// ("Abbrechen", until the next start). A row that the database refuses on its own, while
+// the rows after it are stored, is set aside into the rejected events beside the journal.
+// The recording session owns and drives it (for the list view's command 32788, and for
+// veltrana-recorder).
 #pragma once
 
 #include <chrono>
@@ -29,10 +31,12 @@
 #include <vector>
 
 #include "db/event_row.h"
+#include "db/recording_progress.h"
 #include "platform/messages.h"
 #include "recording/connect_attempt.h"
 #include "recording/event_journal.h"
 #include "recording/reconnect_schedule.h"
+#include "recording/rejected_events.h"
 #include "recording/server_directory.h"
 #include "recording/start_queue.h"
 #include "recording/status_notices.h"
@@ -63,7 +67,8 @@ public:
     enum class DatabaseState {
         Storing,      // events go to the database (the journal drains on the ticks)
         Reconnecting, // connection lost: events go to the journal until it stands again
-        Held,         // a statement failed or the user gave up: journal until the next start
+        Retrying,     // the database refused them: journal, tried again after a pause
+        Held,         // the user gave up: journal until the next start
     };
 
     explicit CRecordingControl(CEventStore& store);
@@ -74,9 +79,10 @@ public:
     // server's recorder, registers the servers in Devices and opens the journal. When the
     // database cannot be opened, recording runs all the same: into the journal, and the
     // servers are registered once the control has reached the database again. 1 =
-    // recording runs; 0 = the data source does not exist or the user gave up
-    // ("Abbrechen" in the error dialog), nothing was started.
-    int Start(const std::vector<RfidServer*>& servers);
+    // recording runs; 0 = the data source does not exist, the user gave up ("Abbrechen"
+    // in the error dialog), or another process records into the journal of this
+    // recording (configurationPath into the data source): nothing was started.
+    int Start(const std::vector<RfidServer*>& servers, const std::string& configurationPath = {});
     // Reads what the servers have sent (at most 2 s), then closes the database, kills the
     // timer, unlinks the records from their recorders, stops and destroys the recorders,
     // and flushes and closes the journal.
@@ -123,48 +129,68 @@ public:
     bool StopPosted() const { return stopPosted; }
     // The "GroupCommitMs" of this run (read at Start); 0 = every event stored at once.
     int GroupCommitMs() const { return groupCommitMs; }
+    // Events set aside as refused by the database in this run, and where they go.
+    long RejectedEvents() const { return rejected.Count(); }
+    const recording::CRejectedEvents& Rejected() const { return rejected; }
+    // Transactions committed in this run.
+    long Commits() const { return commits; }
+    // Ticks of the pause before the next try while Retrying.
+    int RetryPauseTicks() const { return retryPauseTicks; }
+    // The database's message of the last failure (empty after none).
+    const std::string& LastDiagnostics() const { return lastDiagnostics; }
 
     void SetHooks(RecordingHooks newHooks) { hooks = std::move(newHooks); }
 
 private:
     enum class Outcome { Stored, Lost, Failed };
 
-    // InsertEvent for a running recording: stored, or into the journal. sender, when
-    // given, is the event's server.
-    int HoldEvent(int deviceId, const TagEvent* event,
-                  const recording::RecordedServer* sender = nullptr);
+    // InsertEvent for a running recording: into the journal (as kind), and stored when
+    // due. sender, when given, is the event's server.
+    int HoldEvent(int deviceId, const TagEvent* event, const recording::RecordedServer* sender,
+                  JournalLineKind kind);
     recording::CUnacknowledgedBuffers::Hold HolderFor(int deviceId,
                                                       const recording::RecordedServer* server);
-    // The buffered event being held is in the journal: its note is written now, before a
-    // dialog opens.
-    void NoteHeldNow();
     // The server whose connection delivers event in a buffered fetch, or null.
     const recording::RecordedServer* BufferedSender(const TagEvent* event) const;
 
+    // A single row in autocommit, for an event that the journal could not take.
     Outcome TryStore(const EventRow& row);
     // Lost or Failed for the failure just seen (its SQLSTATE and diagnostics).
     Outcome Classify(const std::string& sqlState);
-    int Journalize(const recording::RecordedServer* server, const EventRow& row);
-    bool AppendToJournal(const recording::RecordedServer* server, const EventRow& row);
-    // Grouped commits: the event into the journal and the waiting group; false when the
-    // journal cannot take it.
-    bool Group(const recording::RecordedServer* server, const EventRow& row);
+    bool AppendToJournal(const recording::RecordedServer* server, const EventRow& row,
+                         JournalLineKind kind);
     // Whether the waiting entries are to be stored by when: always without grouping, else
     // once the group is due (entries of an outage or an earlier run are due at once).
     bool GroupDueBy(std::chrono::steady_clock::time_point when) const;
-    // Stores what waits in the journal (ReplayInTransactions); a grouped commit shows the
-    // status texts of an insert.
-    void DrainJournal();
-    Outcome StoreInTransaction(const std::vector<EventRow>& rows);
+    // Stores what waits in the journal (ReplayInTransactions); shown = with the status
+    // texts of an insert.
+    void DrainJournal(bool shown);
+    // The rows and the journal position end in one transaction.
+    Outcome StoreInTransaction(const std::vector<EventRow>& rows, CEventJournal::Position end);
     void HandleFailure(Outcome outcome);
     // Replays the journal, oldest first, in transactions of up to 1,000 entries; an entry
-    // counts as stored only once its transaction is committed.
+    // counts as stored only once its transaction is committed. A transaction that the
+    // database refuses is halved until the refused row stands alone.
     void ReplayInTransactions();
+    // replayRows = the rows of batch from first on, with their DeviceIDs; false when the
+    // connection was lost meanwhile.
+    bool RowsOf(const std::vector<CEventJournal::Pending>& batch, std::size_t first);
+    void Committed(CEventJournal::Position end, std::size_t count);
+    // A row refused alone: set aside when the row after it can be stored without it, or
+    // after kAloneAttempts refusals of its own; true when it was.
+    bool SetAsideIfAlone(const CEventJournal::Pending& refused);
+    bool SetAside(const CEventJournal::Pending& refused, const std::string& diagnostics,
+                  CEventJournal::Position end, std::size_t count);
+    void ReportRejected(const JournalEntry& entry, const std::string& diagnostics);
     // Gives every server of this run its DeviceID in Devices.
     void RegisterServers();
+    // After a connect: the progress table and row, and the journal's stored position from
+    // it; false (and the failure handled) when that failed.
+    bool SyncWithDatabase();
     void EnterReconnecting();
-    // State Held; the error dialog at once, or posted when the failure came in the tick.
-    void HoldAfterFailure(const std::string& diagnostics);
+    // State Retrying: the next try after a growing pause; one error dialog per failure,
+    // at once or posted when the failure came in the tick.
+    void EnterRetrying(const std::string& diagnostics);
     // The error dialog; "Abbrechen" asks for the stop of the recording.
     void ShowStatementFailure(const std::string& diagnostics);
     // Starts an attempt to reach the database when none runs; FinishReconnect connects
@@ -184,13 +210,28 @@ private:
     // the window is shown; OnLoginAsked tries at once with what was entered.
     void AskLoginIfMissing();
     void OnLoginAsked();
-    void OpenJournal();
+    // Opens the journal of this recording; Locked when another process holds it.
+    CEventJournal::OpenResult OpenJournal();
 
     CEventStore& store;
-    CEventJournal journal;
     recording::CUnacknowledgedBuffers unacknowledged;
-    // Set while a buffered event is being held: writes its note.
-    const std::function<void()>* heldNotice = nullptr;
+    CEventJournal journal;
+    db::CRecordingProgress progress;
+    recording::CRejectedEvents rejected;
+    std::string configurationPath;
+    // The database's position has been read since the last connect: the drain may run.
+    bool progressKnown = false;
+    bool findingsShown = false;
+    bool rejectionReported = false;
+    std::size_t batchLimit = 1000;
+    int aloneFailures = 0;
+    int retryStep = 0;
+    int retryTicks = 0;
+    int retryPauseTicks = 0;
+    bool failureShownThisEpisode = false;
+    std::string lastSqlState;
+    int lastNativeError = 0;
+    long commits = 0;
     recording::CServerDirectory directory;
     recording::CReconnectSchedule schedule;
     recording::CStatusNotices statusNotices;
@@ -208,7 +249,7 @@ private:
     bool ticking = false;
     // The servers of this run have their DeviceIDs (the database was reached).
     bool registered = false;
-    // The stop reads what has arrived: events go to the journal first.
+    // The stop reads what has arrived: events stay in the journal until the drain.
     bool stopping = false;
     // A login is needed and the start did not get one; the dialog for it is posted.
     bool loginMissing = false;

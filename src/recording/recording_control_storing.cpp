@@ -1,6 +1,6 @@
-// How the recording control holds the events the connections deliver: stored at once,
-// grouped in the journal, or journaled while the database cannot take them; and the one
-// drain that stores what waits in the journal, in transactions.
+// How the recording control holds the events the connections deliver: every event goes
+// into the journal first, and the one drain stores what waits there, in transactions that
+// also write the journal position, so rows and position are committed together.
 #include "recording/recording_control.h"
 
 #include <chrono>
@@ -10,8 +10,11 @@
 #include "db/event_row.h"
 #include "db/event_store.h"
 #include "db/quiet_connection.h"
+#include "db/scoped_transaction.h"
 #include "link/rfid_server_connection.h"
+#include "platform/message_box.h"
 #include "recording/lost_connection.h"
+#include "res/filled_text.h"
 #include "res/strings.h"
 
 namespace {
@@ -23,13 +26,26 @@ constexpr std::size_t kReplayGroup = 1000;
 // A group that grows this large is stored at once, however young it is: one commit stays
 // short when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
+// How often a row that fails alone, with no row after it to tell, is tried before it is
+// set aside (only for failures that belong to the row).
+constexpr int kAloneAttempts = 5;
+
+// Failures that belong to the row and not to the database's state: its data or a
+// constraint or trigger that refuses it. SQLite3 reports them by its result code.
+bool IsRowFailure(const std::string& sqlState, int nativeError) {
+    static constexpr int kSqliteConstraint = 19;
+    static constexpr int kSqliteMismatch = 20;
+    const std::string type = sqlState.substr(0, 2);
+    return type == "22" || type == "23" || type == "27" || type == "44" || type == "P0" ||
+           (type == "HY" && (nativeError == kSqliteConstraint || nativeError == kSqliteMismatch));
+}
 
 } // namespace
 
 int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
     const recording::RecordedServer* sender = BufferedSender(event);
     if (!sender) {
-        return HoldEvent(deviceId, event);
+        return HoldEvent(deviceId, event, nullptr, JournalLineKind::Event);
     }
     // A buffer sent again after a kill or a lost connection: what was held is not again.
     return unacknowledged.Deliver(sender->host, sender->port, sender->connection->BufferFetches(),
@@ -40,19 +56,9 @@ recording::CUnacknowledgedBuffers::Hold
 CRecordingControl::HolderFor(int deviceId, const recording::RecordedServer* server) {
     // Events held back while they matched are copies: their server is given, not found
     // by their address.
-    return [this, deviceId, server](const TagEvent& record, const std::function<void()>& noteNow) {
-        // Saved and restored: a dialog of this hold may let other servers' events in.
-        const std::function<void()>* previous = std::exchange(heldNotice, &noteNow);
-        const int held = HoldEvent(deviceId, &record, server);
-        heldNotice = previous;
-        return held;
+    return [this, deviceId, server](const TagEvent& record) {
+        return HoldEvent(deviceId, &record, server, JournalLineKind::Buffered);
     };
-}
-
-void CRecordingControl::NoteHeldNow() {
-    if (heldNotice) {
-        (*std::exchange(heldNotice, nullptr))();
-    }
 }
 
 const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEvent* event) const {
@@ -64,53 +70,48 @@ const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEven
 }
 
 int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
-                                 const recording::RecordedServer* sender) {
+                                 const recording::RecordedServer* sender, JournalLineKind kind) {
     if (!running) {
         return store.InsertEvent(deviceId, event);
     }
     if (!event) {
         return 0;
     }
-    // The server is looked up only for the journal: a stored event does not need it.
-    const auto serverOf = [this, deviceId, event, sender] {
-        const recording::RecordedServer* server = sender ? sender : directory.ByRecord(event);
-        return server ? server : directory.ByDeviceId(deviceId);
-    };
+    const recording::RecordedServer* server = sender ? sender : directory.ByRecord(event);
+    if (!server) {
+        server = directory.ByDeviceId(deviceId);
+    }
     const EventRow row = MakeEventRow(deviceId, *event);
     if (state == DatabaseState::Storing && store.Connection().userCancelled) {
         state = DatabaseState::Held;
     }
-    // While the journal drains on the ticks, new events are stored at once beside it.
-    if (state != DatabaseState::Storing) {
-        return Journalize(serverOf(), row);
-    }
-    if (groupCommitMs > 0 && Group(serverOf(), row)) {
-        return 1;
-    }
-    if (stopping && AppendToJournal(serverOf(), row)) {
-        return 1;
-    }
-    store.ShowStatusText(res::str::DatabaseAccess);
-    const Outcome outcome = TryStore(row);
-    store.ShowStatusText(res::str::Ready);
-    switch (outcome) {
-    case Outcome::Stored:
-        return 1;
-    case Outcome::Lost: {
-        EnterReconnecting();
-        return Journalize(serverOf(), row);
-    }
-    case Outcome::Failed:
-    default: {
-        // In the journal before the dialog opens: "Abbrechen" drops nothing.
-        const int held = Journalize(serverOf(), row);
-        if (held) {
-            NoteHeldNow();
+    const bool startsGroup = journal.PendingCount() == 0;
+    if (AppendToJournal(server, row, kind)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (startsGroup) {
+            groupDue = now + std::chrono::milliseconds(groupCommitMs);
         }
-        HoldAfterFailure(lastDiagnostics);
-        return held;
+        // Without grouping what waits is stored at once; a group once it is due or large.
+        if (state == DatabaseState::Storing && !stopping &&
+            (groupCommitMs == 0 || journal.PendingCount() >= kMaxGroupRows || now >= groupDue)) {
+            DrainJournal(true);
+        }
+        return 1;
     }
+    // The journal cannot take it: stored at once as a single row, while the database can.
+    if (state == DatabaseState::Storing) {
+        store.ShowStatusText(res::str::DatabaseAccess);
+        const Outcome outcome = TryStore(row);
+        store.ShowStatusText(res::str::Ready);
+        if (outcome == Outcome::Stored) {
+            return 1;
+        }
+        HandleFailure(outcome);
     }
+    if (server && server->connection) {
+        undurable.insert(server->connection);
+    }
+    return 0;
 }
 
 CRecordingControl::Outcome CRecordingControl::TryStore(const EventRow& row) {
@@ -128,6 +129,8 @@ CRecordingControl::Outcome CRecordingControl::TryStore(const EventRow& row) {
 }
 
 CRecordingControl::Outcome CRecordingControl::Classify(const std::string& sqlState) {
+    lastSqlState = sqlState;
+    lastNativeError = store.Connection().LastNativeError();
     // A failure without any diagnostic record has nothing to show: it is waited out too.
     if (!store.Connection().IsConnected() || lastDiagnostics.empty() ||
         recording::IsConnectionLost(sqlState, lastDiagnostics)) {
@@ -136,58 +139,28 @@ CRecordingControl::Outcome CRecordingControl::Classify(const std::string& sqlSta
     return Outcome::Failed;
 }
 
-int CRecordingControl::Journalize(const recording::RecordedServer* server, const EventRow& row) {
-    if (AppendToJournal(server, row)) {
-        journalBacklog = true;
-        return 1;
-    }
-    if (server && server->connection) {
-        undurable.insert(server->connection);
-    }
-    return 0;
-}
-
 bool CRecordingControl::AppendToJournal(const recording::RecordedServer* server,
-                                        const EventRow& row) {
+                                        const EventRow& row, JournalLineKind kind) {
     static const std::string none;
-    if (journal.IsOpen() && (server ? journal.Append(server->host, server->port, server->eventClass,
-                                                     server->comment, row)
-                                    : journal.Append(none, 0, 0, none, row))) {
+    if (journal.IsOpen() && (server ? journal.Append(kind, server->host, server->port,
+                                                     server->eventClass, server->comment, row)
+                                    : journal.Append(kind, none, 0, 0, none, row))) {
         return true;
     }
     journalFailurePending = true;
     return false;
 }
 
-bool CRecordingControl::Group(const recording::RecordedServer* server, const EventRow& row) {
-    const bool starts = journal.PendingCount() == 0;
-    // Without the journal the event is stored at once, as without grouping.
-    if (!AppendToJournal(server, row)) {
-        return false;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (starts) {
-        groupDue = now + std::chrono::milliseconds(groupCommitMs);
-    }
-    if (journal.PendingCount() >= kMaxGroupRows || now >= groupDue) {
-        // A commit that fails shows a dialog.
-        NoteHeldNow();
-        DrainJournal();
-    }
-    return true;
-}
-
 bool CRecordingControl::GroupDueBy(std::chrono::steady_clock::time_point when) const {
     return journal.PendingCount() > 0 && (groupCommitMs == 0 || when >= groupDue);
 }
 
-void CRecordingControl::DrainJournal() {
-    if (state != DatabaseState::Storing || journal.PendingCount() == 0) {
+void CRecordingControl::DrainJournal(bool shown) {
+    if (state != DatabaseState::Storing || !progressKnown || journal.PendingCount() == 0) {
         return;
     }
-    // A grouped commit stands for the inserts it replaces: the status bar says so, as
-    // around a single insert; a backlog drains on the ticks without it.
-    const bool shown = groupCommitMs > 0;
+    // A drain that an event started stands for the inserts it replaces: the status bar
+    // says so, as around a single insert; a backlog drains on the ticks without it.
     if (shown) {
         store.ShowStatusText(res::str::DatabaseAccess);
     }
@@ -200,67 +173,157 @@ void CRecordingControl::DrainJournal() {
     }
 }
 
-CRecordingControl::Outcome
-CRecordingControl::StoreInTransaction(const std::vector<EventRow>& rows) {
+CRecordingControl::Outcome CRecordingControl::StoreInTransaction(const std::vector<EventRow>& rows,
+                                                                 CEventJournal::Position end) {
     COdbcConnection& connection = store.Connection();
     CQuietConnection quiet(connection);
-    if (!connection.SetAutoCommit(false)) {
-        lastDiagnostics = connection.GetDiagnostics(SQL_HANDLE_DBC);
+    CScopedTransaction transaction(connection);
+    if (!transaction.Begun()) {
+        lastDiagnostics = transaction.FailedDiagnostics();
+        return Classify(transaction.FailedSqlState());
+    }
+    if (!rows.empty() && !store.StoreEventRows(rows.data(), rows.size())) {
+        lastDiagnostics = store.LastInsertDiagnostics();
         return Classify(connection.LastSqlState());
     }
-    const int stored = store.StoreEventRows(rows.data(), rows.size());
-    if (stored && connection.EndTransaction(true)) {
-        connection.SetAutoCommit(true);
-        return Outcome::Stored;
+    // The position after the last entry, in the same transaction as the rows.
+    if (!progress.Write({end.segment, end.offset})) {
+        lastDiagnostics = connection.GetDiagnostics(SQL_HANDLE_STMT);
+        return Classify(connection.LastSqlState());
     }
-    lastDiagnostics =
-        stored ? connection.GetDiagnostics(SQL_HANDLE_DBC) : store.LastInsertDiagnostics();
-    const std::string sqlState = connection.LastSqlState();
-    connection.EndTransaction(false);
-    connection.SetAutoCommit(true);
-    return Classify(sqlState);
+    if (!transaction.Commit()) {
+        // Whether a commit that lost its connection reached the database is read back
+        // from the position at the next connect.
+        lastDiagnostics = transaction.FailedDiagnostics();
+        return Classify(transaction.FailedSqlState());
+    }
+    ++commits;
+    return Outcome::Stored;
 }
 
 void CRecordingControl::HandleFailure(Outcome outcome) {
     if (outcome == Outcome::Lost) {
         EnterReconnecting();
     } else if (outcome == Outcome::Failed) {
-        HoldAfterFailure(lastDiagnostics);
+        EnterRetrying(lastDiagnostics);
     }
 }
 
 bool CRecordingControl::NextReplayBatch(std::size_t count,
                                         std::chrono::steady_clock::time_point deadline,
                                         std::vector<CEventJournal::Pending>& batch) {
-    return state == DatabaseState::Storing && journal.PendingCount() > 0 &&
+    return state == DatabaseState::Storing && progressKnown && journal.PendingCount() > 0 &&
            std::chrono::steady_clock::now() < deadline && journal.ReadPending(count, batch) > 0;
+}
+
+bool CRecordingControl::RowsOf(const std::vector<CEventJournal::Pending>& batch,
+                               std::size_t first) {
+    // The device ids first, outside the transaction: a registration it rolled back would
+    // leave a DeviceID that the database no longer holds.
+    replayRows.clear();
+    for (std::size_t i = first; i < batch.size(); ++i) {
+        bool lost = false;
+        replayRows.push_back(batch[i].entry.row);
+        replayRows.back().deviceId = DeviceIdFor(batch[i].entry, lost);
+        if (lost) {
+            EnterReconnecting();
+            return false;
+        }
+    }
+    return true;
 }
 
 void CRecordingControl::ReplayInTransactions() {
     const auto deadline = std::chrono::steady_clock::now() + kReplaySlice;
     std::vector<CEventJournal::Pending> batch;
-    while (NextReplayBatch(kReplayGroup, deadline, batch)) {
-        // The device ids first, outside the transaction: a registration it rolled back
-        // would leave a DeviceID that the database no longer holds.
-        replayRows.clear();
-        std::size_t lines = 0;
-        for (const CEventJournal::Pending& pending : batch) {
-            bool lost = false;
-            replayRows.push_back(pending.entry.row);
-            replayRows.back().deviceId = DeviceIdFor(pending.entry, lost);
-            if (lost) {
-                EnterReconnecting();
-                return;
-            }
-            lines += pending.lines;
-        }
-        const Outcome outcome = StoreInTransaction(replayRows);
-        if (outcome != Outcome::Stored) {
-            HandleFailure(outcome);
+    while (NextReplayBatch(batchLimit, deadline, batch)) {
+        if (!RowsOf(batch, 0)) {
             return;
         }
-        schedule.Reset();
-        journal.MarkStored(batch.back().end, lines);
+        const Outcome outcome = StoreInTransaction(replayRows, batch.back().end);
+        if (outcome == Outcome::Stored) {
+            Committed(batch.back().end, batch.size());
+            continue;
+        }
+        if (outcome == Outcome::Lost) {
+            EnterReconnecting();
+            return;
+        }
+        if (batch.size() > 1) {
+            // One refused row fails its whole transaction: halved until it stands alone.
+            batchLimit = batch.size() / 2;
+            continue;
+        }
+        if (!SetAsideIfAlone(batch.front())) {
+            if (state == DatabaseState::Storing) {
+                EnterRetrying(lastDiagnostics);
+            }
+            return;
+        }
+    }
+}
+
+void CRecordingControl::Committed(CEventJournal::Position end, std::size_t count) {
+    journal.MarkStored(end, count);
+    schedule.Reset();
+    aloneFailures = 0;
+    retryStep = 0;
+    failureShownThisEpisode = false;
+    batchLimit = std::min(kReplayGroup, batchLimit * 2);
+}
+
+bool CRecordingControl::SetAsideIfAlone(const CEventJournal::Pending& refused) {
+    const std::string diagnostics = lastDiagnostics;
+    const bool ownFailure = IsRowFailure(lastSqlState, lastNativeError);
+    if (ownFailure) {
+        ++aloneFailures;
+    }
+    // The row after it tells: stored without the refused one, the refusal was its own.
+    std::vector<CEventJournal::Pending> probe;
+    journal.ReadPending(2, probe);
+    if (probe.size() == 2 && RowsOf(probe, 1) &&
+        SetAside(refused, diagnostics, probe.back().end, 2)) {
+        return true;
+    }
+    // Nothing after it stored: a failure that is the row's own, seen often enough alone.
+    if (state == DatabaseState::Storing && ownFailure && aloneFailures >= kAloneAttempts) {
+        replayRows.clear();
+        return SetAside(refused, diagnostics, refused.end, 1);
+    }
+    lastDiagnostics = diagnostics;
+    return false;
+}
+
+bool CRecordingControl::SetAside(const CEventJournal::Pending& refused,
+                                 const std::string& diagnostics, CEventJournal::Position end,
+                                 std::size_t count) {
+    recording::CRejectedEvents::Added added;
+    if (!rejected.Add(refused.entry, diagnostics, added)) {
+        return false;
+    }
+    // The rows after the refused one (replayRows) and the position past it, in one
+    // transaction; the file's line goes again when that fails.
+    const Outcome outcome = StoreInTransaction(replayRows, end);
+    if (outcome != Outcome::Stored) {
+        recording::CRejectedEvents::Undo(added);
+        if (outcome == Outcome::Lost) {
+            EnterReconnecting();
+        }
+        return false;
+    }
+    Committed(end, count);
+    rejected.Counted(1);
+    ReportRejected(refused.entry, diagnostics);
+    return true;
+}
+
+void CRecordingControl::ReportRejected(const JournalEntry& entry, const std::string& diagnostics) {
+    const std::string file = rejected.FileFor(entry.host, entry.port);
+    std::fprintf(stderr, "Veltrana: Ereignis von %s:%d abgelehnt und in %s abgelegt: %s\n",
+                 entry.host.c_str(), entry.port, file.c_str(), diagnostics.c_str());
+    if (!rejectionReported) {
+        rejectionReported = true;
+        PostNotice(res::Filled(res::LoadStr(res::str::EventRejected), {diagnostics, file}));
     }
 }
 
@@ -296,9 +359,8 @@ bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connec
         unacknowledged.EndOfFetch(server->host, server->port, connection.BufferFetches(),
                                   HolderFor(connection.DeviceId(), server));
     }
-    if (groupCommitMs > 0) {
-        DrainJournal();
-    }
+    // The buffer's events are in the journal: durable on disk before the server may
+    // delete them. Whether they are stored yet does not matter.
     bool durable = journal.Flush();
     if (!durable) {
         journalFailurePending = true;

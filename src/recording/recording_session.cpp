@@ -60,7 +60,7 @@ int CRecordingSession::Start(const std::vector<RfidServer*>& servers,
     // A server listed twice is fetched once: its further records show the status of the
     // one recorder.
     const std::vector<RfidServer*> distinct = recording::OnePerServer(servers);
-    if (!control.Start(distinct)) {
+    if (!control.Start(distinct, configurationPath)) {
         claim.Release();
         return 0;
     }

@@ -94,6 +94,13 @@ const std::map<unsigned, std::string>& Table() {
         {365, "Keine Schreibberechtigung."},
         {366, "Der Ordner fehlt, oder an seiner Stelle steht eine Datei."},
         {367, "Systemfehler %d."},
+        {368, "Datenbankfehler - %d Ereignisse warten im Journal, die Aufzeichnung versucht es "
+              "weiter"},
+        {369, "Die Datenbank hat ein Ereignis abgelehnt:\n%s\n\nEs steht mit dieser Meldung in "
+              "%s und kann von dort importiert werden, wenn die Ursache behoben ist. Weitere "
+              "abgelehnte Ereignisse kommen ohne Meldung in dieselbe Datei."},
+        {370, "Im Ereignisjournal %s:\n%s\nWas davon schon in der Datenbank steht, sagt die "
+              "Datenbank selbst: %d Ereignisse werden nachgetragen."},
 
         // Servers beyond the descriptors the process may open: status cell and message.
         {380, "nicht verbunden: Limit offener Dateien erreicht"},

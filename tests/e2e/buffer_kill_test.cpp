@@ -8,6 +8,7 @@
 #include <string>
 
 #include "db/odbc_connection.h"
+#include "journal_on_disk.h"
 #include "platform/profile.h"
 #include "recording_target.h"
 #include "rfid_sim_process.h"
@@ -29,15 +30,9 @@ std::string Buffered(int from, int to) {
     return steps;
 }
 
-// The notes of held but unacknowledged events ("H" lines) in the file beside the journal.
-int NotedEvents(const e2e::RecordingTarget& target) {
-    const std::string notes = testenv::ReadFile(target.JournalPath() + ".unacknowledged");
-    int count = 0;
-    for (std::size_t at = notes.find("\nH\t"); at != std::string::npos;
-         at = notes.find("\nH\t", at + 1)) {
-        ++count;
-    }
-    return count;
+// The notes of held but unacknowledged events, in the journal.
+long NotedEvents(const e2e::RecordingTarget& target) {
+    return static_cast<long>(testenv::OpenNotesOnDisk(target.JournalFolder()));
 }
 
 struct KillCase {
@@ -102,7 +97,7 @@ TEST_P(BufferKill, EveryEventOfAKilledFetchIsStoredExactlyOnce) {
     int number = 0;
     for (const KillCase& c : cases) {
         SCOPED_TRACE(c.moment);
-        const e2e::RecordingTarget target("buffer-kill-" + std::to_string(++number));
+        e2e::RecordingTarget target("buffer-kill-" + std::to_string(++number));
         ASSERT_TRUE(target.WriteSettings());
         if (Grouped()) {
             ASSERT_TRUE(platform::WriteProfileInt("Settings", "GroupCommitMs", 60000));
@@ -118,6 +113,7 @@ TEST_P(BufferKill, EveryEventOfAKilledFetchIsStoredExactlyOnce) {
         const std::string config = dir + "/halle.ini";
         testenv::WriteFile(config, "QZRD1\r\n127.0.0.1\t" + std::to_string(sim.Port()) +
                                        "\t\t300\t1\tTor 1\t0x00\r\n");
+        target.UseConfiguration(config);
         {
             e2e::VeltranaProcess first;
             ASSERT_TRUE(first.Start({"-R", QString::fromStdString(config)}));
@@ -141,7 +137,7 @@ TEST_P(BufferKill, EveryEventOfAKilledFetchIsStoredExactlyOnce) {
 // and the error dialog opens. Its note is written before the dialog, so a kill while the
 // dialog is open does not store the event twice.
 TEST(BufferKillInDialog, AnEventHeldBeforeTheErrorDialogIsNotStoredAgain) {
-    const e2e::RecordingTarget target("buffer-kill-dialog");
+    e2e::RecordingTarget target("buffer-kill-dialog");
     ASSERT_TRUE(target.WriteSettings());
     {
         COdbcConnection setup;
@@ -160,6 +156,7 @@ TEST(BufferKillInDialog, AnEventHeldBeforeTheErrorDialogIsNotStoredAgain) {
     const std::string config = dir + "/halle.ini";
     testenv::WriteFile(config, "QZRD1\r\n127.0.0.1\t" + std::to_string(sim.Port()) +
                                    "\t\t300\t1\tTor 1\t0x00\r\n");
+    target.UseConfiguration(config);
     {
         e2e::VeltranaProcess first;
         ASSERT_TRUE(first.Start({"-R", QString::fromStdString(config)}));

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "db/odbc_connection.h"
+#include "journal_on_disk.h"
 #include "platform/profile.h"
-#include "recording/event_journal.h"
 #include "recording_target.h"
 #include "rfid_sim_process.h"
 #include "test_environment.h"
@@ -17,13 +17,6 @@ namespace {
 
 using e2e::CountRows;
 using e2e::WaitFor;
-
-std::size_t JournalPending(const std::string& path) {
-    CEventJournal journal;
-    const std::size_t pending = journal.Open(path) ? journal.PendingCount() : 0;
-    journal.Close();
-    return pending;
-}
 
 // Two bursts of events, the second long after the first one's commit; every tenth event
 // has month 13 and is no valid event.
@@ -45,7 +38,6 @@ TEST(GroupCommitAfterKill, KilledWithAGroupWaitingThenStartedAgainStoresEachEven
     ASSERT_TRUE(target.WriteSettings());
     ASSERT_TRUE(platform::WriteProfileInt("Settings", "GroupCommitMs", 1500));
     const std::string& dataSource = target.DataSource();
-    const std::string journal = target.JournalPath();
 
     const std::string dir = testenv::MakeTempDir("group-kill-config");
     const std::string script = dir + "/bursts.txt";
@@ -64,7 +56,8 @@ TEST(GroupCommitAfterKill, KilledWithAGroupWaitingThenStartedAgainStoresEachEven
             [&] { return CountRows(dataSource, "SELECT COUNT(*) FROM Events") == 90; }, 20000))
             << first.Output();
         // The second one waits in the journal for its commit.
-        ASSERT_TRUE(WaitFor([&] { return JournalPending(journal) == 90; }, 10000))
+        ASSERT_TRUE(
+            WaitFor([&] { return testenv::PendingOnDisk(dataSource, config) == 90; }, 10000))
             << first.Output();
         first.Kill();
     }
@@ -78,7 +71,7 @@ TEST(GroupCommitAfterKill, KilledWithAGroupWaitingThenStartedAgainStoresEachEven
     EXPECT_TRUE(second.Terminate(10000));
     EXPECT_EQ(CountRows(dataSource, "SELECT COUNT(*) FROM Events"), 180);
     EXPECT_EQ(CountRows(dataSource, "SELECT COUNT(DISTINCT TagID) FROM Events"), 180);
-    EXPECT_EQ(JournalPending(journal), 0u);
+    EXPECT_EQ(testenv::PendingOnDisk(dataSource, config), 0u);
     testenv::ResetSettings();
 }
 

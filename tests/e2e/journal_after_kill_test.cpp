@@ -8,6 +8,7 @@
 #include <string>
 
 #include "db/odbc_connection.h"
+#include "journal_on_disk.h"
 #include "recording_target.h"
 #include "rfid_sim_process.h"
 #include "test_environment.h"
@@ -62,8 +63,8 @@ TEST(JournalAfterKill, KilledWhileTheDatabaseIsAwayThenStartedAgainLosesAndDoubl
     EXPECT_EQ(CountRows(dataSource, "SELECT COUNT(*) FROM Events"), 50);
     EXPECT_EQ(CountRows(dataSource, "SELECT COUNT(DISTINCT TagID) FROM Events"), 50);
     EXPECT_EQ(CountRows(dataSource, "SELECT COUNT(*) FROM Events WHERE DeviceID=1"), 50);
-    const std::string journal = testenv::ReadFile(target.JournalPath());
-    EXPECT_EQ(journal.find('\n'), journal.size() - 1) << "nothing waits any more: " << journal;
+    EXPECT_EQ(testenv::PendingOnDisk(dataSource, dir + "/halle.ini"), 0u)
+        << "nothing waits any more";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "recording_target.h"
 
+#include "recording/journal_location.h"
+
 #include <cstdlib>
 
 #include "../db/odbc_test_sources.h"
@@ -25,8 +27,8 @@ bool RecordingTarget::WriteSettings() const {
     return WriteRecordingSettings(dataSource);
 }
 
-std::string RecordingTarget::JournalPath() const {
-    return dataHome + "/Veltrana/journal/" + dataSource + ".journal";
+std::string RecordingTarget::JournalFolder() const {
+    return recording::JournalFolderFor(dataSource, configuration);
 }
 
 } // namespace e2e

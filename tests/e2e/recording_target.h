@@ -20,10 +20,14 @@ public:
 
     const std::string& DatabaseFolder() const { return databaseFolder; }
     const std::string& DataSource() const { return dataSource; }
-    // The program's journal of the data source.
-    std::string JournalPath() const;
+    // The configuration file that the program records (its journal belongs to it).
+    void UseConfiguration(const std::string& path) { configuration = path; }
+    const std::string& Configuration() const { return configuration; }
+    // The program's journal of that configuration and the data source.
+    std::string JournalFolder() const;
 
 private:
+    std::string configuration;
     std::string dataHome;
     std::string databaseFolder;
     std::string dataSource;

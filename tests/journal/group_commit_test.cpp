@@ -5,6 +5,7 @@
 #include "../db/odbc_test_sources.h"
 #include "control_fixture.h"
 #include "db/odbc_connection.h"
+#include "journal_on_disk.h"
 #include "platform/profile.h"
 #include "recording/event_journal.h"
 #include "rfid_sim_process.h"
@@ -22,13 +23,8 @@ protected:
         ControlTest::TearDown();
         testenv::ResetSettings();
     }
-    std::size_t JournalLinesOnDisk() {
-        CEventJournal copy;
-        const std::size_t pending =
-            copy.Open(control.Journal().Path()) ? copy.PendingCount() : std::size_t(-1);
-        copy.Close();
-        return pending;
-    }
+    // What waits in the journal on disk, by the position that the database holds.
+    std::size_t JournalLinesOnDisk() { return testenv::PendingOnDisk(dataSource); }
 };
 
 TEST_F(GroupCommitTest, EventsWaitInTheJournalUntilTheGroupIsDueThenAreStoredOnce) {
@@ -47,7 +43,7 @@ TEST_F(GroupCommitTest, EventsWaitInTheJournalUntilTheGroupIsDueThenAreStoredOnc
     Stop();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 240) << "stored when recording stops";
     EXPECT_EQ(Count("SELECT COUNT(DISTINCT TagID) FROM Events"), 240);
-    EXPECT_EQ(JournalLinesOnDisk(), 0u) << "trimmed after the commit";
+    EXPECT_EQ(JournalLinesOnDisk(), 0u) << "the database holds the position of all";
 }
 
 TEST_F(GroupCommitTest, AShortPeriodStoresTheGroupOnTheTicks) {

@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
 #include "recording/event_journal.h"
 #include "recording/journal_entry.h"
+#include "recording/unacknowledged_buffers.h"
 #include "test_environment.h"
 
 namespace {
@@ -25,10 +30,6 @@ JournalEntry Entry(const std::string& host, int port, const char* tag, const cha
     entry.row.direction = '+';
     entry.row.filterSet = filterSet;
     return entry;
-}
-
-std::string JournalPath(const std::string& name) {
-    return testenv::MakeTempDir("journal") + "/" + name + ".journal";
 }
 
 std::vector<std::string> PendingTags(CEventJournal& journal) {
@@ -125,96 +126,136 @@ TEST(JournalLine, RefusesFieldsThatNoServerEventOrDevicesRowHolds) {
     }
 }
 
-TEST(EventJournal, EntriesOutliveAReopenUntilMarkedStoredThenTheFileShrinks) {
-    const std::string path = JournalPath("dsn");
+TEST(JournalLine, TellsBufferedEventsTheirNotesAndAcknowledgementsApart) {
+    const JournalEntry event = Entry("h", 7, "0807060504030201", "2007-03-05 14:07:09");
+    struct Case {
+        JournalLineKind kind;
+        bool stored;
+    };
+    for (const Case c : {Case{JournalLineKind::Event, true}, Case{JournalLineKind::Buffered, true},
+                         Case{JournalLineKind::Note, false}}) {
+        std::string line;
+        AppendJournalLine(c.kind, event.host, event.port, 1, "", event.row, line);
+        JournalEntry read;
+        ASSERT_TRUE(ParseJournalLine(line.substr(0, line.size() - 1), read)) << line;
+        EXPECT_EQ(read.kind, c.kind);
+        EXPECT_EQ(IsStoredKind(read.kind), c.stored);
+        EXPECT_STREQ(read.row.tagId, "0807060504030201");
+    }
+    std::string line;
+    AppendAcknowledgedLine("Halle\t1", 2683, line);
+    JournalEntry read;
+    ASSERT_TRUE(ParseJournalLine(line.substr(0, line.size() - 1), read)) << line;
+    EXPECT_EQ(read.kind, JournalLineKind::Acknowledged);
+    EXPECT_EQ(read.host, "Halle\t1");
+    EXPECT_EQ(read.port, 2683);
+    EXPECT_FALSE(IsStoredKind(read.kind));
+    EXPECT_FALSE(ParseJournalLine("A\th", read)) << "no port";
+    EXPECT_FALSE(
+        ParseJournalLine("X\th\t1\t2\t0807060504030201\t2007-03-05 14:07:09\t+\t1\t", read));
+}
+
+std::string Folder(const std::string& name) {
+    return testenv::MakeTempDir("journal") + "/" + name;
+}
+
+// The segment files of a journal folder, oldest first.
+std::vector<std::string> Segments(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const QString& name :
+         QDir(QString::fromStdString(folder)).entryList({"*.journal"}, QDir::Files, QDir::Name)) {
+        files.push_back(folder + "/" + name.toStdString());
+    }
+    return files;
+}
+
+CEventJournal::Position After(CEventJournal& journal, std::size_t entries) {
+    std::vector<CEventJournal::Pending> pending;
+    journal.ReadPending(entries, pending);
+    return pending.at(entries - 1).end;
+}
+
+TEST(EventJournal, TheDatabasesPositionDecidesWhatWaitsNotTheFilesHint) {
+    const std::string folder = Folder("dsn");
+    CEventJournal::Position afterTwo;
     {
         CEventJournal journal;
-        ASSERT_TRUE(journal.Open(path));
+        ASSERT_EQ(journal.Open(folder), CEventJournal::OpenResult::Opened);
         EXPECT_EQ(journal.PendingCount(), 0u);
         for (const char* tag : {"00000000000000A1", "00000000000000A2", "00000000000000A3"}) {
             ASSERT_TRUE(journal.Append(Entry("h", 1, tag, "2024-01-02 03:04:05")));
         }
         EXPECT_EQ(journal.PendingCount(), 3u);
-        std::vector<CEventJournal::Pending> first;
-        ASSERT_EQ(journal.ReadPending(1, first), 1u);
-        ASSERT_TRUE(journal.MarkStored(first[0].end, first[0].lines));
-        // No Close: the program dies here.
-        CEventJournal other;
-        ASSERT_TRUE(other.Open(path));
-        EXPECT_EQ(other.PendingCount(), 2u);
-        EXPECT_EQ(PendingTags(other),
-                  (std::vector<std::string>{"00000000000000A2", "00000000000000A3"}));
+        afterTwo = After(journal, 2);
+        ASSERT_TRUE(journal.MarkStored(After(journal, 1), 1));
+        EXPECT_EQ(journal.PendingCount(), 2u);
     }
     CEventJournal journal;
-    ASSERT_TRUE(journal.Open(path));
-    std::vector<CEventJournal::Pending> rest;
-    ASSERT_EQ(journal.ReadPending(10, rest), 2u);
-    ASSERT_TRUE(journal.MarkStored(rest[1].end, rest[0].lines + rest[1].lines));
-    EXPECT_EQ(journal.PendingCount(), 0u);
-    const std::string text = testenv::ReadFile(path);
-    EXPECT_EQ(text.find('\n'), text.size() - 1) << "only the first line is left: " << text;
-    ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000B1", "2024-01-02 03:04:05")));
-    EXPECT_EQ(PendingTags(journal), std::vector<std::string>{"00000000000000B1"});
+    ASSERT_EQ(journal.Open(folder), CEventJournal::OpenResult::Opened);
+    EXPECT_EQ(journal.PendingCount(), 2u) << "before the database is reached: the hint";
+    EXPECT_EQ(PendingTags(journal),
+              (std::vector<std::string>{"00000000000000A2", "00000000000000A3"}));
+    // The commit of the first never reached the database: all three wait.
+    journal.SetStoredPosition({});
+    EXPECT_EQ(journal.PendingCount(), 3u);
+    EXPECT_EQ(PendingTags(journal).size(), 3u);
+    journal.SetStoredPosition(afterTwo);
+    EXPECT_EQ(journal.PendingCount(), 1u);
+    EXPECT_EQ(PendingTags(journal), std::vector<std::string>{"00000000000000A3"});
+    // A position of a journal made again since (a higher segment) stores nothing of this one.
+    journal.SetStoredPosition({afterTwo.segment + 1000, 1});
+    EXPECT_EQ(journal.PendingCount(), 3u);
+}
+
+TEST(EventJournal, OneRecordingAtATimeHoldsTheFolder) {
+    const std::string folder = Folder("locked");
+    CEventJournal first;
+    ASSERT_EQ(first.Open(folder), CEventJournal::OpenResult::Opened);
+    CEventJournal second;
+    EXPECT_EQ(second.Open(folder), CEventJournal::OpenResult::Locked);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_FALSE(second.Append(Entry("h", 1, "00000000000000A1", "2024-01-02 03:04:05")));
+    first.Close();
+    EXPECT_EQ(second.Open(folder), CEventJournal::OpenResult::Opened);
 }
 
 TEST(EventJournal, TornLastLineIsCutAndUnreadableLinesAreSkipped) {
-    const std::string path = JournalPath("torn");
+    const std::string folder = Folder("torn");
     {
         CEventJournal journal;
-        ASSERT_TRUE(journal.Open(path));
+        ASSERT_EQ(journal.Open(folder), CEventJournal::OpenResult::Opened);
         ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000A1", "2024-01-02 03:04:05")));
     }
+    const std::string path = Segments(folder).at(0);
     std::string text = testenv::ReadFile(path);
     text += "kaputt\n";
     std::string line;
     AppendJournalLine(Entry("h", 1, "00000000000000A2", "2024-01-02 03:04:05"), line);
     text += line;
-    text += line.substr(0, 20); // the write that a crash cut short
+    text += line.substr(0, 20); // the write that a kill cut short
     ASSERT_TRUE(testenv::WriteFile(path, text));
 
     CEventJournal journal;
-    ASSERT_TRUE(journal.Open(path));
-    EXPECT_EQ(journal.PendingCount(), 3u) << "two events and the unreadable line";
+    ASSERT_EQ(journal.Open(folder), CEventJournal::OpenResult::Opened);
+    journal.SetStoredPosition({});
+    EXPECT_EQ(journal.PendingCount(), 2u);
     std::vector<CEventJournal::Pending> pending;
     ASSERT_EQ(journal.ReadPending(10, pending), 2u);
     EXPECT_STREQ(pending[1].entry.row.tagId, "00000000000000A2");
-    EXPECT_EQ(pending[0].lines + pending[1].lines, 3u);
-    ASSERT_TRUE(journal.MarkStored(pending[1].end, 3));
+    ASSERT_TRUE(journal.MarkStored(pending[1].end, 2));
     EXPECT_EQ(journal.PendingCount(), 0u);
     EXPECT_EQ(journal.UnreadableLines(), 1u);
+    // Appended after the cut, the next line is read back whole.
+    ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000A3", "2024-01-02 03:04:05")));
+    EXPECT_EQ(PendingTags(journal), std::vector<std::string>{"00000000000000A3"});
+    EXPECT_EQ(testenv::ReadFile(path).find('\0'), std::string::npos) << "no gap in the file";
 }
 
-TEST(EventJournal, AnAppendAfterATornLineWasCutIsReadBackWhole) {
-    const std::string path = JournalPath("torn-append");
-    std::string line;
-    AppendJournalLine(Entry("h", 1, "00000000000000A1", "2024-01-02 03:04:05"), line);
+TEST(EventJournal, LinesWithImpossibleFieldsAreSkippedAndCounted) {
+    const std::string folder = Folder("edited");
     {
         CEventJournal journal;
-        ASSERT_TRUE(journal.Open(path));
-    }
-    ASSERT_TRUE(testenv::WriteFile(path, testenv::ReadFile(path) + line + line.substr(0, 30)));
-    {
-        CEventJournal journal;
-        ASSERT_TRUE(journal.Open(path));
-        ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000A2", "2024-01-02 03:04:05")));
-        EXPECT_EQ(PendingTags(journal),
-                  (std::vector<std::string>{"00000000000000A1", "00000000000000A2"}));
-    }
-    const std::string text = testenv::ReadFile(path);
-    EXPECT_EQ(text.find('\0'), std::string::npos) << "no gap in the file";
-    CEventJournal reopened;
-    ASSERT_TRUE(reopened.Open(path));
-    EXPECT_EQ(reopened.PendingCount(), 2u);
-    EXPECT_EQ(PendingTags(reopened),
-              (std::vector<std::string>{"00000000000000A1", "00000000000000A2"}));
-    EXPECT_EQ(reopened.UnreadableLines(), 0u);
-}
-
-TEST(EventJournal, LinesWithImpossibleFieldsAreSkippedAndCountedLikeUnreadableOnes) {
-    const std::string path = JournalPath("edited");
-    {
-        CEventJournal journal;
-        ASSERT_TRUE(journal.Open(path));
+        ASSERT_EQ(journal.Open(folder), CEventJournal::OpenResult::Opened);
         ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000A1", "2024-01-02 03:04:05")));
         ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000A2", "2024-13-01 03:04:05")));
         ASSERT_TRUE(journal.Append(
@@ -223,37 +264,139 @@ TEST(EventJournal, LinesWithImpossibleFieldsAreSkippedAndCountedLikeUnreadableOn
         ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000A5", "2024-01-02 03:04:05")));
     }
     CEventJournal journal;
-    ASSERT_TRUE(journal.Open(path));
+    ASSERT_EQ(journal.Open(folder), CEventJournal::OpenResult::Opened);
+    journal.SetStoredPosition({});
     std::vector<CEventJournal::Pending> pending;
     ASSERT_EQ(journal.ReadPending(10, pending), 2u);
     EXPECT_STREQ(pending[1].entry.row.tagId, "00000000000000A5");
-    EXPECT_EQ(pending[1].lines, 4u) << "the three skipped lines go with the entry after them";
     EXPECT_EQ(journal.UnreadableLines(), 3u);
-    ASSERT_TRUE(journal.MarkStored(pending[1].end, 5));
+    ASSERT_TRUE(journal.MarkStored(pending[1].end, 2));
     EXPECT_EQ(journal.PendingCount(), 0u);
 }
 
-TEST(EventJournal, AForeignFileIsKeptAsideAndAFreshJournalBegins) {
-    const std::string path = JournalPath("foreign");
-    ASSERT_TRUE(testenv::WriteFile(path, "something else\n"));
+// A line without its LF is held to the journal's line bound while it is read: a file of
+// one endless line takes no more memory than that, and is no entry.
+TEST(EventJournal, ALineWithoutItsEndIsNeverAnEntry) {
+    const std::string folder = Folder("endless");
+    {
+        CEventJournal journal;
+        ASSERT_EQ(journal.Open(folder), CEventJournal::OpenResult::Opened);
+    }
+    const std::string path = Segments(folder).at(0);
+    std::string line;
+    AppendJournalLine(Entry("h", 1, "00000000000000A1", "2024-01-02 03:04:05"), line);
+    line.pop_back();
+    ASSERT_TRUE(
+        testenv::WriteFile(path, testenv::ReadFile(path) + line + std::string(5000, ' ') + "\n"));
     CEventJournal journal;
-    ASSERT_TRUE(journal.Open(path));
+    ASSERT_EQ(journal.Open(folder), CEventJournal::OpenResult::Opened);
+    journal.SetStoredPosition({});
+    EXPECT_TRUE(PendingTags(journal).empty());
+    EXPECT_EQ(journal.UnreadableLines(), 1u);
+}
+
+// A kill between cutting a file and writing its first line, or a damaged first line, never
+// drops what waits: the file is read from its first complete line and the database says
+// what is stored.
+TEST(EventJournal, ADamagedFirstLineOrAHintPastTheEndDropsNothing) {
+    struct Case {
+        const char* what;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"a hint past the end", "VELTRANA-JOURNAL 2 stored-hint 00000000000099999999"},
+        {"a damaged first line", "VELTRANA-JOURNAL 2 st\x01red-hint 0000000000000005"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = Folder("damaged");
+        {
+            CEventJournal journal;
+            ASSERT_EQ(journal.Open(folder), CEventJournal::OpenResult::Opened);
+            for (const char* tag : {"00000000000000A1", "00000000000000A2"}) {
+                ASSERT_TRUE(journal.Append(Entry("h", 1, tag, "2024-01-02 03:04:05")));
+            }
+        }
+        const std::string path = Segments(folder).at(0);
+        const std::string text = testenv::ReadFile(path);
+        ASSERT_TRUE(testenv::WriteFile(path, c.first + text.substr(text.find('\n'))));
+        CEventJournal journal;
+        ASSERT_EQ(journal.Open(folder), CEventJournal::OpenResult::Opened);
+        EXPECT_FALSE(journal.OpenFindings().empty());
+        journal.SetStoredPosition({});
+        EXPECT_EQ(PendingTags(journal),
+                  (std::vector<std::string>{"00000000000000A1", "00000000000000A2"}));
+    }
+}
+
+TEST(EventJournal, AWhollyStoredGrownSegmentIsRenewedWithItsOpenNotes) {
+    const std::string folder = Folder("renew");
+    recording::CUnacknowledgedBuffers notes;
+    CEventJournal journal;
+    ASSERT_EQ(journal.Open(folder, &notes), CEventJournal::OpenResult::Opened);
+    JournalEntry buffered = Entry("buffered", 5, "00000000000000B1", "2024-01-02 03:04:05");
+    buffered.kind = JournalLineKind::Buffered;
+    ASSERT_TRUE(journal.Append(buffered));
+    notes.Replay(buffered);
+    std::size_t appended = 1;
+    while (journal.SizeInBytes() <= CEventJournal::kRenewAbove) {
+        ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000A1", "2024-01-02 03:04:05")));
+        ++appended;
+    }
+    const std::vector<std::string> before = Segments(folder);
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_TRUE(journal.MarkStored(journal.EndPosition(), appended));
+    const std::vector<std::string> after = Segments(folder);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_LT(journal.SizeInBytes(), 1024u);
     EXPECT_EQ(journal.PendingCount(), 0u);
-    EXPECT_EQ(testenv::ReadFile(path + ".unreadable"), "something else\n");
+    journal.Close();
+
+    recording::CUnacknowledgedBuffers reread;
+    ASSERT_EQ(journal.Open(folder, &reread), CEventJournal::OpenResult::Opened);
+    EXPECT_EQ(reread.Noted("buffered", 5), 1u) << "the note went over into the new segment";
+    journal.SetStoredPosition({});
+    EXPECT_EQ(journal.PendingCount(), 0u) << "a note is nothing to store";
+}
+
+TEST(EventJournal, AJournalOfTheOlderLayoutIsTakenOverFromWhereItWasStored) {
+    const std::string folder = Folder("adopt");
+    const std::string older = testenv::MakeTempDir("journal-older") + "/DSN.journal";
+    std::string lines;
+    for (const char* tag : {"00000000000000A1", "00000000000000A2", "00000000000000A3"}) {
+        AppendJournalLine(Entry("h", 1, tag, "2024-01-02 03:04:05"), lines);
+    }
+    const std::string header = "VELTRANA-JOURNAL 1 replayed-up-to ";
+    const std::size_t firstLine = header.size() + 21;
+    const std::size_t afterFirst = firstLine + lines.find('\n') + 1;
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%020zu\n", afterFirst);
+    ASSERT_TRUE(testenv::WriteFile(older, header + digits + lines));
+    ASSERT_TRUE(testenv::WriteFile(older + ".unacknowledged", "VELTRANA-UNACKNOWLEDGED 1\n"));
+
+    CEventJournal journal;
+    ASSERT_EQ(journal.Open(folder), CEventJournal::OpenResult::Opened);
+    ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000B1", "2024-01-02 03:04:05")));
+    ASSERT_TRUE(journal.Adopt(older));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(older)));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(older + ".unacknowledged")));
+    EXPECT_FALSE(journal.Adopt(older)) << "taken once";
+    ASSERT_TRUE(journal.Append(Entry("h", 1, "00000000000000C1", "2024-01-02 03:04:05")));
+    journal.SetStoredPosition({});
+    EXPECT_EQ(PendingTags(journal),
+              (std::vector<std::string>{"00000000000000B1", "00000000000000A2", "00000000000000A3",
+                                        "00000000000000C1"}));
+    EXPECT_EQ(journal.PendingCount(), 4u);
 }
 
 TEST(EventJournal, UnwritablePlacesFailWithTheirReason) {
     const std::string dir = testenv::MakeTempDir("journal-fail");
     ASSERT_TRUE(testenv::WriteFile(dir + "/file", "x"));
     CEventJournal inFile;
-    EXPECT_FALSE(inFile.Open(dir + "/file/sub/x.journal"));
+    EXPECT_EQ(inFile.Open(dir + "/file/sub"), CEventJournal::OpenResult::Failed);
     EXPECT_TRUE(inFile.Failed());
     EXPECT_FALSE(inFile.Append(Entry("h", 1, "00000000000000A1", "2024-01-02 03:04:05")));
-
-    // A full disk: the device that refuses every write with ENOSPC.
-    CEventJournal full;
-    EXPECT_FALSE(full.Open("/dev/full"));
-    EXPECT_EQ(full.LastError(), ENOSPC);
 }
 
 } // namespace

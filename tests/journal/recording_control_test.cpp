@@ -14,6 +14,7 @@
 #include "db/odbc_connection.h"
 #include "db/odbc_error_report.h"
 #include "event/tag_event.h"
+#include "journal_on_disk.h"
 #include "recording/journal_file_io.h"
 #include "recording/journal_location.h"
 #include "res/strings.h"
@@ -119,10 +120,7 @@ TEST_F(ControlTest, BufferFetchedWhileTheDatabaseIsAwayIsAcknowledgedOnceJournal
     StartRecorders();
     ASSERT_TRUE(SpinUntil([&] { return sim.Count("RECV 1 1 770") == 1; }));
     EXPECT_EQ(control.WaitingEvents(), 40u);
-    CEventJournal copy;
-    ASSERT_TRUE(copy.Open(control.Journal().Path()));
-    EXPECT_EQ(copy.PendingCount(), 40u) << "on disk before the acknowledgement";
-    copy.Close();
+    EXPECT_EQ(testenv::PendingOnDisk(dataSource), 40u) << "on disk before the acknowledgement";
 
     BringDatabaseBack();
     ASSERT_TRUE(TickUntil(control, [&] { return control.WaitingEvents() == 0; }));
@@ -266,7 +264,8 @@ TEST_F(ControlTest, ADialogOfAFailureInTheTickLeavesTheTicksRunning) {
     CreateEventsLackingAColumn();
     {
         CEventJournal journal;
-        ASSERT_TRUE(journal.Open(recording::JournalPathFor(dataSource)));
+        ASSERT_EQ(journal.Open(recording::JournalFolderFor(dataSource, {})),
+                  CEventJournal::OpenResult::Opened);
         ASSERT_TRUE(journal.Append(EarlierRunEntry()));
     }
     RfidSimProcess sim;
@@ -304,7 +303,8 @@ TEST_F(ControlTest, ADialogOfAFailureInTheTickLeavesTheTicksRunning) {
 TEST_F(ControlTest, JournalOfAKilledRunIsReplayedAtTheNextStart) {
     {
         CEventJournal journal;
-        ASSERT_TRUE(journal.Open(recording::JournalPathFor(dataSource)));
+        ASSERT_EQ(journal.Open(recording::JournalFolderFor(dataSource, {})),
+                  CEventJournal::OpenResult::Opened);
         JournalEntry entry = EarlierRunEntry();
         entry.row.direction = '+';
         entry.row.filterSet = 255;

@@ -210,7 +210,8 @@ TEST_P(LongOutage, JournalDrainsWithinElevenSecondsAndNoBacklogGrows) {
         for (int i = 0; i < kServers * kRate; ++i) {
             std::snprintf(row.tagId, sizeof row.tagId, "F%03d%012d", second, i);
             const RfidServer& server = *servers[static_cast<std::size_t>(i % kServers)];
-            ASSERT_TRUE(control.Journal().Append(server.host, server.port, 2, server.comment, row));
+            ASSERT_TRUE(control.Journal().Append(JournalLineKind::Event, server.host, server.port,
+                                                 2, server.comment, row));
         }
     }
     // The outage's 300 ticks: the pauses grow to their longest.
@@ -259,7 +260,8 @@ TEST_F(GoesOnTest, AFailedDrainTransactionLeavesAllItsEntriesPending) {
                                   "NEW.TagID = '" +
                                   tagOf(1500) + "' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         CEventJournal journal;
-        ASSERT_TRUE(journal.Open(recording::JournalPathFor(dataSource)));
+        ASSERT_EQ(journal.Open(recording::JournalFolderFor(dataSource, {})),
+                  CEventJournal::OpenResult::Opened);
         JournalEntry entry;
         entry.host = "127.0.0.1";
         entry.port = 4711;

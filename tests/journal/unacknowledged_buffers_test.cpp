@@ -1,12 +1,17 @@
 // The notes of held but unacknowledged buffered events: a buffer sent again is matched
-// against them event by event, across a restart of the program (a new object on the same
-// file); what differs is stored whole.
+// against them event by event, across a restart of the program (the journal read again by
+// new notes), and what differs is held whole. The notes are the journal's own lines.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <QDir>
+#include <QString>
+
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "db/event_row.h"
+#include "recording/event_journal.h"
 #include "recording/unacknowledged_buffers.h"
 #include "test_environment.h"
 
@@ -25,24 +30,45 @@ TagEvent Event(int n) {
     return event;
 }
 
+// One run of the program: its notes and its journal, which holds them.
+struct ProgramRun {
+    explicit ProgramRun(const std::string& folder) {
+        notes.SetForget(
+            [this](const std::string& host, int port) { journal.AppendAcknowledged(host, port); });
+        opened = journal.Open(folder, &notes) == CEventJournal::OpenResult::Opened;
+    }
+    CUnacknowledgedBuffers notes;
+    CEventJournal journal;
+    bool opened = false;
+};
+
 class UnacknowledgedBuffersTest : public ::testing::Test {
 protected:
-    std::string path = testenv::MakeTempDir("unacked") + "/ds.journal.unacknowledged";
+    std::string folder = testenv::MakeTempDir("unacked") + "/journal";
     std::vector<int> stored;
+    bool holdFails = false;
 
-    CUnacknowledgedBuffers::Hold Store() {
-        return [this](const TagEvent& event, const std::function<void()>&) {
+    // The hold of the recording: the event into the journal as a buffered event.
+    CUnacknowledgedBuffers::Hold Store(ProgramRun& run, const std::string& host, int port) {
+        return [this, &run, host, port](const TagEvent& event) {
+            if (holdFails || !run.journal.Append(JournalLineKind::Buffered, host, port, 1, "",
+                                                 MakeEventRow(-1, event))) {
+                return 0;
+            }
             stored.push_back(event.tagId[0]);
             return 1;
         };
     }
+    void Deliver(ProgramRun& run, const std::string& host, int port, unsigned fetch, int n) {
+        run.notes.Deliver(host, port, fetch, Event(n), Store(run, host, port));
+    }
     // Fetch number of host:1 with the events numbered in fetch, then its end.
-    void Fetch(CUnacknowledgedBuffers& notes, const std::string& host, unsigned number,
+    void Fetch(ProgramRun& run, const std::string& host, unsigned number,
                const std::vector<int>& fetch) {
         for (const int n : fetch) {
-            EXPECT_EQ(notes.Deliver(host, 1, number, Event(n), Store()), 1);
+            EXPECT_EQ(run.notes.Deliver(host, 1, number, Event(n), Store(run, host, 1)), 1);
         }
-        notes.EndOfFetch(host, 1, number, Store());
+        run.notes.EndOfFetch(host, 1, number, Store(run, host, 1));
     }
 };
 
@@ -62,123 +88,98 @@ TEST_F(UnacknowledgedBuffersTest, ABufferSentAgainIsStoredOnlyWhereItDiffers) {
         {"empty", {1, 2, 3}, {}, {}},
         {"nothing noted", {}, {1, 2}, {1, 2}},
     };
+    int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::remove(path.c_str());
+        const std::string journalFolder = folder + std::to_string(++round);
         {
-            CUnacknowledgedBuffers first;
-            ASSERT_TRUE(first.Open(path));
+            ProgramRun first(journalFolder);
+            ASSERT_TRUE(first.opened);
             for (const int n : c.before) {
-                first.Deliver("Host", 1, 1, Event(n), Store());
+                Deliver(first, "Host", 1, 1, n);
             }
         }
         stored.clear();
-        CUnacknowledgedBuffers second;
-        ASSERT_TRUE(second.Open(path));
-        EXPECT_EQ(second.Noted("host", 1), c.before.size()) << "host names in any case";
+        ProgramRun second(journalFolder);
+        ASSERT_TRUE(second.opened);
+        EXPECT_EQ(second.notes.Noted("host", 1), c.before.size()) << "host names in any case";
         Fetch(second, "Host", 1, c.again);
         EXPECT_EQ(stored, c.stored);
         // Whatever was sent is noted now, until the server's 770 answer.
         const std::size_t sent = c.again.empty() ? 0 : std::max(c.again.size(), c.stored.size());
-        EXPECT_EQ(second.Noted("Host", 1), sent);
-        second.Acknowledged("Host", 1);
-        EXPECT_EQ(second.Noted("Host", 1), 0u);
-        EXPECT_EQ(testenv::ReadFile(path), "VELTRANA-UNACKNOWLEDGED 1\n");
+        EXPECT_EQ(second.notes.Noted("Host", 1), sent);
+        second.notes.Acknowledged("Host", 1);
+        EXPECT_EQ(second.notes.Noted("Host", 1), 0u);
+        second.journal.Close();
+        ProgramRun third(journalFolder);
+        EXPECT_EQ(third.notes.Noted("Host", 1), 0u) << "the answer is in the journal too";
     }
 }
 
 TEST_F(UnacknowledgedBuffersTest, NotesAreKeptPerServerAndForgottenWithTheServersAnswer) {
     {
-        CUnacknowledgedBuffers first;
-        ASSERT_TRUE(first.Open(path));
-        first.Deliver("a", 1, 1, Event(1), Store());
-        first.Deliver("a", 2, 1, Event(2), Store());
-        first.Acknowledged("a", 1);
-        first.Deliver("a", 2, 1, Event(3), Store());
+        ProgramRun first(folder);
+        Deliver(first, "a", 1, 1, 1);
+        Deliver(first, "a", 2, 1, 2);
+        first.notes.Acknowledged("a", 1);
+        Deliver(first, "a", 2, 1, 3);
     }
-    CUnacknowledgedBuffers second;
-    ASSERT_TRUE(second.Open(path));
-    EXPECT_EQ(second.Noted("a", 1), 0u);
-    EXPECT_EQ(second.Noted("a", 2), 2u);
+    ProgramRun second(folder);
+    EXPECT_EQ(second.notes.Noted("a", 1), 0u);
+    EXPECT_EQ(second.notes.Noted("a", 2), 2u);
     stored.clear();
     for (const int n : {2, 3, 4}) {
-        second.Deliver("a", 2, 1, Event(n), Store());
+        Deliver(second, "a", 2, 1, n);
     }
-    second.Deliver("a", 1, 1, Event(1), Store());
+    Deliver(second, "a", 1, 1, 1);
     EXPECT_EQ(stored, std::vector<int>({4, 1}));
 }
 
 TEST_F(UnacknowledgedBuffersTest, ANewFetchOfTheSameRunStartsMatchingAgain) {
-    CUnacknowledgedBuffers notes;
-    ASSERT_TRUE(notes.Open(path));
+    ProgramRun run(folder);
     // The connection broke after two events; the next fetch sends them again.
-    notes.Deliver("h", 1, 1, Event(1), Store());
-    notes.Deliver("h", 1, 1, Event(2), Store());
-    Fetch(notes, "h", 2, {1, 2, 3});
+    Deliver(run, "h", 1, 1, 1);
+    Deliver(run, "h", 1, 1, 2);
+    Fetch(run, "h", 2, {1, 2, 3});
     EXPECT_EQ(stored, std::vector<int>({1, 2, 3}));
-    EXPECT_EQ(notes.Noted("h", 1), 3u);
+    EXPECT_EQ(run.notes.Noted("h", 1), 3u);
 }
 
-TEST_F(UnacknowledgedBuffersTest, DamagedNotesStoreRatherThanDrop) {
+// An event that could not be held is noted nowhere: sent again, it is held then.
+TEST_F(UnacknowledgedBuffersTest, AHoldThatFailsLeavesNoNote) {
     {
-        CUnacknowledgedBuffers first;
-        ASSERT_TRUE(first.Open(path));
-        first.Deliver("h", 1, 1, Event(1), Store());
-        first.Deliver("h", 1, 1, Event(2), Store());
+        ProgramRun first(folder);
+        Deliver(first, "h", 1, 1, 1);
+        holdFails = true;
+        EXPECT_EQ(first.notes.Deliver("h", 1, 1, Event(2), Store(first, "h", 1)), 0);
+        EXPECT_EQ(first.notes.Noted("h", 1), 1u);
+        holdFails = false;
     }
-    std::string text = testenv::ReadFile(path);
-    const std::string torn = text.substr(0, text.size() - 5);
-    struct Case {
-        const char* what;
-        std::string file;
-        std::size_t noted;
-    };
-    const Case cases[] = {
-        {"a torn last line is cut", torn, 1},
-        {"a line of bad hex", torn.substr(0, torn.rfind('\n') + 1) + "H\tzz\t00\n", 1},
-        {"no notes at all", "something else\n", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(testenv::WriteFile(path, c.file));
-        CUnacknowledgedBuffers again;
-        ASSERT_TRUE(again.Open(path));
-        EXPECT_EQ(again.Noted("h", 1), c.noted);
-        stored.clear();
-        again.Deliver("h", 1, 1, Event(1), Store());
-        again.Deliver("h", 1, 1, Event(2), Store());
-        EXPECT_EQ(stored, c.noted == 1 ? std::vector<int>({2}) : std::vector<int>({1, 2}));
-        // Written after the cut, the notes are read back whole.
-        again.Close();
-        ASSERT_TRUE(again.Open(path));
-        EXPECT_EQ(again.Noted("h", 1), 2u);
-    }
-}
-
-// Forgotten notes pile up while other servers keep theirs; the file is rewritten with the
-// live ones only, and they are read back as before.
-TEST_F(UnacknowledgedBuffersTest, AFileOfMostlyForgottenNotesShrinksToTheLiveOnes) {
-    {
-        CUnacknowledgedBuffers notes;
-        ASSERT_TRUE(notes.Open(path));
-        notes.Deliver("kept", 1, 1, Event(1), Store());
-        for (unsigned fetch = 1; fetch <= 20; ++fetch) {
-            for (int n = 0; n < 100; ++n) {
-                notes.Deliver("busy", 1, fetch, Event(n + 2), Store());
-            }
-            notes.Acknowledged("busy", 1);
-        }
-        notes.Deliver("busy", 1, 21, Event(200), Store());
-    }
-    EXPECT_LT(testenv::ReadFile(path).size(), 64u * 1024);
-    CUnacknowledgedBuffers again;
-    ASSERT_TRUE(again.Open(path));
-    EXPECT_EQ(again.Noted("kept", 1), 1u);
-    EXPECT_EQ(again.Noted("busy", 1), 1u);
     stored.clear();
-    again.Deliver("kept", 1, 1, Event(1), Store());
-    again.Deliver("busy", 1, 1, Event(200), Store());
-    EXPECT_TRUE(stored.empty());
+    ProgramRun second(folder);
+    EXPECT_EQ(second.notes.Noted("h", 1), 1u);
+    Fetch(second, "h", 1, {1, 2});
+    EXPECT_EQ(stored, std::vector<int>({2}));
+}
+
+TEST_F(UnacknowledgedBuffersTest, ATornNoteHoldsItsEventAgainRatherThanDropIt) {
+    {
+        ProgramRun first(folder);
+        Deliver(first, "h", 1, 1, 1);
+        Deliver(first, "h", 1, 1, 2);
+    }
+    std::vector<std::string> files;
+    for (const QString& name : QDir(QString::fromStdString(folder)).entryList({"*.journal"})) {
+        files.push_back(folder + "/" + name.toStdString());
+    }
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = testenv::ReadFile(files[0]);
+    ASSERT_TRUE(testenv::WriteFile(files[0], text.substr(0, text.size() - 5)));
+    stored.clear();
+    ProgramRun again(folder);
+    EXPECT_EQ(again.notes.Noted("h", 1), 1u);
+    Fetch(again, "h", 1, {1, 2});
+    EXPECT_EQ(stored, std::vector<int>({2}));
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "link/device_recorder.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "journal_on_disk.h"
 #include "recorder_process.h"
 #include "recording/journal_location.h"
 #include "recording/recording_claim.h"
@@ -170,8 +171,7 @@ TEST_P(RecorderOnEachDatabase, RecordsEveryValidEventOnceUntilSigterm) {
         EXPECT_TRUE(notify.Has("STOPPING=1"));
         EXPECT_FALSE(notify.Has("WATCHDOG=1")) << "no watchdog was asked for";
         EXPECT_EQ(Rows(source), 2 * kValidPerServer);
-        const std::string journal = testenv::ReadFile(recording::JournalPathFor(source));
-        EXPECT_EQ(journal.find('\n'), journal.size() - 1) << "the journal holds its header only";
+        EXPECT_EQ(testenv::PendingOnDisk(source, configuration), 0u) << "nothing waits";
 
         // Standard error was announced as the journal: every line has its priority.
         const std::string errors = recorder.Errors();
@@ -344,7 +344,7 @@ TEST(RecorderLog, AFailedStatementIsOneLogLineAndItsEventsWaitInTheJournal) {
         configuration, [](const QJsonObject& s) { return s["journalWaiting"].toInteger() == 5; },
         status))
         << QJsonDocument(status).toJson().toStdString();
-    EXPECT_EQ(status["database"].toString(), "held");
+    EXPECT_EQ(status["database"].toString(), "retrying") << "tried again after a pause";
     EXPECT_EQ(EventsInStatus(status), 5) << "held by the journal";
     EXPECT_TRUE(notify.WaitFor("STATUS=1 Server verbunden, 5 Ereignisse im Journal", kWaitMs));
 
@@ -358,8 +358,7 @@ TEST(RecorderLog, AFailedStatementIsOneLogLineAndItsEventsWaitInTheJournal) {
     EXPECT_EQ(errorLines, 1u) << errors;
     // Without the journal as standard error the lines have no priority prefix.
     EXPECT_EQ(errors.rfind("veltrana-recorder: ", 0), 0u) << errors;
-    const std::string journal = testenv::ReadFile(recording::JournalPathFor(source));
-    EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 6) << journal;
+    EXPECT_EQ(testenv::PendingOnDisk(source, configuration), 5u);
 }
 
 TEST(RecorderLogin, ComesFromThePgpassFileEvenWhenTheSettingsAskForALogin) {

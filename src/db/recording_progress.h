@@ -1,0 +1,46 @@
+// How far a recording's journal is stored, kept in the database itself: the table
+// RecordingProgress has one row per recording (its key: data source and configuration),
+// with the journal segment and the byte offset after the last entry stored. The writer
+// updates it in the same transaction as the rows it covers, so the rows and the position
+// are committed together or not at all, and a start replays the journal from exactly
+// there. Readers of Devices and Events see nothing of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+class COdbcConnection;
+
+namespace db {
+
+constexpr const char* kRecordingProgressTable = "RecordingProgress";
+
+struct JournalProgress {
+    std::uint64_t segment = 0; // 0: nothing of the journal is stored
+    std::uint64_t offset = 0;
+};
+
+class CRecordingProgress {
+public:
+    explicit CRecordingProgress(COdbcConnection& connection);
+    // The recording whose row is read and written.
+    void SetKey(std::string recordingKey) { key = std::move(recordingKey); }
+
+    // Creates the table when it is missing (another recorder creating it at the same
+    // moment is no failure) and the recording's row when it has none; then reads the
+    // position into progress. False when a statement failed (the connection's last
+    // SQLSTATE and diagnostics say why).
+    bool Prepare(JournalProgress& progress);
+    // Writes the position, inside the caller's transaction.
+    bool Write(const JournalProgress& progress);
+
+private:
+    bool Exists();
+    bool Read(JournalProgress& progress, bool& found);
+
+    COdbcConnection& connection;
+    std::string key;
+};
+
+} // namespace db
