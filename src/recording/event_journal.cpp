@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,16 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMaxLineSize = 4096;
 constexpr char kSegmentSuffix[] = ".journal";
 constexpr char kLockName[] = "lock";
+// A stored segment larger than this is renewed early when its disk has little room left.
+constexpr std::uint64_t kLowRoomSegment = 4096;
+
+std::uint64_t FreeBytes(int fd) {
+    struct statvfs info {};
+    if (fd < 0 || ::fstatvfs(fd, &info) != 0) {
+        return ~std::uint64_t(0);
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
 
 // Appends size bytes of data to a line that is read, up to kMaxLineSize and one byte more.
 void AppendBounded(std::string& line, const char* data, std::size_t size) {
@@ -389,9 +400,26 @@ bool CEventJournal::AppendAcknowledged(const std::string& host, int port) {
 }
 
 bool CEventJournal::WriteLine() {
-    if (fd < 0 || segments.empty()) {
+    if (lockFd < 0) {
         return Fail(lastError ? lastError : EBADF);
     }
+    if (fd < 0 || segments.empty()) {
+        // Everything was stored and the renewal found no room: tried again now.
+        if (!Renew()) {
+            return false;
+        }
+    }
+    if (WriteAt()) {
+        return true;
+    }
+    // A full disk while everything is stored: a fresh segment makes room.
+    if ((lastError == ENOSPC || lastError == EDQUOT) && storedUpTo == EndPosition() && Renew()) {
+        return WriteAt();
+    }
+    return false;
+}
+
+bool CEventJournal::WriteAt() {
     Segment& newest = segments.back();
     if (!recording::WriteAllAt(fd, line.data(), line.size(), newest.size)) {
         const int error = errno;
@@ -472,8 +500,7 @@ void CEventJournal::CountPending() {
         const std::uint64_t from =
             segment.number == storedUpTo.segment ? storedUpTo.offset : segment.firstLine;
         ReadLines(readFd, from, segment.size, [&](const std::string& text, std::uint64_t) {
-            // The kind is the first byte; a damaged line counts until it is read.
-            if (!text.empty() && (text[0] == 'E' || text[0] == 'B')) {
+            if (ParseBounded(text, entry) && IsStoredKind(entry.kind)) {
                 ++pendingCount;
             }
             return true;
@@ -509,9 +536,8 @@ std::size_t CEventJournal::ReadPending(std::size_t maxCount, std::vector<Pending
             }
             if (!parsed || !IsStoredKind(pending.entry.kind)) {
                 // Nothing to store: passed at once when nothing waits before it.
-                if (out.empty()) {
-                    Pass({segment.number, end},
-                         !parsed && !text.empty() && (text[0] == 'E' || text[0] == 'B'));
+                if (out.empty() && storedUpTo < Position{segment.number, end}) {
+                    storedUpTo = {segment.number, end};
                 }
                 return true;
             }
@@ -531,34 +557,53 @@ std::size_t CEventJournal::ReadPending(std::size_t maxCount, std::vector<Pending
     return out.size();
 }
 
-void CEventJournal::Pass(Position end, bool counted) {
-    if (storedUpTo < end) {
-        storedUpTo = end;
-        if (counted && pendingCount > 0) {
-            --pendingCount;
-        }
-    }
-}
-
 bool CEventJournal::MarkStored(Position end, std::size_t count) {
     if (segments.empty() || end <= storedUpTo || end > EndPosition()) {
         return false;
     }
     storedUpTo = end;
     pendingCount = count > pendingCount ? 0 : pendingCount - count;
+    if (storedUpTo == EndPosition()) {
+        pendingCount = 0;
+    }
     RemoveStoredSegments();
-    Segment& newest = segments.back();
-    if (storedUpTo == EndPosition() && newest.size > kRenewAbove) {
-        // Wholly stored and grown: a fresh segment takes the appends, the old one goes.
-        if (StartSegment(newest.number + 1)) {
-            storedUpTo = EndPosition();
-            RemoveStoredSegments();
-        }
+    // Wholly stored and grown, or its disk (nearly) full: a fresh segment takes the appends.
+    if (storedUpTo == EndPosition() &&
+        (segments.back().size > kRenewAbove || failed ||
+         (segments.back().size > kLowRoomSegment && FreeBytes(fd) < kRenewAbove))) {
+        Renew();
         return true;
     }
     if (storedUpTo.segment == segments.back().number) {
         WriteHint();
     }
+    return true;
+}
+
+bool CEventJournal::Renew() {
+    const std::uint64_t number =
+        segments.empty() ? FirstSegmentNumber() : segments.back().number + 1;
+    if (!segments.empty() && !StartSegment(number)) {
+        if (lastError != ENOSPC && lastError != EDQUOT) {
+            return false;
+        }
+        // No room for a second file: the stored one goes first. Only its open notes are
+        // at risk, should a kill come before the new segment stands.
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        ::unlink(SegmentPath(segments.back().number).c_str());
+        segments.pop_back();
+    }
+    if (segments.empty() || segments.back().number != number) {
+        if (!StartSegment(number)) {
+            return false;
+        }
+    }
+    storedUpTo = EndPosition();
+    RemoveStoredSegments();
+    failed = false;
     return true;
 }
 

@@ -130,8 +130,9 @@ private:
     void WriteHint();
     void CountPending();
     void RemoveStoredSegments();
-    // Moves the read position past a line that holds nothing to store.
-    void Pass(Position end, bool counted);
+    // A fresh newest segment in place of the wholly stored one.
+    bool Renew();
+    bool WriteAt();
     // The read position normalised: never inside a header, never past a segment's end.
     Position Clamp(Position position) const;
 

@@ -61,8 +61,9 @@ TEST_F(GroupCommitTest, AShortPeriodStoresTheGroupOnTheTicks) {
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
-// The server deletes a buffer once it gets 770: the buffer's events are stored by then.
-TEST_F(GroupCommitTest, ABufferIsStoredBeforeItIsAcknowledged) {
+// The server deletes a buffer once it gets 770: the buffer's events are durable in the
+// journal by then; the group is stored when it is due, not earlier.
+TEST_F(GroupCommitTest, ABufferIsInTheJournalBeforeItIsAcknowledgedAndStoredWithItsGroup) {
     UseGroupCommitMs(60000);
     RfidSimProcess sim;
     ASSERT_TRUE(sim.Start({"--servers", "1", "--buffered", "40"}));
@@ -70,8 +71,11 @@ TEST_F(GroupCommitTest, ABufferIsStoredBeforeItIsAcknowledged) {
     ASSERT_TRUE(Start());
     StartRecorders();
     ASSERT_TRUE(SpinUntil([&] { return sim.Count("RECV 1 1 770") == 1; }));
+    EXPECT_EQ(JournalLinesOnDisk(), 40u);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 0) << "not due yet";
+    Stop();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 40);
-    EXPECT_EQ(control.WaitingEvents(), 0u);
+    EXPECT_EQ(JournalLinesOnDisk(), 0u);
 }
 
 TEST_F(GroupCommitTest, AGroupThatFailsWhileTheDatabaseIsAwayIsStoredOnceItIsBack) {
@@ -89,13 +93,13 @@ TEST_F(GroupCommitTest, AGroupThatFailsWhileTheDatabaseIsAwayIsStoredOnceItIsBac
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
-TEST_F(GroupCommitTest, AFailingGroupShowsOneDialogAndItsEventsWaitForTheNextStart) {
+TEST_F(GroupCommitTest, AFailingGroupShowsOneDialogAndItsEventsWaitInTheJournal) {
     UseGroupCommitMs(100);
     CreateEventsLackingAColumn();
     RfidSimProcess sim;
     ASSERT_TRUE(RecordDirectEvents(sim, 30));
     EXPECT_EQ(dialogs->messages.size(), 1u);
-    EXPECT_EQ(control.State(), State::Held);
+    EXPECT_EQ(control.State(), State::Retrying);
     EXPECT_EQ(control.WaitingEvents(), 30u);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 0) << "rolled back";
 }
@@ -137,7 +141,9 @@ protected:
     }
 };
 
-TEST_P(GroupRollbackTest, AGroupFailingInItsMiddleIsRolledBackWhole) {
+// The transaction that fails is rolled back whole and split: what the database takes is
+// stored once, the rest waits, and nothing of it is stored twice later.
+TEST_P(GroupRollbackTest, AGroupFailingInItsMiddleStoresWhatTheDatabaseTakesOnce) {
     UseGroupCommitMs(60000);
     RfidSimProcess sim;
     ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "30"}));
@@ -147,10 +153,12 @@ TEST_P(GroupRollbackTest, AGroupFailingInItsMiddleIsRolledBackWhole) {
     StartRecorders();
     ASSERT_TRUE(SpinUntil([&] { return Delivered() == 30; }));
     EXPECT_EQ(control.WaitingEvents(), 30u);
-    // The stop stores the waiting group in one transaction, which fails at row 11.
+    // The stop stores the waiting group; its transaction fails at row 11 and is halved
+    // until the rows that the database takes are stored.
     Stop();
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 0) << "nothing of the group stays";
-    EXPECT_EQ(JournalLinesOnDisk(), 30u);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 10);
+    EXPECT_EQ(JournalLinesOnDisk(), 20u);
+    EXPECT_EQ(control.RejectedEvents(), 0) << "not yet: the row after it fails too";
 
     ASSERT_TRUE(AcceptRowsAgain());
     ASSERT_TRUE(Start());

@@ -198,26 +198,37 @@ TEST_F(ControlTest, BufferIsNotAcknowledgedWhileNothingHoldsItsEvents) {
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
-TEST_F(ControlTest, FailingStatementShowsOneDialogAndItsEventsWaitForTheNextStart) {
+// A failure that is not a lost connection: one dialog, the state an error, the events in
+// the journal, tried again after pauses that grow from 10 s; once the cause is fixed the
+// next try stores everything, without a restart, and nothing is set aside.
+TEST_F(ControlTest, FailingStatementIsTriedAgainAfterGrowingPausesAndStoredOnceFixed) {
     CreateEventsLackingAColumn();
     RfidSimProcess sim;
     ASSERT_TRUE(RecordDirectEvents(sim, 30));
     EXPECT_EQ(dialogs->messages.size(), 1u) << "one dialog, not one per event";
-    EXPECT_EQ(control.State(), State::Held);
-    EXPECT_EQ(control.WaitingEvents(), 30u) << "not retried in a loop";
-    Stop();
+    EXPECT_EQ(control.State(), State::Retrying);
+    EXPECT_TRUE(Shown(shownStates, res::str::DatabaseRefusing));
+    EXPECT_EQ(control.WaitingEvents(), 30u);
+    const int firstPause = control.RetryPauseTicks();
+    EXPECT_EQ(firstPause, 100) << "10 s of ticks";
+    // The pause passes, the try fails again: a longer pause, no second dialog.
+    ASSERT_TRUE(TickUntil(
+        control, [&] { return control.RetryPauseTicks() > firstPause; }, firstPause + 1));
+    EXPECT_EQ(control.State(), State::Retrying);
+    EXPECT_EQ(control.RetryPauseTicks(), 200);
+    EXPECT_EQ(dialogs->messages.size(), 1u);
 
     {
         COdbcConnection setup;
         ASSERT_TRUE(setup.DriverConnect("DSN=" + dataSource));
         ASSERT_TRUE(setup.Execute("ALTER TABLE Events ADD COLUMN Filterset INT"));
     }
-    ASSERT_TRUE(Start());
-    StartRecorders();
-    ASSERT_TRUE(
-        TickUntil(control, [&] { return Delivered() == 30 && control.WaitingEvents() == 0; }));
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 60);
-    EXPECT_EQ(Count("SELECT COUNT(DISTINCT TagID) FROM Events"), 60);
+    ASSERT_TRUE(TickUntil(
+        control, [&] { return control.WaitingEvents() == 0; }, 201));
+    EXPECT_EQ(control.State(), State::Storing);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 30);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT TagID) FROM Events"), 30);
+    EXPECT_EQ(control.RejectedEvents(), 0);
     EXPECT_EQ(dialogs->messages.size(), 1u);
 }
 
@@ -293,7 +304,7 @@ TEST_F(ControlTest, ADialogOfAFailureInTheTickLeavesTheTicksRunning) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(SpinUntil([&] { return opened == 1; }));
     EXPECT_TRUE(ticksRanWhileOpen);
-    EXPECT_EQ(control.State(), State::Held);
+    EXPECT_EQ(control.State(), State::Retrying);
     EXPECT_EQ(control.WaitingEvents(), 11u) << "nothing dropped";
     EXPECT_EQ(opened, 1) << "one dialog";
 }

@@ -23,6 +23,7 @@
 #include "res/strings.h"
 #include "rfid_sim_process.h"
 #include "test_environment.h"
+#include "transfer/event_import.h"
 
 using namespace journaltest;
 using State = CRecordingControl::DatabaseState;
@@ -243,9 +244,11 @@ INSTANTIATE_TEST_SUITE_P(CommitModes, LongOutage, ::testing::Values(0, 100), [](
     return "GroupCommitMs" + std::to_string(info.param);
 });
 
-// A transaction of the drain that fails is rolled back as a whole: none of its entries
-// counts as stored, the ones before it stay stored, and the next start stores the rest.
-TEST_F(GoesOnTest, AFailedDrainTransactionLeavesAllItsEntriesPending) {
+// A row that the database refuses on its own (a trigger refuses one TagID) stalls
+// nothing: its transaction is rolled back and halved until the row stands alone, the row
+// after it is stored without it, and the row goes into the file of rejected events, in
+// the export's format, with the database's message. One message says so.
+TEST_F(GoesOnTest, ARowTheDatabaseRefusesOnItsOwnIsSetAsideAndTheRestIsStored) {
     ASSERT_TRUE(Start());
     Stop();
     const auto tagOf = [](int i) {
@@ -266,6 +269,7 @@ TEST_F(GoesOnTest, AFailedDrainTransactionLeavesAllItsEntriesPending) {
         entry.host = "127.0.0.1";
         entry.port = 4711;
         entry.eventClass = 2;
+        entry.comment = "Tor 1";
         std::strcpy(entry.row.recorded, "2024-05-17 12:30:45");
         for (int i = 0; i < 2500; ++i) {
             std::strcpy(entry.row.tagId, tagOf(i).c_str());
@@ -274,24 +278,29 @@ TEST_F(GoesOnTest, AFailedDrainTransactionLeavesAllItsEntriesPending) {
     }
     ASSERT_TRUE(Start());
     ASSERT_TRUE(TickUntil(
-        control, [&] { return control.State() == State::Held; }, 50));
-    // The dialog of a failure in the tick opens from the event loop after the tick.
-    SpinUntil([&] { return !dialogs->messages.empty(); });
-    EXPECT_EQ(dialogs->messages.size(), 1u);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 1000) << "the first transaction only";
-    EXPECT_EQ(control.WaitingEvents(), 1500u);
-    Stop();
-
-    {
-        COdbcConnection setup;
-        ASSERT_TRUE(setup.DriverConnect("DSN=" + dataSource));
-        ASSERT_TRUE(setup.Execute("DROP TRIGGER Refuse"));
-    }
-    ASSERT_TRUE(Start());
-    ASSERT_TRUE(TickUntil(
         control, [&] { return control.WaitingEvents() == 0; }, 50));
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 2500);
-    EXPECT_EQ(Count("SELECT COUNT(DISTINCT TagID) FROM Events"), 2500);
+    EXPECT_EQ(control.State(), State::Storing);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events"), 2499);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT TagID) FROM Events"), 2499);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Events WHERE TagID='" + tagOf(1500) + "'"), 0);
+    EXPECT_EQ(control.RejectedEvents(), 1);
+    EXPECT_TRUE(dialogs->messages.empty()) << "no error dialog: recording goes on";
+
+    const std::string file = control.Rejected().FileFor("127.0.0.1", 4711);
+    const std::string text = testenv::ReadFile(file);
+    const std::size_t headerEnd = text.find("\r\n");
+    ASSERT_NE(headerEnd, std::string::npos) << file;
+    RfidServer device;
+    ASSERT_TRUE(transfer::ParseImportHeader(text.substr(0, headerEnd), device)) << text;
+    EXPECT_EQ(device.host, "127.0.0.1");
+    EXPECT_EQ(device.port, 4711);
+    const std::string line = text.substr(headerEnd + 2, text.size() - headerEnd - 4);
+    TagEvent event{};
+    EXPECT_TRUE(transfer::ParseEventLine(line, event)) << line;
+    EXPECT_EQ(line.rfind(tagOf(1500), 0), 0u) << line;
+    EXPECT_NE(line.find("refused"), std::string::npos) << "with the database's message";
+    ASSERT_TRUE(SpinUntil([&] { return !messages.empty(); }));
+    EXPECT_NE(messages[0].find(file), std::string::npos) << messages[0];
 }
 
 // A stop while the sockets hold what the servers sent: all of it is read, and stored at
