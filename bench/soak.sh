@@ -5,7 +5,8 @@
 # default SQLite3 data source for SECONDS seconds, then gets SIGTERM. Prints its memory,
 # CPU time and open descriptors every 30 s, and at the end the events the simulator sent
 # beside the rows stored and the events its peers had not read when their connections
-# closed. Everything lives in a fresh temporary folder.
+# closed, the rows stored more than once (doubled) and the events missing. Everything lives
+# in a fresh temporary folder.
 #   bash bench/soak.sh [SECONDS] [SERVERS]      (build dir: $BUILD, default build)
 # With SOAK_PROGRAM=recorder the run is that of veltrana-recorder instead of veltrana -R;
 # SOAK_GROUP_COMMIT_MS=N records with grouped commits of N ms instead of autocommit.
@@ -73,13 +74,24 @@ database=$(ls "$dir"/home/.local/share/Veltrana/*.db)
 rows=$(sqlite3 "$database" "SELECT COUNT(*) FROM Events")
 distinct=$(sqlite3 "$database" "SELECT COUNT(DISTINCT TagID) FROM Events")
 # Events that the stop read but could not store in its time wait in the journal, behind
-# the byte offset its first line gives, for the next start.
-journal=$(ls "$dir"/home/.local/share/Veltrana/journal/*.journal 2>/dev/null | head -1)
+# the position that the database itself holds (RecordingProgress), for the next start.
+progress=$(sqlite3 "$database" "SELECT JournalSegment || ' ' || JournalOffset FROM RecordingProgress" 2>/dev/null | head -1)
+segment=${progress%% *}
+offset=${progress##* }
 waiting=0
-if [ -n "$journal" ]; then
-    offset=$(head -1 "$journal" | awk '{print $4 + 0}')
-    waiting=$(tail -c +$((offset + 1)) "$journal" | grep -c '^E')
-fi
+for file in "$dir"/home/.local/share/Veltrana/journal/*/*.journal; do
+    [ -e "$file" ] || continue
+    number=$((10#$(basename "$file" .journal)))
+    if [ -n "$segment" ] && [ "$number" -lt "$segment" ]; then
+        continue
+    fi
+    if [ -n "$segment" ] && [ "$number" -eq "$segment" ]; then
+        from=$offset
+    else
+        from=$(head -1 "$file" | wc -c)
+    fi
+    waiting=$((waiting + $(tail -c +$((from + 1)) "$file" | grep -c '^[EB]')))
+done
 # Every connection with events ends with its SENT line (events written, how many of them
 # its peer had not read then, how many buffered ones an earlier connection had sent
 # without their acknowledgement), followed by its CLOSE line (who closed it). Every tag id
@@ -97,7 +109,8 @@ awk -v rows="$rows" -v distinct="$distinct" -v waiting="$waiting" '
     END {
         for (k in queued) q += queued[k]
         printf "events queued %d, sent %d (%d of them buffered ones sent again)\n", q, sent, again
-        printf "rows stored %d (%d tag ids), waiting in the journal %d\n", rows, distinct, waiting
+        printf "rows stored %d (%d tag ids, %d doubled), waiting in the journal %d\n", rows,
+            distinct, rows - distinct, waiting
         printf "unread at close by the program %d (%d connections reset), ", peerUnread, resets
         printf "by the simulator %d (read later)\n", simUnread
         printf "tag ids sent %d, of them unread at close by the program %d, ", sent - again, peerUnread

@@ -88,9 +88,13 @@ TEST_P(BufferKill, EveryEventOfAKilledFetchIsStoredExactlyOnce) {
          },
          "expect 769\n" + Buffered(6, 7) + fetchEnd, 7},
         {"after the server's 770", "expect 769\n" + Buffered(1, 5) + fetchEnd + pause,
-         [](RfidSimProcess&, const e2e::RecordingTarget& target) {
-             return CountRows(target.DataSource(), "SELECT COUNT(*) FROM Events") == 5 &&
-                    NotedEvents(target) == 0;
+         [grouped](RfidSimProcess&, const e2e::RecordingTarget& target) {
+             // Grouped, the events may still wait in the journal: the 770 waits for that.
+             const long held = CountRows(target.DataSource(), "SELECT COUNT(*) FROM Events") +
+                               (grouped ? static_cast<long>(testenv::PendingOnDisk(
+                                              target.DataSource(), target.Configuration()))
+                                        : 0);
+             return held == 5 && NotedEvents(target) == 0;
          },
          "expect 769\n" + Buffered(6, 8) + fetchEnd, 8},
     };
