@@ -13,6 +13,7 @@
 #include "db/scoped_transaction.h"
 #include "link/rfid_server_connection.h"
 #include "platform/message_box.h"
+#include "recording/kill_points.h"
 #include "recording/lost_connection.h"
 #include "res/filled_text.h"
 #include "res/strings.h"
@@ -186,17 +187,20 @@ CRecordingControl::Outcome CRecordingControl::StoreInTransaction(const std::vect
         lastDiagnostics = store.LastInsertDiagnostics();
         return Classify(connection.LastSqlState());
     }
+    recording::KillPoint("rows");
     // The position after the last entry, in the same transaction as the rows.
     if (!progress.Write({end.segment, end.offset})) {
         lastDiagnostics = connection.GetDiagnostics(SQL_HANDLE_STMT);
         return Classify(connection.LastSqlState());
     }
+    recording::KillPoint("position");
     if (!transaction.Commit()) {
         // Whether a commit that lost its connection reached the database is read back
         // from the position at the next connect.
         lastDiagnostics = transaction.FailedDiagnostics();
         return Classify(transaction.FailedSqlState());
     }
+    recording::KillPoint("committed");
     ++commits;
     return Outcome::Stored;
 }

@@ -151,8 +151,11 @@ bool RecorderProcess::Start(const QStringList& arguments, const RecorderOptions&
     if (options.watchdogUsec > 0) {
         environment.insert("WATCHDOG_USEC", QString::number(options.watchdogUsec));
     }
-    process.setProcessEnvironment(environment);
     process.setStandardErrorFile(QString::fromStdString(errorFile), QIODevice::Append);
+    if (!options.killAt.empty()) {
+        environment.insert("VELTRANA_KILL_AT", QString::fromStdString(options.killAt));
+    }
+    process.setProcessEnvironment(environment);
     process.setProgram(VELTRANA_RECORDER_PATH);
     process.setArguments(arguments);
     process.start();

@@ -45,6 +45,8 @@ struct RecorderOptions {
     bool journalStream = false;
     // WATCHDOG_USEC, as a unit with WatchdogSec= sets it; 0 for none.
     long watchdogUsec = 0;
+    // VELTRANA_KILL_AT: the kill point where the recorder kills itself ("committed:4").
+    std::string killAt{};
 };
 
 class RecorderProcess {
