@@ -92,6 +92,10 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
         if (startsGroup) {
             groupDue = now + std::chrono::milliseconds(groupCommitMs);
         }
+        if (journal.PendingCount() >= kMaxGroupRows) {
+            // Due now, also for the ticks that store what one slice leaves.
+            groupDue = std::min(groupDue, now);
+        }
         // Without grouping what waits is stored at once; a group once it is due or large.
         if (state == DatabaseState::Storing && !stopping &&
             (groupCommitMs == 0 || journal.PendingCount() >= kMaxGroupRows || now >= groupDue)) {
