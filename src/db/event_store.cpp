@@ -181,16 +181,33 @@ int CEventStore::StoreGroupRows(const EventRow* rows, std::size_t count) {
     return 1;
 }
 
-int CEventStore::StoreAsText(const EventRow& row) {
+namespace {
+
+// The INSERT of row as text: every value is the program's own (hexadecimal digits, a
+// checked time, '+' or '-', numbers).
+std::string InsertTextOf(const std::string& table, const EventRow& row) {
     char statement[256];
     std::snprintf(statement, sizeof statement,
                   "INSERT INTO %s (TagID, Recorded, Direction, Filterset, DeviceID) VALUES ( "
                   "'%s', {ts '%s'}, '%c', %d, %d )",
-                  eventsTable.c_str(), row.tagId, row.recorded, row.direction, row.filterSet,
+                  table.c_str(), row.tagId, row.recorded, row.direction, row.filterSet,
                   row.deviceId);
-    insertText.assign(statement);
+    return statement;
+}
+
+} // namespace
+
+int CEventStore::StoreAsText(const EventRow& row) {
+    insertText = InsertTextOf(eventsTable, row);
     failedSlot = -1;
     return connection.Execute(insertText);
+}
+
+int CEventStore::StoreEventRowWith(const std::string& withText, const EventRow& row,
+                                   const std::vector<std::string>& parameters) {
+    insertText = withText + " " + InsertTextOf(eventsTable, row);
+    failedSlot = -1;
+    return connection.Execute(insertText, parameters);
 }
 
 std::string CEventStore::LastInsertDiagnostics() {

@@ -63,6 +63,11 @@ public:
     // The rows in statements of kGroupRows rows each (the rest one by one), inside the
     // caller's transaction; 1 = all stored, 0 = a statement failed (the caller rolls back).
     int StoreEventRows(const EventRow* rows, std::size_t count);
+    // One row in one statement after the common table expression withText (PostgreSQL:
+    // "WITH name AS (UPDATE ...) INSERT ..."), its markers bound to parameters; in
+    // autocommit it is one transaction, with a single round trip. 1 = stored.
+    int StoreEventRowWith(const std::string& withText, const EventRow& row,
+                          const std::vector<std::string>& parameters);
     // The diagnostics of the statement that failed in the last StoreEventRow(s).
     std::string LastInsertDiagnostics();
 

@@ -82,13 +82,16 @@ bool CRecordingProgress::Prepare(JournalProgress& progress) {
                               {key}) != 0;
 }
 
+std::string CRecordingProgress::UpdateText(const JournalProgress& progress) const {
+    // The numbers and the time are the program's own: only the key travels as a parameter.
+    return std::string("UPDATE ") + kRecordingProgressTable +
+           " SET JournalSegment = " + std::to_string(progress.segment) +
+           ", JournalOffset = " + std::to_string(progress.offset) + ", Updated = '" + Now() +
+           "' WHERE RecordingKey = ?";
+}
+
 bool CRecordingProgress::Write(const JournalProgress& progress) {
-    // The numbers are the program's own: only the key travels as a parameter.
-    return connection.Execute(std::string("UPDATE ") + kRecordingProgressTable +
-                                  " SET JournalSegment = " + std::to_string(progress.segment) +
-                                  ", JournalOffset = " + std::to_string(progress.offset) +
-                                  ", Updated = '" + Now() + "' WHERE RecordingKey = ?",
-                              {key}) != 0;
+    return connection.Execute(UpdateText(progress), {key}) != 0;
 }
 
 } // namespace db

@@ -34,6 +34,10 @@ public:
     bool Prepare(JournalProgress& progress);
     // Writes the position, inside the caller's transaction.
     bool Write(const JournalProgress& progress);
+    // The UPDATE that Write runs, with the key as its one parameter: for a statement that
+    // writes the position together with a row (PostgreSQL's WITH ... INSERT).
+    std::string UpdateText(const JournalProgress& progress) const;
+    const std::string& Key() const { return key; }
 
 private:
     bool Exists();

@@ -165,6 +165,8 @@ private:
     // Stores what waits in the journal (ReplayInTransactions); shown = with the status
     // texts of an insert.
     void DrainJournal(bool shown);
+    // Whether the open connection is one to PostgreSQL (asked once per connect).
+    bool IsPostgreSql();
     // The rows and the journal position end in one transaction.
     Outcome StoreInTransaction(const std::vector<EventRow>& rows, CEventJournal::Position end);
     void HandleFailure(Outcome outcome);
@@ -232,6 +234,8 @@ private:
     std::string lastSqlState;
     int lastNativeError = 0;
     long commits = 0;
+    unsigned dbmsKnownOn = 0;
+    bool postgreSql = false;
     recording::CServerDirectory directory;
     recording::CReconnectSchedule schedule;
     recording::CStatusNotices statusNotices;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "config/rfid_server.h"
+#include "db/dbms_kind.h"
 #include "db/event_row.h"
 #include "db/event_store.h"
 #include "db/quiet_connection.h"
@@ -182,6 +183,20 @@ CRecordingControl::Outcome CRecordingControl::StoreInTransaction(const std::vect
                                                                  CEventJournal::Position end) {
     COdbcConnection& connection = store.Connection();
     CQuietConnection quiet(connection);
+    if (rows.size() == 1 && connection.IsAutoCommit() && IsPostgreSql()) {
+        // One statement, one round trip: the row and the position commit together.
+        recording::KillPoint("rows");
+        recording::KillPoint("position");
+        if (!store.StoreEventRowWith("WITH position AS (" +
+                                         progress.UpdateText({end.segment, end.offset}) + ")",
+                                     rows.front(), {progress.Key()})) {
+            lastDiagnostics = store.LastInsertDiagnostics();
+            return Classify(connection.LastSqlState());
+        }
+        recording::KillPoint("committed");
+        ++commits;
+        return Outcome::Stored;
+    }
     CScopedTransaction transaction(connection);
     if (!transaction.Begun()) {
         lastDiagnostics = transaction.FailedDiagnostics();
@@ -215,6 +230,15 @@ void CRecordingControl::HandleFailure(Outcome outcome) {
     } else if (outcome == Outcome::Failed) {
         EnterRetrying(lastDiagnostics);
     }
+}
+
+bool CRecordingControl::IsPostgreSql() {
+    COdbcConnection& connection = store.Connection();
+    if (dbmsKnownOn != connection.ConnectSerial()) {
+        dbmsKnownOn = connection.ConnectSerial();
+        postgreSql = db::DbmsKindOf(connection) == db::DbmsKind::PostgreSql;
+    }
+    return postgreSql;
 }
 
 bool CRecordingControl::NextReplayBatch(std::size_t count,
