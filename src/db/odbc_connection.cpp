@@ -139,10 +139,31 @@ void COdbcConnection::Close() {
         statement = SQL_NULL_HSTMT;
     }
     if (connection != SQL_NULL_HDBC) {
-        SQLDisconnect(connection);
+        if (!SQL_SUCCEEDED(SQLDisconnect(connection))) {
+            EndOpenTransaction();
+            SQLDisconnect(connection);
+        }
         SQLFreeHandle(SQL_HANDLE_DBC, connection);
         connection = SQL_NULL_HDBC;
     }
+}
+
+// A driver refuses to disconnect in the middle of a transaction, and the handle can then
+// not be freed either: the driver would keep its database open, with all its memory, for
+// the rest of the run. What was not committed is given up anyway, so it is rolled back.
+// The SQLite3 driver still counts a transaction as open that the database rolled back by
+// itself (a store that failed on a full disk), and its rollback then fails without
+// clearing that: a transaction begun by hand gives the rollback something to end.
+void COdbcConnection::EndOpenTransaction() {
+    if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK))) {
+        return;
+    }
+    SQLHSTMT begin = SQL_NULL_HSTMT;
+    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &begin))) {
+        SQLExecDirect(begin, Text("BEGIN"), SQL_NTS);
+        SQLFreeHandle(SQL_HANDLE_STMT, begin);
+    }
+    SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK);
 }
 
 // Freeing and reallocating the handle discards any open cursor and bound parameter.
