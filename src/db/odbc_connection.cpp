@@ -139,10 +139,7 @@ void COdbcConnection::Close() {
         statement = SQL_NULL_HSTMT;
     }
     if (connection != SQL_NULL_HDBC) {
-        if (!SQL_SUCCEEDED(SQLDisconnect(connection))) {
-            EndOpenTransaction();
-            SQLDisconnect(connection);
-        }
+        Disconnect();
         SQLFreeHandle(SQL_HANDLE_DBC, connection);
         connection = SQL_NULL_HDBC;
     }
@@ -152,18 +149,26 @@ void COdbcConnection::Close() {
 // not be freed either: the driver would keep its database open, with all its memory, for
 // the rest of the run. What was not committed is given up anyway, so it is rolled back.
 // The SQLite3 driver still counts a transaction as open that the database rolled back by
-// itself (a store that failed on a full disk), and its rollback then fails without
-// clearing that: a transaction begun by hand gives the rollback something to end.
-void COdbcConnection::EndOpenTransaction() {
-    if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK))) {
-        return;
+// itself (a store that failed on a full disk); its rollback then fails, or does nothing
+// once autocommit is on again, without clearing that: a transaction begun by hand in
+// manual-commit mode gives the rollback something to end.
+bool COdbcConnection::Disconnect() {
+    if (SQL_SUCCEEDED(SQLDisconnect(connection))) {
+        return true;
     }
+    SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK);
+    if (SQL_SUCCEEDED(SQLDisconnect(connection))) {
+        return true;
+    }
+    SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
     SQLHSTMT begin = SQL_NULL_HSTMT;
     if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &begin))) {
         SQLExecDirect(begin, Text("BEGIN"), SQL_NTS);
         SQLFreeHandle(SQL_HANDLE_STMT, begin);
     }
     SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK);
+    return SQL_SUCCEEDED(SQLDisconnect(connection));
 }
 
 // Freeing and reallocating the handle discards any open cursor and bound parameter.

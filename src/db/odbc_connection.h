@@ -115,8 +115,8 @@ private:
     // On the watchdog's thread: ends the call that waits on handle.
     void Interrupt(SQLHSTMT handle);
     void ResetStatement();
-    // Rolls back whatever transaction the driver holds open, before a disconnect.
-    void EndOpenTransaction();
+    // SQLDisconnect, after rolling back whatever transaction the driver holds open.
+    bool Disconnect();
     void ClearColumnCache() { columnCache.clear(); }
     SQLHANDLE HandleOf(int handleType) const;
     void NoteSqlState(SQLSMALLINT type, SQLHANDLE handle);

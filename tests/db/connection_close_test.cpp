@@ -37,20 +37,27 @@ std::string DataSourceOn(const std::string& file) {
     return name;
 }
 
-// Connects, leaves a transaction open with a statement that runs and one that fails, and
-// closes, kReconnects times; after each close at most the one connection of the next
-// round may hold the file.
-void ExpectReconnectsHoldTheFileOnce(const std::string& dataSource, const std::string& file,
-                                     const std::string& failing) {
+// Connects, runs a statement and one that fails in a transaction, and closes, kReconnects
+// times: once with the transaction left open, once after the rollback and autocommit
+// switched on again that the recording does. No connection holds the file after a close.
+void ExpectReconnectsReleaseTheFile(const std::string& dataSource, const std::string& file,
+                                    const std::string& failing) {
     COdbcConnection connection;
     connection.suppressErrors = 1;
-    for (int n = 0; n < kReconnects; ++n) {
-        ASSERT_EQ(connection.DriverConnect("DSN=" + dataSource), 1);
-        ASSERT_EQ(connection.SetAutoCommit(false), 1);
-        connection.Execute("SELECT COUNT(*) FROM Probe");
-        EXPECT_EQ(connection.Execute(failing), 0);
-        connection.Close();
-        EXPECT_EQ(DescriptorsOf(file), 0) << "after close " << n + 1;
+    for (const bool endedFirst : {false, true}) {
+        SCOPED_TRACE(endedFirst ? "rolled back first" : "left open");
+        for (int n = 0; n < kReconnects; ++n) {
+            ASSERT_EQ(connection.DriverConnect("DSN=" + dataSource), 1);
+            ASSERT_EQ(connection.SetAutoCommit(false), 1);
+            connection.Execute("SELECT COUNT(*) FROM Probe");
+            EXPECT_EQ(connection.Execute(failing), 0);
+            if (endedFirst) {
+                connection.EndTransaction(false);
+                connection.SetAutoCommit(true);
+            }
+            connection.Close();
+            EXPECT_EQ(DescriptorsOf(file), 0) << "after close " << n + 1;
+        }
     }
 }
 
@@ -59,7 +66,7 @@ TEST(ConnectionClose, ClosingInsideATransactionReleasesTheDatabase) {
     const std::string dataSource = DataSourceOn(file);
     ASSERT_TRUE(dbtest::RunOnDataSource(dataSource, {"CREATE TABLE Probe (n INT, CHECK (n < 10))",
                                                      "INSERT INTO Probe VALUES (1)"}));
-    ExpectReconnectsHoldTheFileOnce(dataSource, file, "INSERT INTO Probe VALUES (99)");
+    ExpectReconnectsReleaseTheFile(dataSource, file, "INSERT INTO Probe VALUES (99)");
     // The transaction was rolled back: only the row from before is there.
     EXPECT_EQ(dbtest::QueryRows(dataSource, "SELECT COUNT(*) FROM Probe", 1),
               std::vector<std::string>{"1"});
@@ -83,8 +90,8 @@ TEST(ConnectionClose, ReconnectsWhileTheDiskIsFullReleaseTheDatabase) {
         while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
         }
     }
-    ExpectReconnectsHoldTheFileOnce(dataSource, file,
-                                    "INSERT INTO Probe VALUES (1, printf('%.100000c', 'x'))");
+    ExpectReconnectsReleaseTheFile(dataSource, file,
+                                   "INSERT INTO Probe VALUES (1, printf('%.100000c', 'x'))");
     EXPECT_EQ(::umount(disk.c_str()), 0);
     std::filesystem::remove_all(disk);
 }
