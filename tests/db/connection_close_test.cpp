@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "db/odbc_connection.h"
@@ -80,6 +81,12 @@ TEST(ConnectionClose, ReconnectsWhileTheDiskIsFullReleaseTheDatabase) {
     }
     const std::string disk = testenv::MakeTempDir("full-disk");
     ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k"), 0);
+    // Unmounted on every way out of the test, failures included.
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> mounted(
+        &disk, [](const std::string* path) {
+            ::umount(path->c_str());
+            std::filesystem::remove_all(*path);
+        });
     const std::string file = disk + "/events.db";
     const std::string dataSource = DataSourceOn(file);
     ASSERT_TRUE(dbtest::RunOnDataSource(dataSource, {"CREATE TABLE Probe (n INT, t TEXT)"}));
@@ -92,8 +99,6 @@ TEST(ConnectionClose, ReconnectsWhileTheDiskIsFullReleaseTheDatabase) {
     }
     ExpectReconnectsReleaseTheFile(dataSource, file,
                                    "INSERT INTO Probe VALUES (1, printf('%.100000c', 'x'))");
-    EXPECT_EQ(::umount(disk.c_str()), 0);
-    std::filesystem::remove_all(disk);
 }
 
 } // namespace
