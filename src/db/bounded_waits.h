@@ -7,6 +7,7 @@
 // the connection string unchanged.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,14 @@ constexpr int kTcpUserTimeoutMs = 1000;
 constexpr int kKeepaliveIdleSeconds = 5;
 // Query timeout of the event inserts on such a connection (the server cancels them).
 constexpr int kInsertTimeoutSeconds = 1;
+
+// How long one call of a connection with a statement bound may take before it is
+// interrupted (COdbcConnection::SetStatementBound).
+constexpr std::chrono::milliseconds kStatementBound{5000};
+// On such a psqlODBC connection the server looks this often whether the program is still
+// there while a statement runs, so that a statement whose wait the program gave up (its
+// socket shut down) ends on the server too, rather than running on once its lock is free.
+constexpr int kClientCheckIntervalMs = 1000;
 
 // The libpq options of userOptions (space-separated keyword=value) with the bounds
 // appended for every keyword that userOptions does not set.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 #include <utility>
 
 #include "config/rfid_server.h"
@@ -18,6 +19,9 @@ namespace {
 // SQLite result codes that mean another connection holds the database.
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteLocked = 6;
+
+// Taken before every INSERT of new rows, so that a failing one leaves the transaction.
+constexpr const char* kRowsSavepoint = "device_rows";
 
 // Leading white space, an optional sign and the decimal digits that follow; 0 for none.
 int LeadingInteger(const std::string& text) {
@@ -38,6 +42,11 @@ int CEventStore::RegisterDevice(const RfidServer& server) {
 }
 
 std::vector<int> CEventStore::RegisterDevices(const std::vector<const RfidServer*>& servers) {
+    return RegisterServers(servers).ids;
+}
+
+DeviceRegistrationResult
+CEventStore::RegisterServers(const std::vector<const RfidServer*>& servers) {
     CDeviceRegistration registration(connection, devicesTable);
     registration.SetStopRequest(hooks.stopRequested);
     return registration.RegisterAll(servers);
@@ -64,21 +73,25 @@ int CDeviceRegistration::Register(const RfidServer& server) {
     return id;
 }
 
-std::vector<int> CDeviceRegistration::RegisterAll(const std::vector<const RfidServer*>& servers) {
+DeviceRegistrationResult
+CDeviceRegistration::RegisterAll(const std::vector<const RfidServer*>& servers) {
     kind = db::DbmsKindOf(connection);
-    std::vector<int> ids;
+    DeviceRegistrationResult result;
     if (kind == db::DbmsKind::Other) {
         // Other systems compare and lock in their own ways: one server at a time.
-        ids.reserve(servers.size());
+        result.ids.reserve(servers.size());
         for (const RfidServer* server : servers) {
-            ids.push_back(Register(*server));
+            result.ids.push_back(Register(*server));
         }
-        return ids;
+        return result;
     }
-    if (!Retry([&] { return AttemptAll(servers, ids); })) {
-        ids.resize(servers.size(), -1);
+    if (!Retry([&] { return AttemptAll(servers, result); })) {
+        result.ids.resize(servers.size(), -1);
+    } else if (!result.refused.empty() && !connection.suppressErrors) {
+        failure.text = result.refused.front().reason;
+        ShowFailure();
     }
-    return ids;
+    return result;
 }
 
 template <typename AttemptCall> bool CDeviceRegistration::Retry(AttemptCall attempt) {
@@ -127,22 +140,33 @@ CDeviceRegistration::Outcome CDeviceRegistration::Attempt(const RfidServer& serv
 
 CDeviceRegistration::Outcome
 CDeviceRegistration::AttemptAll(const std::vector<const RfidServer*>& servers,
-                                std::vector<int>& ids) {
+                                DeviceRegistrationResult& result) {
     failure = Failure{};
-    ids.clear();
+    result = DeviceRegistrationResult{};
     CDeviceRows rows;
     RegistrationPlan plan;
     bool done = !Stopping() && Begin() &&
                 rows.Read(
                     connection, table, [this] { return Stopping(); }, kRowsBetweenStopChecks);
+    // The ids the plan gave the new rows, in their order, and what they got.
+    std::unordered_map<int, int> insertedIds;
     if (!done && !stopped) {
         NoteFailure(SQL_HANDLE_STMT);
     } else if (done) {
         plan = PlanRegistration(rows, servers);
-        done = InsertRows(plan.inserts) && End(true);
+        std::vector<int> planned;
+        planned.reserve(plan.inserts.size());
+        for (const DeviceRow& row : plan.inserts) {
+            planned.push_back(row.id);
+        }
+        done = InsertRows(plan.inserts, rows.LargestId() + 1, result.refused) && End(true);
+        for (std::size_t i = 0; done && i < planned.size(); ++i) {
+            insertedIds.emplace(planned[i], plan.inserts[i].id);
+        }
     }
     if (!done) {
         End(false);
+        result.refused.clear();
         if (stopped) {
             // Nothing to show: the program ends.
             failure = Failure{};
@@ -151,8 +175,8 @@ CDeviceRegistration::AttemptAll(const std::vector<const RfidServer*>& servers,
         }
         // The rows found are there whatever became of the new ones, whose ids are all
         // above the largest that was read.
-        ids = std::move(plan.ids);
-        for (int& id : ids) {
+        result.ids = std::move(plan.ids);
+        for (int& id : result.ids) {
             if (id > rows.LargestId()) {
                 id = -1;
             }
@@ -160,29 +184,80 @@ CDeviceRegistration::AttemptAll(const std::vector<const RfidServer*>& servers,
         return Outcome::Failed;
     }
     UpdateRows(plan.updates);
-    ids = std::move(plan.ids);
+    result.ids = std::move(plan.ids);
+    for (int& id : result.ids) {
+        if (const auto inserted = insertedIds.find(id); inserted != insertedIds.end()) {
+            id = inserted->second;
+        }
+    }
     return Outcome::Done;
 }
 
-bool CDeviceRegistration::InsertRows(const std::vector<DeviceRow>& rows) {
-    std::string text;
-    std::vector<std::string> parameters;
+bool CDeviceRegistration::InsertRows(std::vector<DeviceRow>& rows, int firstId,
+                                     std::vector<RefusedServer>& refused) {
+    int nextId = firstId;
     for (std::size_t first = 0; first < rows.size(); first += kInsertRows) {
         const std::size_t end = std::min(rows.size(), first + kInsertRows);
-        text = "INSERT INTO " + table + " (DeviceID, Host, Port, EventClass, Description) VALUES ";
-        parameters.clear();
         for (std::size_t i = first; i < end; ++i) {
-            const DeviceRow& row = rows[i];
-            text += Format("%s( %d, ?, %d, '%c', ? )", i == first ? "" : ", ", row.id, row.port,
-                           row.eventClass[0]);
-            parameters.push_back(row.host);
-            parameters.push_back(row.description);
+            rows[i].id = nextId + static_cast<int>(i - first);
         }
-        if (Stopping() || !Run(text, parameters)) {
+        bool rolledBack = false;
+        if (Stopping()) {
             return false;
         }
+        if (InsertStatement(rows, first, end, rolledBack)) {
+            nextId += static_cast<int>(end - first);
+            continue;
+        }
+        if (!rolledBack || IsConflict()) {
+            return false;
+        }
+        // One row at a time: a row that fails alone is refused for its own server only,
+        // and the rows after it take the ids it would have had.
+        for (std::size_t i = first; i < end; ++i) {
+            failure = Failure{};
+            rows[i].id = nextId;
+            if (Stopping()) {
+                return false;
+            }
+            if (InsertStatement(rows, i, i + 1, rolledBack)) {
+                ++nextId;
+                continue;
+            }
+            if (!rolledBack || IsConflict()) {
+                return false;
+            }
+            refused.push_back({rows[i].host, rows[i].port, failure.text});
+            rows[i].id = -1;
+        }
+        failure = Failure{};
     }
     return true;
+}
+
+bool CDeviceRegistration::InsertStatement(const std::vector<DeviceRow>& rows, std::size_t first,
+                                          std::size_t end, bool& rolledBack) {
+    rolledBack = false;
+    if (!Run(std::string("SAVEPOINT ") + kRowsSavepoint)) {
+        return false;
+    }
+    std::string text =
+        "INSERT INTO " + table + " (DeviceID, Host, Port, EventClass, Description) VALUES ";
+    std::vector<std::string> parameters;
+    parameters.reserve(2 * (end - first));
+    for (std::size_t i = first; i < end; ++i) {
+        const DeviceRow& row = rows[i];
+        text += Format("%s( %d, ?, %d, '%c', ? )", i == first ? "" : ", ", row.id, row.port,
+                       row.eventClass[0]);
+        parameters.push_back(row.host);
+        parameters.push_back(row.description);
+    }
+    if (Run(text, parameters)) {
+        return Run(std::string("RELEASE SAVEPOINT ") + kRowsSavepoint);
+    }
+    // The failure noted is the INSERT's; the transaction goes on without its rows.
+    rolledBack = connection.Execute(std::string("ROLLBACK TO SAVEPOINT ") + kRowsSavepoint) != 0;
+    return false;
 }
 
 bool CDeviceRegistration::Stopping() {

@@ -16,6 +16,7 @@
 
 #include "db/dbms_kind.h"
 #include "db/device_rows.h"
+#include "db/registration_result.h"
 
 class COdbcConnection;
 class RfidServer;
@@ -41,8 +42,11 @@ public:
     int Register(const RfidServer& server);
     // The DeviceIDs of all servers, in their order, from one transaction (EventClass and
     // Description of existing rows brought up to date where they differ); -1 for every
-    // server that has none after a failure, whose error dialog is shown once.
-    std::vector<int> RegisterAll(const std::vector<const RfidServer*>& servers);
+    // server that has none after a failure, whose error dialog is shown once. New rows go
+    // in many at a time; a statement of them that fails is tried again one row at a time,
+    // so that a row the database refuses costs only its own server its id: that server is
+    // listed as refused (the first refusal's dialog is shown) and the ids stay consecutive.
+    DeviceRegistrationResult RegisterAll(const std::vector<const RfidServer*>& servers);
 
     // Rows of one multi-row INSERT (two parameters each: within every driver's limit).
     static constexpr std::size_t kInsertRows = 200;
@@ -62,8 +66,15 @@ private:
     // conflicts; shows the failure unless errors are suppressed.
     template <typename AttemptCall> bool Retry(AttemptCall attempt);
     Outcome Attempt(const RfidServer& server, int& id);
-    Outcome AttemptAll(const std::vector<const RfidServer*>& servers, std::vector<int>& ids);
-    bool InsertRows(const std::vector<DeviceRow>& rows);
+    Outcome AttemptAll(const std::vector<const RfidServer*>& servers,
+                       DeviceRegistrationResult& result);
+    // Inserts rows (their ids are set here, consecutive from firstId); a row refused one
+    // by one is listed in refused and gets id -1. False when a statement failed otherwise.
+    bool InsertRows(std::vector<DeviceRow>& rows, int firstId, std::vector<RefusedServer>& refused);
+    // One INSERT of rows[first, end) under a savepoint; on failure the savepoint is
+    // restored and rolledBack tells whether that worked.
+    bool InsertStatement(const std::vector<DeviceRow>& rows, std::size_t first, std::size_t end,
+                         bool& rolledBack);
     // Brings the rows up to date in a transaction of their own; a failure is neither shown
     // nor returned.
     void UpdateRows(const std::vector<DeviceRow>& rows);

@@ -15,6 +15,7 @@
 #include "db/database_settings.h"
 #include "db/event_insert_rows.h"
 #include "db/odbc_connection.h"
+#include "db/registration_result.h"
 #include "platform/messages.h"
 
 class RfidServer;
@@ -53,6 +54,9 @@ public:
     // dialog at most); -1 for a server without one, also for the new ones of a pass that
     // hooks.stopRequested ended.
     std::vector<int> RegisterDevices(const std::vector<const RfidServer*>& servers);
+    // The same, with the servers that the database refused one by one (host, port and its
+    // message), for the status column and the log.
+    DeviceRegistrationResult RegisterServers(const std::vector<const RfidServer*>& servers);
     // One row in Events; 1 = stored, 0 = not stored (at once while userCancelled is set).
     int InsertEvent(int deviceId, const TagEvent* event);
     // The INSERT of one row, without status texts; 1 = stored. Failures are reported by

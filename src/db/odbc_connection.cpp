@@ -1,6 +1,7 @@
 #include "db/odbc_connection.h"
 
 #include <cstring>
+#include <utility>
 
 #include "db/bounded_waits.h"
 #include "db/odbc_error_report.h"
@@ -12,6 +13,8 @@ constexpr SQLSMALLINT kColumnNameBytes = 256;
 constexpr SQLLEN kColumnTextBytes = 8192;
 constexpr SQLSMALLINT kDiagnosticBytes = 512;
 constexpr SQLSMALLINT kCompletedConnectionBytes = 1024;
+// ODBC's "Timeout expired".
+constexpr const char* kTimeoutState = "HYT00";
 
 SQLCHAR* Text(std::string& text) {
     return reinterpret_cast<SQLCHAR*>(text.data());
@@ -58,6 +61,11 @@ template <typename ConnectCall> int COdbcConnection::ConnectWith(ConnectCall con
     }
     SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5),
                       SQL_IS_UINTEGER);
+    // The socket is looked for only where a bound applies: the look goes through every
+    // descriptor of the process.
+    const bool bounded = statementBound.count() > 0;
+    const auto socketsBefore =
+        bounded ? db::OpenStreamSockets() : decltype(db::OpenStreamSockets()){};
     if (!SQL_SUCCEEDED(connectCall())) {
         ReportError(SQL_HANDLE_DBC);
         SQLFreeHandle(SQL_HANDLE_DBC, connection);
@@ -74,6 +82,9 @@ template <typename ConnectCall> int COdbcConnection::ConnectWith(ConnectCall con
     }
     ++connectSerial;
     autoCommit = true;
+    if (bounded) {
+        socket = db::NewStreamSocket(socketsBefore);
+    }
     return 1;
 }
 
@@ -101,15 +112,25 @@ int COdbcConnection::DriverConnect(const std::string& connectionString) {
 int COdbcConnection::DriverConnectWith(const std::string& connectionString, bool bounded) {
     std::string input = connectionString;
     insertTimeoutSeconds = bounded ? db::kInsertTimeoutSeconds : 0;
-    return ConnectWith([&] {
+    const int connected = ConnectWith([&] {
         SQLCHAR completed[kCompletedConnectionBytes];
         SQLSMALLINT completedLength = 0;
         return SQLDriverConnect(connection, nullptr, Text(input), SQL_NTS, completed,
                                 kCompletedConnectionBytes, &completedLength, SQL_DRIVER_NOPROMPT);
     });
+    if (connected && bounded && socket) {
+        // Servers before PostgreSQL 14 do not know the setting; they go without it.
+        const int was = std::exchange(suppressErrors, 1);
+        Execute("SET client_connection_check_interval = " +
+                std::to_string(db::kClientCheckIntervalMs));
+        suppressErrors = was;
+        lastSqlState.clear();
+    }
+    return connected;
 }
 
 void COdbcConnection::Close() {
+    socket.reset();
     for (int slot = 0; slot < kPreparedSlots; ++slot) {
         FreePrepared(slot);
     }
@@ -118,10 +139,36 @@ void COdbcConnection::Close() {
         statement = SQL_NULL_HSTMT;
     }
     if (connection != SQL_NULL_HDBC) {
-        SQLDisconnect(connection);
+        Disconnect();
         SQLFreeHandle(SQL_HANDLE_DBC, connection);
         connection = SQL_NULL_HDBC;
     }
+}
+
+// A driver refuses to disconnect in the middle of a transaction, and the handle can then
+// not be freed either: the driver would keep its database open, with all its memory, for
+// the rest of the run. What was not committed is given up anyway, so it is rolled back.
+// The SQLite3 driver still counts a transaction as open that the database rolled back by
+// itself (a store that failed on a full disk); its rollback then fails, or does nothing
+// once autocommit is on again, without clearing that: a transaction begun by hand in
+// manual-commit mode gives the rollback something to end.
+bool COdbcConnection::Disconnect() {
+    if (SQL_SUCCEEDED(SQLDisconnect(connection))) {
+        return true;
+    }
+    SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK);
+    if (SQL_SUCCEEDED(SQLDisconnect(connection))) {
+        return true;
+    }
+    SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
+    SQLHSTMT begin = SQL_NULL_HSTMT;
+    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &begin))) {
+        SQLExecDirect(begin, Text("BEGIN"), SQL_NTS);
+        SQLFreeHandle(SQL_HANDLE_STMT, begin);
+    }
+    SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK);
+    return SQL_SUCCEEDED(SQLDisconnect(connection));
 }
 
 // Freeing and reallocating the handle discards any open cursor and bound parameter.
@@ -137,6 +184,28 @@ int COdbcConnection::Execute(const std::string& text) {
     return Execute(text, {});
 }
 
+template <typename Call> SQLRETURN COdbcConnection::Bounded(SQLHSTMT handle, Call call) {
+    timedOut = false;
+    if (statementBound.count() <= 0) {
+        return call();
+    }
+    watchdog.Arm(statementBound, [this, handle] { Interrupt(handle); });
+    const SQLRETURN result = call();
+    timedOut = watchdog.Disarm();
+    return result;
+}
+
+// A psqlODBC cancel sends its request over a new connection and waits for the server's
+// answer, which a frozen server never gives; a socket shut down ends the wait at once.
+void COdbcConnection::Interrupt(SQLHSTMT handle) {
+    if (socket && db::ShutDown(*socket)) {
+        return;
+    }
+    if (handle != SQL_NULL_HSTMT) {
+        SQLCancel(handle);
+    }
+}
+
 // Runs call on a fresh statement handle; its failure is reported from the statement.
 template <typename StatementCall> int COdbcConnection::RunStatement(StatementCall call) {
     lastSqlState.clear();
@@ -148,7 +217,7 @@ template <typename StatementCall> int COdbcConnection::RunStatement(StatementCal
     if (statement == SQL_NULL_HSTMT) {
         return 0;
     }
-    if (SQL_SUCCEEDED(call())) {
+    if (SQL_SUCCEEDED(Bounded(statement, call))) {
         return 1;
     }
     ReportError(SQL_HANDLE_STMT);
@@ -201,8 +270,10 @@ int COdbcConnection::Prepare(const std::string& text, int slot) {
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(insertTimeoutSeconds)),
                        SQL_IS_UINTEGER);
     }
-    if (!SQL_SUCCEEDED(SQLPrepare(handle, Text(preparedText[slot]),
-                                  static_cast<SQLINTEGER>(preparedText[slot].size())))) {
+    if (!SQL_SUCCEEDED(Bounded(handle, [&] {
+            return SQLPrepare(handle, Text(preparedText[slot]),
+                              static_cast<SQLINTEGER>(preparedText[slot].size()));
+        }))) {
         ReportErrorOf(SQL_HANDLE_STMT, handle);
         FreePrepared(slot);
         return 0;
@@ -215,7 +286,8 @@ int COdbcConnection::ExecutePrepared(int slot) {
     if (prepared[slot] == SQL_NULL_HSTMT) {
         return 0;
     }
-    if (SQL_SUCCEEDED(SQLExecute(prepared[slot]))) {
+    const SQLHSTMT handle = prepared[slot];
+    if (SQL_SUCCEEDED(Bounded(handle, [handle] { return SQLExecute(handle); }))) {
         return 1;
     }
     ReportErrorOf(SQL_HANDLE_STMT, prepared[slot]);
@@ -241,7 +313,8 @@ int COdbcConnection::Fetch() {
     if (statement == SQL_NULL_HSTMT) {
         return 0;
     }
-    const SQLRETURN result = SQLFetch(statement);
+    const SQLHSTMT handle = statement;
+    const SQLRETURN result = Bounded(handle, [handle] { return SQLFetch(handle); });
     if (result == SQL_NO_DATA) {
         return 0;
     }
@@ -352,6 +425,12 @@ void COdbcConnection::NoteSqlState(SQLSMALLINT type, SQLHANDLE handle) {
         lastSqlState.assign(reinterpret_cast<const char*>(state));
         lastNativeError = static_cast<int>(nativeError);
     }
+    // Whatever the driver made of the interrupted call (a closed connection, a cancelled
+    // statement), it ran out of time.
+    if (std::exchange(timedOut, false)) {
+        lastSqlState = kTimeoutState;
+        lastNativeError = 0;
+    }
 }
 
 int COdbcConnection::SetAutoCommit(bool on) {
@@ -360,8 +439,11 @@ int COdbcConnection::SetAutoCommit(bool on) {
     }
     lastSqlState.clear();
     const SQLULEN mode = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
-    if (SQL_SUCCEEDED(SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
-                                        reinterpret_cast<SQLPOINTER>(mode), SQL_IS_UINTEGER))) {
+    // Switching autocommit on commits an open transaction: a round trip like a commit.
+    if (SQL_SUCCEEDED(Bounded(SQL_NULL_HSTMT, [&] {
+            return SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
+                                     reinterpret_cast<SQLPOINTER>(mode), SQL_IS_UINTEGER);
+        }))) {
         autoCommit = on;
         return 1;
     }
@@ -374,7 +456,11 @@ int COdbcConnection::EndTransaction(bool commit) {
         return 0;
     }
     lastSqlState.clear();
-    if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connection, commit ? SQL_COMMIT : SQL_ROLLBACK))) {
+    // psqlODBC cancels no commit (it has no SQLCancelHandle), and no other thread may
+    // disconnect: a commit that hangs is ended through its socket alone.
+    if (SQL_SUCCEEDED(Bounded(SQL_NULL_HSTMT, [&] {
+            return SQLEndTran(SQL_HANDLE_DBC, connection, commit ? SQL_COMMIT : SQL_ROLLBACK);
+        }))) {
         return 1;
     }
     ReportError(SQL_HANDLE_DBC);

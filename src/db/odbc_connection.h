@@ -6,8 +6,13 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "db/connection_socket.h"
+#include "db/statement_watchdog.h"
 
 class COdbcConnection {
 public:
@@ -24,6 +29,13 @@ public:
 
     void SetUserName(const std::string& name) { userName = name; }
     void SetPassword(const std::string& text) { password = text; }
+
+    // Bounds the statement, fetch and transaction calls on the connections made after it:
+    // a call that has not returned after bound is interrupted from another thread (the
+    // socket of a psqlODBC connection shut down, elsewhere SQLCancel on the statement) and
+    // fails with SQLSTATE HYT00; the connection is then to be dropped and made again.
+    // Zero, the default, bounds nothing (a statistics query may rightly run long).
+    void SetStatementBound(std::chrono::milliseconds bound) { statementBound = bound; }
 
     // SQLConnect with the stored user name and password (neither when the name is empty).
     // A data source of psqlODBC is reached through SQLDriverConnect instead, with its waits
@@ -98,7 +110,13 @@ private:
     template <typename ConnectCall> int ConnectWith(ConnectCall connectCall);
     int DriverConnectWith(const std::string& connectionString, bool bounded);
     template <typename StatementCall> int RunStatement(StatementCall call);
+    // Runs call under the statement bound; handle is the statement it runs on, if any.
+    template <typename Call> SQLRETURN Bounded(SQLHSTMT handle, Call call);
+    // On the watchdog's thread: ends the call that waits on handle.
+    void Interrupt(SQLHSTMT handle);
     void ResetStatement();
+    // SQLDisconnect, after rolling back whatever transaction the driver holds open.
+    bool Disconnect();
     void ClearColumnCache() { columnCache.clear(); }
     SQLHANDLE HandleOf(int handleType) const;
     void NoteSqlState(SQLSMALLINT type, SQLHANDLE handle);
@@ -119,5 +137,11 @@ private:
     unsigned connectSerial = 0;
     // Query timeout of the prepared statements; 0 = none.
     int insertTimeoutSeconds = 0;
+    std::chrono::milliseconds statementBound{0};
+    db::CStatementWatchdog watchdog;
+    // The connection's socket, when the bound applies and the connect found it.
+    std::optional<db::ConnectionSocket> socket;
+    // The last bounded call was interrupted: its failure reads as a timeout.
+    bool timedOut = false;
     bool autoCommit = true;
 };

@@ -27,6 +27,11 @@ constexpr const char* kLostTexts[] = {
     "statement timeout",
     "connection lost",
     "connection dead",
+    // A server that is read-only: a standby, one still recovering, one set read-only.
+    // A reconnect may reach the promoted primary behind the same address.
+    "in a read-only transaction",
+    "during recovery",
+    "recovery is in progress",
 };
 
 } // namespace
@@ -35,8 +40,9 @@ bool IsConnectionLost(const std::string& sqlState, const std::string& diagnostic
     // Class 08: connection exception. 57P01..57P03: the server shuts down or starts.
     // HYT00/HYT01: the query or connection timeout ran out; 57014: PostgreSQL cancelled the
     // statement at its timeout. A statement that runs out of time is waited out as well.
+    // 25006: a read-only transaction, as a standby or a server in recovery gives it.
     if (sqlState.rfind("08", 0) == 0 || sqlState.rfind("57P0", 0) == 0 || sqlState == "HYT00" ||
-        sqlState == "HYT01" || sqlState == "57014") {
+        sqlState == "HYT01" || sqlState == "57014" || sqlState == "25006") {
         return true;
     }
     const QString text = QString::fromStdString(diagnostics).toLower();

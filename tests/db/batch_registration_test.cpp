@@ -35,12 +35,18 @@ protected:
             .value_or(std::vector<std::string>{});
     }
 
-    std::vector<int> RegisterAll(const std::vector<RfidServer>& servers) {
+    static std::vector<const RfidServer*> Pointers(const std::vector<RfidServer>& servers) {
         std::vector<const RfidServer*> list;
         for (const RfidServer& server : servers) {
             list.push_back(&server);
         }
-        return store.RegisterDevices(list);
+        return list;
+    }
+    std::vector<int> RegisterAll(const std::vector<RfidServer>& servers) {
+        return store.RegisterDevices(Pointers(servers));
+    }
+    DeviceRegistrationResult RegisterServers(const std::vector<RfidServer>& servers) {
+        return store.RegisterServers(Pointers(servers));
     }
 
     CEventStore store;
@@ -129,9 +135,10 @@ TEST_P(BatchRegistrationTest, RewritesOnlyTheRowsThatDiffer) {
               (std::vector<std::string>{"Tor 1!|b", "Tor 2|a", "|"}));
 }
 
-// The new rows break a rule of the table: the servers found keep their ids, the new ones
-// get -1, and the failure is shown once for all of them.
-TEST_P(BatchRegistrationTest, FailedInsertShowsOneDialogAndKeepsTheIdsFound) {
+// A new row breaks a rule of the table: only its server goes without an id and is
+// listed with the database's message, shown once; the others, before and after it, get
+// consecutive ids as if it had not been configured.
+TEST_P(BatchRegistrationTest, RowTheTableRefusesCostsOnlyItsServerItsId) {
     ASSERT_EQ(store.OpenDatabase(1), 1);
     Run({"DROP TABLE Devices",
          "CREATE TABLE Devices (DeviceID INT, Host VARCHAR( 64 ), Port INT, EventClass CHAR( 1 ), "
@@ -139,11 +146,72 @@ TEST_P(BatchRegistrationTest, FailedInsertShowsOneDialogAndKeepsTheIdsFound) {
          "INSERT INTO Devices VALUES (5, 'alt', 1, 'd', '')"});
     ErrorDialogRecorder dialogs;
     const std::vector<RfidServer> servers = {Server("neu", 1), Server("alt", 1, ""),
-                                             Server("neu", 60001), Server("neu", 2)};
-    EXPECT_EQ(RegisterAll(servers), (std::vector<int>{-1, 5, -1, -1}));
-    EXPECT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Devices", 1), std::vector<std::string>{"1"});
+                                             Server("neu", 60001), Server("neu", 2),
+                                             Server("neu", 60001, "zweimal")};
+    const DeviceRegistrationResult result = RegisterServers(servers);
+    EXPECT_EQ(result.ids, (std::vector<int>{6, 5, -1, 7, -1}));
+    ASSERT_EQ(result.refused.size(), 1u);
+    EXPECT_EQ(result.refused[0].host, "neu");
+    EXPECT_EQ(result.refused[0].port, 60001);
+    EXPECT_NE(result.refused[0].reason, "");
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{result.refused[0].reason});
+    EXPECT_EQ(Rows("SELECT DeviceID, Host, Port FROM Devices ORDER BY DeviceID", 3),
+              (std::vector<std::string>{"5|alt|1", "6|neu|1", "7|neu|2"}));
     EXPECT_EQ(store.Connection().IsAutoCommit(), true);
+}
+
+// Hosts and comments longer than their columns, in the first and the second statement of
+// new rows: PostgreSQL refuses them (the servers are listed, the others keep consecutive
+// ids), SQLite3 stores them as sent. A host of 64 two-byte letters fits both.
+TEST_P(BatchRegistrationTest, OverlongHostOrCommentCostsOnlyItsServerItsId) {
+    ASSERT_EQ(store.OpenDatabase(1), 1);
+    std::string umlauts;
+    for (int n = 0; n < 64; ++n) {
+        umlauts += "\xc3\xbc";
+    }
+    const std::string longHost(65, 'h');
+    const std::string longComment(81, 'c');
+    const std::size_t count = CDeviceRegistration::kInsertRows + 10;
+    const std::size_t badHost = 3;
+    const std::size_t badComment = CDeviceRegistration::kInsertRows + 2;
+    std::vector<RfidServer> servers;
+    for (std::size_t n = 0; n < count; ++n) {
+        servers.push_back(Server("10.2.0." + std::to_string(n), 2683, "Tor"));
+    }
+    servers[badHost].host = longHost;
+    servers[badComment].comment = longComment;
+    servers.push_back(Server(umlauts, 2683, "Umlaute"));
+    ErrorDialogRecorder dialogs;
+    const DeviceRegistrationResult result = RegisterServers(servers);
+
+    std::vector<int> expected;
+    int next = 1;
+    for (std::size_t n = 0; n < servers.size(); ++n) {
+        const bool refused = IsPostgreSql() && (n == badHost || n == badComment);
+        expected.push_back(refused ? -1 : next++);
+    }
+    EXPECT_EQ(result.ids, expected);
+    if (IsPostgreSql()) {
+        ASSERT_EQ(result.refused.size(), 2u);
+        EXPECT_EQ(result.refused[0].host, longHost);
+        EXPECT_EQ(result.refused[1].host, servers[badComment].host);
+        EXPECT_EQ(result.refused[1].port, 2683);
+        EXPECT_NE(result.refused[1].reason.find("too long"), std::string::npos)
+            << result.refused[1].reason;
+        EXPECT_EQ(dialogs.messages.size(), 1u);
+    } else {
+        EXPECT_TRUE(result.refused.empty());
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+    }
+    EXPECT_EQ(Rows("SELECT COUNT(*), MAX(DeviceID) FROM Devices", 2),
+              std::vector<std::string>{std::to_string(next - 1) + "|" + std::to_string(next - 1)});
+    EXPECT_EQ(Rows("SELECT DeviceID FROM Devices WHERE Description = 'Umlaute'", 1),
+              std::vector<std::string>{std::to_string(next - 1)});
+    // The next start finds every row it stored and refuses the same servers again.
+    dialogs.messages.clear();
+    const DeviceRegistrationResult again = RegisterServers(servers);
+    EXPECT_EQ(again.ids, expected);
+    EXPECT_EQ(again.refused.size(), result.refused.size());
 }
 
 // A table that cannot be read: every server gets -1 after one dialog.

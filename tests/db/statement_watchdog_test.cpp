@@ -1,0 +1,196 @@
+// A call that does not return within the statement bound is ended from another thread
+// and fails as a timeout, which the recording takes for a lost connection: a frozen
+// PostgreSQL server (its processes stopped, its kernel still acknowledging), a statement
+// that waits for another session's lock, a SQLite3 query that runs on.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../journal/own_pg_server.h"
+#include "db/bounded_waits.h"
+#include "db/odbc_connection.h"
+#include "odbc_test_sources.h"
+#include "recording/lost_connection.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Longer than any bounded call may take, shorter than the freeze.
+constexpr auto kWellBeforeTheFreezeEnds = db::kStatementBound + std::chrono::seconds(10);
+constexpr auto kFreeze = std::chrono::seconds(30);
+
+// The postmaster of a data directory and its children.
+std::vector<pid_t> ServerProcesses(const std::string& dataDirectory) {
+    std::ifstream pidFile(dataDirectory + "/postmaster.pid");
+    pid_t postmaster = 0;
+    pidFile >> postmaster;
+    std::vector<pid_t> pids = {postmaster};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) {
+            continue;
+        }
+        // pid (comm) state ppid ...: the name may hold blanks, the last ')' ends it.
+        const auto close = line.rfind(')');
+        char state = 0;
+        pid_t parent = 0;
+        if (close != std::string::npos &&
+            std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+            parent == postmaster) {
+            pids.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+        }
+    }
+    return pids;
+}
+
+// Stops the server's processes until Thaw, the end of the scope or kFreeze, whichever
+// comes first.
+class Freeze {
+public:
+    explicit Freeze(const std::string& dataDirectory) : pids(ServerProcesses(dataDirectory)) {
+        for (const pid_t pid : pids) {
+            ::kill(pid, SIGSTOP);
+        }
+        guard = std::thread([this] {
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, kFreeze, [this] { return thawed; });
+            for (const pid_t pid : pids) {
+                ::kill(pid, SIGCONT);
+            }
+        });
+    }
+    ~Freeze() { Thaw(); }
+    void Thaw() {
+        {
+            std::lock_guard lock(mutex);
+            thawed = true;
+        }
+        wake.notify_one();
+        if (guard.joinable()) {
+            guard.join();
+        }
+    }
+
+private:
+    std::vector<pid_t> pids;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool thawed = false;
+    std::thread guard;
+};
+
+void ExpectTimedOut(COdbcConnection& connection, int result, Clock::duration took) {
+    EXPECT_EQ(result, 0);
+    EXPECT_GE(took, db::kStatementBound);
+    EXPECT_LT(took, kWellBeforeTheFreezeEnds);
+    EXPECT_EQ(connection.LastSqlState(), "HYT00");
+    EXPECT_TRUE(recording::IsConnectionLost(connection.LastSqlState(),
+                                            connection.GetDiagnostics(SQL_HANDLE_STMT)));
+}
+
+std::unique_ptr<COdbcConnection> BoundedConnection(const std::string& dataSource) {
+    auto connection = std::make_unique<COdbcConnection>();
+    connection->suppressErrors = 1;
+    connection->SetStatementBound(db::kStatementBound);
+    EXPECT_EQ(connection->DriverConnect("DSN=" + dataSource), 1);
+    return connection;
+}
+
+TEST(StatementWatchdog, InsertAndCommitOnAFrozenPostgreSqlReturnAfterTheBound) {
+    if (!dbtest::PgFromEnvironment()) {
+        GTEST_SKIP() << "VELTRANA_PG_PORT is not set (scripts/pg_test_server.sh)";
+    }
+    journaltest::OwnPgServer own;
+    ASSERT_TRUE(own.Start());
+    const std::string dataSource = dbtest::AddPgDataSource(own.Server());
+    ASSERT_TRUE(dbtest::RunOnDataSource(dataSource, {"CREATE TABLE Events (n INT)"}));
+    const auto dataDirectory = dbtest::QueryRows(dataSource, "SHOW data_directory", 1);
+    ASSERT_TRUE(dataDirectory && dataDirectory->size() == 1);
+
+    const struct {
+        const char* name;
+        bool commit;
+    } cases[] = {{"an insert", false}, {"a commit", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto connection = BoundedConnection(dataSource);
+        if (c.commit) {
+            ASSERT_EQ(connection->SetAutoCommit(false), 1);
+            ASSERT_EQ(connection->Execute("INSERT INTO Events VALUES (1)"), 1);
+        }
+        Freeze freeze(dataDirectory->front());
+        const auto start = Clock::now();
+        const int result = c.commit ? connection->EndTransaction(true)
+                                    : connection->Execute("INSERT INTO Events VALUES (2)");
+        const auto took = Clock::now() - start;
+        freeze.Thaw();
+        ExpectTimedOut(*connection, result, took);
+        connection->Close();
+    }
+    // The server goes on with new connections.
+    EXPECT_TRUE(dbtest::QueryRows(dataSource, "SELECT COUNT(*) FROM Events", 1).has_value());
+}
+
+// The insert waits for a lock that another session holds: it returns after the bound,
+// and the server, finding the program gone, ends the insert before the lock comes free.
+TEST(StatementWatchdog, InsertBlockedByAnotherSessionsLockReturnsAfterTheBound) {
+    const auto server = dbtest::PgFromEnvironment();
+    if (!server) {
+        GTEST_SKIP() << "VELTRANA_PG_PORT is not set (scripts/pg_test_server.sh)";
+    }
+    const std::string dataSource = dbtest::AddPgDataSource(*server);
+    ASSERT_TRUE(dbtest::RunOnDataSource(dataSource, {"CREATE TABLE Events (n INT)"}));
+    COdbcConnection locker;
+    ASSERT_EQ(locker.DriverConnect("DSN=" + dataSource), 1);
+    ASSERT_EQ(locker.SetAutoCommit(false), 1);
+    ASSERT_EQ(locker.Execute("LOCK TABLE Events IN ACCESS EXCLUSIVE MODE"), 1);
+
+    const auto connection = BoundedConnection(dataSource);
+    const auto backend = dbtest::QueryRows(*connection, "SELECT pg_backend_pid()", 1);
+    ASSERT_TRUE(backend && backend->size() == 1);
+    const auto start = Clock::now();
+    const int result = connection->Execute("INSERT INTO Events VALUES (1)");
+    ExpectTimedOut(*connection, result, Clock::now() - start);
+
+    COdbcConnection watcher;
+    ASSERT_EQ(watcher.DriverConnect("DSN=" + dataSource), 1);
+    const std::string stillThere =
+        "SELECT COUNT(*) FROM pg_stat_activity WHERE pid = " + backend->front();
+    const auto waitingSince = Clock::now();
+    while (dbtest::QueryRows(watcher, stillThere, 1) != std::vector<std::string>{"0"} &&
+           Clock::now() - waitingSince < kWellBeforeTheFreezeEnds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(dbtest::QueryRows(watcher, stillThere, 1), std::vector<std::string>{"0"});
+    ASSERT_EQ(locker.EndTransaction(false), 1);
+    EXPECT_EQ(dbtest::QueryRows(watcher, "SELECT COUNT(*) FROM Events", 1),
+              std::vector<std::string>{"0"});
+}
+
+// A driver without a socket of its own is interrupted with SQLCancel.
+TEST(StatementWatchdog, LongSqliteQueryIsCancelledAfterTheBound) {
+    const std::string dataSource = dbtest::AddSqliteDataSource();
+    const auto connection = BoundedConnection(dataSource);
+    const auto start = Clock::now();
+    const int result = connection->Execute(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000000000) "
+        "SELECT COUNT(*) FROM c");
+    ExpectTimedOut(*connection, result, Clock::now() - start);
+    // Calls in time are not touched.
+    EXPECT_EQ(connection->Execute("SELECT 1"), 1);
+    EXPECT_EQ(connection->LastSqlState(), "");
+}
+
+} // namespace
