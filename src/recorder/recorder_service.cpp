@@ -2,55 +2,151 @@
 
 #include <QCoreApplication>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
+#include "db/data_source_ini.h"
+#include "db/data_source_list.h"
 #include "db/database_settings.h"
 #include "db/default_data_source.h"
+#include "db/odbc_error_report.h"
+#include "db/user_odbc_ini.h"
+#include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/termination_signals.h"
 #include "recorder/recorder_status.h"
 #include "recorder/service_log.h"
+#include "recorder/start_checks.h"
+#include "recording/journal_location.h"
 #include "recording/recording_claim.h"
 #include "res/filled_text.h"
 #include "res/strings.h"
 
 namespace recorder {
 
+namespace {
+
+const char* StateName(CRecordingControl::DatabaseState state) {
+    switch (state) {
+    case CRecordingControl::DatabaseState::Storing:
+        return "storing";
+    case CRecordingControl::DatabaseState::Reconnecting:
+        return "reconnecting";
+    case CRecordingControl::DatabaseState::Held:
+    default:
+        return "held";
+    }
+}
+
+bool ContainsCaseInsensitive(std::string text, std::string part) {
+    const auto lower = [](std::string& s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    };
+    lower(text);
+    lower(part);
+    return text.find(part) != std::string::npos;
+}
+
+RecordedEventTotals Sum(const RecordedEventTotals& a, const RecordedEventTotals& b) {
+    return {a.receivedBuffered + b.receivedBuffered, a.receivedDirect + b.receivedDirect,
+            a.invalid + b.invalid, a.heldBuffered + b.heldBuffered, a.heldDirect + b.heldDirect};
+}
+
+// The servers of next against those of now: added, removed, and changed in any setting.
+struct ServerChanges {
+    int added = 0;
+    int removed = 0;
+    int changed = 0;
+    bool Any() const { return added + removed + changed > 0; }
+};
+
+ServerChanges Compare(const COstrelDoc::ServerList& now, const COstrelDoc::ServerList& next) {
+    ServerChanges changes;
+    const auto find = [](const COstrelDoc::ServerList& list, const RfidServer& server) {
+        return std::find_if(list.begin(), list.end(),
+                            [&](const auto& s) { return s->IsSameServer(server); });
+    };
+    for (const auto& server : next) {
+        const auto before = find(now, *server);
+        if (before == now.end()) {
+            ++changes.added;
+        } else if (RfidServer(**before).FormatLine() != RfidServer(*server).FormatLine()) {
+            ++changes.changed;
+        }
+    }
+    for (const auto& server : now) {
+        changes.removed += find(next, *server) == next.end() ? 1 : 0;
+    }
+    return changes;
+}
+
+} // namespace
+
 CRecorderService::CRecorderService() {
     session.SetHooks({
         .showDatabaseState = [this](unsigned id, int waiting) { OnDatabaseState(id, waiting); },
         // A signal during a long registration at the start ends it rather than waiting for it.
         .stopRequested = [] { return platform::PollTerminationSignal(); },
+        .storedIn = [this](std::chrono::steady_clock::duration took) { storeLatency.Add(took); },
+    });
+    // The database's messages are logged as before, and the last one is kept for the
+    // status and the metrics.
+    auto logged = std::make_shared<db::OdbcErrorHandler>();
+    *logged = db::SetOdbcErrorHandler([this, logged](const std::string& message) {
+        database.NoteError(message, std::time(nullptr));
+        return *logged ? (*logged)(message) : platform::IDOK;
     });
     statusTimer.setInterval(kStatusIntervalMs);
-    QObject::connect(&statusTimer, &QTimer::timeout,
-                     [this] { manager.Status(ServiceStatusText(session)); });
+    QObject::connect(&statusTimer, &QTimer::timeout, [this] { OnStatusTick(); });
 }
 
 CRecorderService::~CRecorderService() = default;
 
 int CRecorderService::Run(const std::string& configurationPath) {
     configuration = recording::CanonicalConfigurationPath(configurationPath);
-    if (!ClaimConfiguration()) {
-        return 1;
+    if (const int failed = CheckConfiguration()) {
+        return failed;
     }
-    // A file that cannot be read has said why through the log.
-    if (!document.OnOpenDocument(configuration)) {
-        return 1;
+    if (!ClaimConfiguration()) {
+        return kExitFailure;
+    }
+    if (const int failed = CheckDataSource()) {
+        return failed;
     }
     if (!StartRecording()) {
-        return 1;
+        LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderStartFailed),
+                                       {configuration, session.DatabaseSettings().dataSourceName}));
+        return kExitFailure;
     }
     const std::string socketPath = StatusSocketPath(configuration);
-    if (!socketPath.empty() &&
-        !statusServer.Listen(socketPath, [this] { return StatusJson(session, configuration); })) {
+    if (!socketPath.empty() && !statusServer.Listen(socketPath, [this] {
+            return StatusJson(session, Figures());
+        })) {
         LogLine(kLogWarning, res::Filled(res::LoadStr(res::str::RecorderNoStatusSocket),
                                          {socketPath, std::strerror(errno)}));
     }
+    if (metricsAddress) {
+        std::string error;
+        if (metrics.Listen(*metricsAddress, [this] { return PrometheusText(Figures()); }, error)) {
+            LogLine(kLogInfo, res::Filled(res::LoadStr(res::str::RecorderMetricsServed),
+                                          {metrics.Where()}));
+        } else {
+            // Recording matters more than its metrics: it goes on without them.
+            LogLine(kLogWarning,
+                    res::Filled(res::LoadStr(res::str::RecorderMetricsUnavailable),
+                                {metricsAddress->host.toString().toStdString() + ":" +
+                                     std::to_string(metricsAddress->port),
+                                 error}));
+        }
+    }
     LogLine(kLogInfo, res::Filled(res::LoadStr(res::str::RecorderRecords),
                                   {configuration, session.DatabaseSettings().dataSourceName}));
-    manager.Ready(ServiceStatusText(session));
+    ObserveDatabase();
+    manager.Ready(ServiceStatusText(session, database, std::time(nullptr)));
     statusTimer.start();
     // A signal that came during the start ends the program without the loop.
     if (!platform::TerminationRequested()) {
@@ -60,6 +156,34 @@ int CRecorderService::Run(const std::string& configurationPath) {
     StopRecording();
     LogLine(kLogInfo, res::LoadStr(res::str::RecorderStopped));
     return 0;
+}
+
+int CRecorderService::CheckConfiguration() {
+    std::string reason;
+    if (!CanRead(configuration, reason)) {
+        LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderConfigurationUnreadable),
+                                       {configuration, reason}));
+        return kExitConfiguration;
+    }
+    document = std::make_unique<COstrelDoc>();
+    return OpenConfiguration(*document) ? 0 : kExitConfiguration;
+}
+
+bool CRecorderService::OpenConfiguration(COstrelDoc& into) {
+    // What the document would show in a message box becomes part of one error line that
+    // names the file.
+    std::string said;
+    const auto previous = platform::SetMessageBoxHandler([&said](unsigned, const std::string& text) {
+        said += (said.empty() ? "" : " ") + text;
+        return platform::IDOK;
+    });
+    const bool opened = into.OnOpenDocument(configuration);
+    platform::SetMessageBoxHandler(previous);
+    if (!opened) {
+        LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderConfigurationMalformed),
+                                       {configuration, said}));
+    }
+    return opened;
 }
 
 bool CRecorderService::ClaimConfiguration() {
@@ -76,13 +200,51 @@ bool CRecorderService::ClaimConfiguration() {
     return true;
 }
 
+int CRecorderService::CheckDataSource() {
+    const std::string name =
+        platform::GetProfileString(db::kSettingsSection, "DataSource", db::kDefaultDataSourceName);
+    db::CreateDefaultDataSourceIfMissing(name);
+    const std::vector<std::string> names = db::ListDataSourceNames();
+    std::string reason;
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+        const std::string odbcIni = db::UserOdbcIniPath();
+        if (name == db::kDefaultDataSourceName) {
+            // Made above unless its file could not be written.
+            if (WritableFolder(FolderOf(odbcIni), true, reason) && !CanRead(odbcIni, reason)) {
+                reason = reason.empty() ? std::strerror(EACCES) : reason;
+            }
+            LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderDataSourceNotCreated),
+                                           {name, odbcIni, reason}));
+            return kExitFailure;
+        }
+        LogLine(kLogError,
+                res::Filled(res::LoadStr(res::str::RecorderNoDataSource), {name, odbcIni}));
+        return kExitConfiguration;
+    }
+    const std::string journalFolder = FolderOf(recording::JournalPathFor(name));
+    if (!WritableFolder(journalFolder, true, reason)) {
+        LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderFolderUnwritable),
+                                       {journalFolder, "Journal", reason}));
+        return kExitFailure;
+    }
+    // An SQLite3 file is made by the driver, but not its folder.
+    const std::string file = db::ReadDataSourceValue(name, "Database");
+    if (ContainsCaseInsensitive(db::ReadDataSourceValue(name, "Driver"), "sqlite") &&
+        !file.empty() && !WritableFolder(FolderOf(file), false, reason)) {
+        LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderFolderUnwritable),
+                                       {FolderOf(file), "Datenbank " + file, reason}));
+        return kExitFailure;
+    }
+    return 0;
+}
+
 bool CRecorderService::StartRecording() {
-    db::CreateDefaultDataSourceIfMissing(
-        platform::GetProfileString(db::kSettingsSection, "DataSource", db::kDefaultDataSourceName));
     session.LoadDatabaseSettings();
     // Nobody is there to type a login: it comes from ~/.pgpass or the data source.
     session.DatabaseSettings().quickConnect = 1;
     session.MarkUnattendedStart();
+    database.NewRun();
+    serverWatch.Reset();
     return session.Start(Records(), configuration) == 1;
 }
 
@@ -95,24 +257,115 @@ void CRecorderService::StopRecording() {
     }
 }
 
+void CRecorderService::Reload() {
+    auto next = std::make_unique<COstrelDoc>();
+    if (!OpenConfiguration(*next)) {
+        LogLine(kLogError,
+                res::Filled(res::LoadStr(res::str::RecorderReloadRefused), {configuration}));
+        return;
+    }
+    const ServerChanges changes = Compare(document->servers, next->servers);
+    if (!changes.Any()) {
+        LogLine(kLogInfo,
+                res::Filled(res::LoadStr(res::str::RecorderReloadUnchanged), {configuration}));
+        return;
+    }
+    // The recording starts again in this process with the new list: what waited is in
+    // the journal, the servers keep their buffered events until they are fetched again.
+    earlierRuns = Sum(earlierRuns, session.EventTotals());
+    earlierAttempts += session.Control().ReconnectAttempts();
+    if (session.IsRunning()) {
+        session.Stop(Records());
+    }
+    document = std::move(next);
+    if (!StartRecording()) {
+        LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderStartFailed),
+                                       {configuration, session.DatabaseSettings().dataSourceName}));
+        QCoreApplication::exit(kExitFailure);
+        return;
+    }
+    LogLine(kLogInfo, res::Filled(res::LoadStr(res::str::RecorderReloaded),
+                                  {configuration, std::to_string(changes.added),
+                                   std::to_string(changes.removed), std::to_string(changes.changed)}));
+    OnStatusTick();
+}
+
 std::vector<RfidServer*> CRecorderService::Records() {
     std::vector<RfidServer*> records;
-    for (auto& server : document.servers) {
-        records.push_back(server.get());
+    if (document) {
+        for (auto& server : document->servers) {
+            records.push_back(server.get());
+        }
     }
     return records;
 }
 
+RecorderFigures CRecorderService::Figures() {
+    const CRecordingControl& control = session.Control();
+    RecorderFigures f;
+    f.configuration = configuration;
+    f.dataSource = session.DatabaseSettings().dataSourceName;
+    f.version = VELTRANA_VERSION;
+    f.uptimeSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    f.events = Sum(earlierRuns, session.EventTotals());
+    f.journalWaiting = static_cast<long>(control.WaitingEvents());
+    struct stat journal {};
+    if (stat(recording::JournalPathFor(f.dataSource).c_str(), &journal) == 0) {
+        f.journalBytes = static_cast<long long>(journal.st_size);
+    }
+    f.servers = session.ServerCounts();
+    f.databaseUp = control.IsRunning() && control.State() == CRecordingControl::DatabaseState::Storing;
+    f.databaseState = StateName(control.State());
+    f.lastError = database.LastError();
+    f.lastErrorTime = static_cast<long long>(database.LastErrorTime());
+    f.databaseDownSince = static_cast<long long>(database.DownSince());
+    f.reconnects = database.Reconnects();
+    f.reconnectAttempts = earlierAttempts + control.ReconnectAttempts();
+    f.storeLatency = &storeLatency;
+    return f;
+}
+
+void CRecorderService::ObserveDatabase() {
+    if (session.IsRunning()) {
+        database.Observe(session.Control().State(), std::time(nullptr));
+    }
+}
+
+void CRecorderService::OnStatusTick() {
+    ObserveDatabase();
+    for (const std::string& line : serverWatch.Look(session.Report())) {
+        LogLine(kLogInfo, line);
+    }
+    manager.Status(ServiceStatusText(session, database, std::time(nullptr)));
+}
+
 void CRecorderService::OnDatabaseState(unsigned stringId, int waiting) {
+    const std::time_t before = database.DownSince();
+    ObserveDatabase();
     // The window's status bar follows every count; the log only the changes of state.
     if (stringId == loggedState) {
         return;
     }
     loggedState = stringId;
-    LogLine(stringId == res::str::DatabaseUnreachable ? kLogWarning : kLogInfo,
-            stringId ? res::Filled(res::LoadStr(stringId), {std::to_string(waiting)})
-                     : res::LoadStr(res::str::Ready));
-    manager.Status(ServiceStatusText(session));
+    if (stringId == 0) {
+        // "Bereit" says that the database is reached, not merely that nothing waits (at
+        // the stop, or held after a failure).
+        if (session.IsRunning() &&
+            session.Control().State() == CRecordingControl::DatabaseState::Storing) {
+            LogLine(kLogInfo, res::LoadStr(res::str::Ready));
+        }
+    } else {
+        std::string line = res::Filled(res::LoadStr(stringId), {std::to_string(waiting)});
+        // A new outage names the database's reason once, when it has given one since.
+        if (stringId == res::str::DatabaseUnreachable && before == 0 &&
+            database.LastErrorTime() >= database.DownSince() - 1 && !database.LastError().empty()) {
+            line += "\n" + res::Filled(res::LoadStr(res::str::RecorderLastDatabaseError),
+                                       {database.LastError()});
+        }
+        LogLine(stringId == res::str::DatabaseUnreachable ? kLogWarning : kLogInfo, line);
+    }
+    manager.Status(ServiceStatusText(session, database, std::time(nullptr)));
 }
 
 } // namespace recorder
