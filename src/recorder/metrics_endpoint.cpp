@@ -10,11 +10,12 @@ namespace recorder {
 namespace {
 
 bool ParsePort(const std::string& text, quint16& port) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     const int value = std::stoi(text);
-    if (value < 1 || value > 65535) {
+    if (value > 65535) {
         return false;
     }
     port = static_cast<quint16>(value);

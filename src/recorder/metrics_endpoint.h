@@ -22,8 +22,8 @@ struct MetricsAddress {
     quint16 port = 0;
 };
 
-// "ADDRESS:PORT", "[IPv6]:PORT", ":PORT" or "PORT" (the last two on 127.0.0.1); false for
-// anything else, a port of 0 included.
+// "ADDRESS:PORT", "[IPv6]:PORT", ":PORT" or "PORT" (the last two on 127.0.0.1), with a
+// numeric address; port 0 takes a free one (the log names it). false for anything else.
 bool ParseMetricsAddress(const std::string& text, MetricsAddress& address);
 
 class CMetricsEndpoint {

@@ -2,7 +2,7 @@
 
 #include <QJsonArray>
 
-#include <cstdio>
+#include <charconv>
 #include <initializer_list>
 #include <utility>
 
@@ -12,11 +12,11 @@ namespace {
 
 using Labels = std::initializer_list<std::pair<const char*, std::string>>;
 
-// Prometheus' own form of a sample value: integers plainly, others to full precision.
+// The shortest text that reads back as value: "10", "0.0025".
 std::string Number(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
 }
 
 class CExposition {
@@ -26,8 +26,7 @@ public:
                  "\",data_source=\"" + EscapedLabelValue(figures.dataSource) + "\"") {}
 
     void Family(const char* name, const char* type, const char* help) {
-        text += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type +
-                "\n";
+        text += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
     }
     void Sample(const std::string& name, double value, Labels labels = {}) {
         text += name + "{" + common;
@@ -155,9 +154,9 @@ QJsonObject FiguresJson(const RecorderFigures& f) {
     if (f.storeLatency) {
         QJsonArray buckets;
         for (std::size_t i = 0; i < CStoreLatency::kBoundsSeconds.size(); ++i) {
-            buckets.append(QJsonObject{
-                {"le", CStoreLatency::kBoundsSeconds[i]},
-                {"count", static_cast<qint64>(f.storeLatency->CountUpTo(i))}});
+            buckets.append(
+                QJsonObject{{"le", CStoreLatency::kBoundsSeconds[i]},
+                            {"count", static_cast<qint64>(f.storeLatency->CountUpTo(i))}});
         }
         latency = QJsonObject{{"buckets", buckets},
                               {"count", static_cast<qint64>(f.storeLatency->Count())},

@@ -44,7 +44,8 @@ const char* StateName(CRecordingControl::DatabaseState state) {
 
 bool ContainsCaseInsensitive(std::string text, std::string part) {
     const auto lower = [](std::string& s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
     };
     lower(text);
     lower(part);
@@ -123,24 +124,23 @@ int CRecorderService::Run(const std::string& configurationPath) {
         return kExitFailure;
     }
     const std::string socketPath = StatusSocketPath(configuration);
-    if (!socketPath.empty() && !statusServer.Listen(socketPath, [this] {
-            return StatusJson(session, Figures());
-        })) {
+    if (!socketPath.empty() &&
+        !statusServer.Listen(socketPath, [this] { return StatusJson(session, Figures()); })) {
         LogLine(kLogWarning, res::Filled(res::LoadStr(res::str::RecorderNoStatusSocket),
                                          {socketPath, std::strerror(errno)}));
     }
     if (metricsAddress) {
         std::string error;
-        if (metrics.Listen(*metricsAddress, [this] { return PrometheusText(Figures()); }, error)) {
-            LogLine(kLogInfo, res::Filled(res::LoadStr(res::str::RecorderMetricsServed),
-                                          {metrics.Where()}));
+        if (metrics.Listen(
+                *metricsAddress, [this] { return PrometheusText(Figures()); }, error)) {
+            LogLine(kLogInfo,
+                    res::Filled(res::LoadStr(res::str::RecorderMetricsServed), {metrics.Where()}));
         } else {
             // Recording matters more than its metrics: it goes on without them.
-            LogLine(kLogWarning,
-                    res::Filled(res::LoadStr(res::str::RecorderMetricsUnavailable),
-                                {metricsAddress->host.toString().toStdString() + ":" +
-                                     std::to_string(metricsAddress->port),
-                                 error}));
+            LogLine(kLogWarning, res::Filled(res::LoadStr(res::str::RecorderMetricsUnavailable),
+                                             {metricsAddress->host.toString().toStdString() + ":" +
+                                                  std::to_string(metricsAddress->port),
+                                              error}));
         }
     }
     LogLine(kLogInfo, res::Filled(res::LoadStr(res::str::RecorderRecords),
@@ -173,10 +173,11 @@ bool CRecorderService::OpenConfiguration(COstrelDoc& into) {
     // What the document would show in a message box becomes part of one error line that
     // names the file.
     std::string said;
-    const auto previous = platform::SetMessageBoxHandler([&said](unsigned, const std::string& text) {
-        said += (said.empty() ? "" : " ") + text;
-        return platform::IDOK;
-    });
+    const auto previous =
+        platform::SetMessageBoxHandler([&said](unsigned, const std::string& text) {
+            said += (said.empty() ? "" : " ") + text;
+            return platform::IDOK;
+        });
     const bool opened = into.OnOpenDocument(configuration);
     platform::SetMessageBoxHandler(previous);
     if (!opened) {
@@ -284,9 +285,10 @@ void CRecorderService::Reload() {
         QCoreApplication::exit(kExitFailure);
         return;
     }
-    LogLine(kLogInfo, res::Filled(res::LoadStr(res::str::RecorderReloaded),
-                                  {configuration, std::to_string(changes.added),
-                                   std::to_string(changes.removed), std::to_string(changes.changed)}));
+    LogLine(kLogInfo,
+            res::Filled(res::LoadStr(res::str::RecorderReloaded),
+                        {configuration, std::to_string(changes.added),
+                         std::to_string(changes.removed), std::to_string(changes.changed)}));
     OnStatusTick();
 }
 
@@ -315,7 +317,8 @@ RecorderFigures CRecorderService::Figures() {
         f.journalBytes = static_cast<long long>(journal.st_size);
     }
     f.servers = session.ServerCounts();
-    f.databaseUp = control.IsRunning() && control.State() == CRecordingControl::DatabaseState::Storing;
+    f.databaseUp =
+        control.IsRunning() && control.State() == CRecordingControl::DatabaseState::Storing;
     f.databaseState = StateName(control.State());
     f.lastError = database.LastError();
     f.lastErrorTime = static_cast<long long>(database.LastErrorTime());
@@ -341,7 +344,6 @@ void CRecorderService::OnStatusTick() {
 }
 
 void CRecorderService::OnDatabaseState(unsigned stringId, int waiting) {
-    const std::time_t before = database.DownSince();
     ObserveDatabase();
     // The window's status bar follows every count; the log only the changes of state.
     if (stringId == loggedState) {
@@ -356,13 +358,8 @@ void CRecorderService::OnDatabaseState(unsigned stringId, int waiting) {
             LogLine(kLogInfo, res::LoadStr(res::str::Ready));
         }
     } else {
-        std::string line = res::Filled(res::LoadStr(stringId), {std::to_string(waiting)});
-        // A new outage names the database's reason once, when it has given one since.
-        if (stringId == res::str::DatabaseUnreachable && before == 0 &&
-            database.LastErrorTime() >= database.DownSince() - 1 && !database.LastError().empty()) {
-            line += "\n" + res::Filled(res::LoadStr(res::str::RecorderLastDatabaseError),
-                                       {database.LastError()});
-        }
+        // The database's own message has been logged where it came (ODBC-Fehler).
+        const std::string line = res::Filled(res::LoadStr(stringId), {std::to_string(waiting)});
         LogLine(stringId == res::str::DatabaseUnreachable ? kLogWarning : kLogInfo, line);
     }
     manager.Status(ServiceStatusText(session, database, std::time(nullptr)));

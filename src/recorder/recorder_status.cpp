@@ -48,9 +48,9 @@ std::string ServiceStatusText(CRecordingSession& session, const CDatabaseWatch& 
         GroupedCount(static_cast<long long>(session.Control().WaitingEvents()));
     switch (session.Control().State()) {
     case CRecordingControl::DatabaseState::Reconnecting:
-        return res::Filled(
-            res::LoadStr(res::str::RecorderStatusUnreachable),
-            {ClockText(database.DownSince() ? database.DownSince() : now, now), waiting, connected});
+        return res::Filled(res::LoadStr(res::str::RecorderStatusUnreachable),
+                           {ClockText(database.DownSince() ? database.DownSince() : now, now),
+                            waiting, connected});
     case CRecordingControl::DatabaseState::Held:
         return res::Filled(res::LoadStr(res::str::RecorderStatusHeld), {waiting, connected});
     case CRecordingControl::DatabaseState::Storing:

@@ -147,7 +147,6 @@ const std::map<unsigned, std::string>& Table() {
               "nächsten Start, %s Server verbunden"},
         {443, "Datenbank wieder erreichbar – %s Ereignisse im Journal werden nachgetragen, %s "
               "Server verbunden"},
-        {444, "Letzter Fehler der Datenbank: %s"},
         {445, "Server %s verbunden."},
         {446, "Server %s verloren: %s"},
         {447, "Dazu %s weitere Server verbunden und %s weitere verloren."},

@@ -80,7 +80,6 @@ constexpr unsigned RecorderStatusReady = 440;
 constexpr unsigned RecorderStatusUnreachable = 441;
 constexpr unsigned RecorderStatusHeld = 442;
 constexpr unsigned RecorderStatusCatchingUp = 443;
-constexpr unsigned RecorderLastDatabaseError = 444;
 constexpr unsigned RecorderServerConnected = 445;
 constexpr unsigned RecorderServerLost = 446;
 constexpr unsigned RecorderMoreServerChanges = 447;

@@ -151,6 +151,13 @@ bool RecorderProcess::Start(const QStringList& arguments, const RecorderOptions&
     if (options.watchdogUsec > 0) {
         environment.insert("WATCHDOG_USEC", QString::number(options.watchdogUsec));
     }
+    for (const auto& [name, value] : options.environment) {
+        if (value.empty()) {
+            environment.remove(QString::fromStdString(name));
+        } else {
+            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+        }
+    }
     process.setProcessEnvironment(environment);
     process.setStandardErrorFile(QString::fromStdString(errorFile), QIODevice::Append);
     process.setProgram(VELTRANA_RECORDER_PATH);
@@ -163,7 +170,9 @@ bool RecorderProcess::StartReady(const std::string& configuration, NotifySocket&
                                  RecorderOptions options) {
     constexpr int kReadyMs = 20000;
     options.notifySocket = notify.Path();
-    return notify.IsBound() && Start({QString::fromStdString(configuration)}, options) &&
+    return notify.IsBound() &&
+           Start(options.leadingArguments + QStringList{QString::fromStdString(configuration)},
+                 options) &&
            notify.WaitFor("READY=1", kReadyMs);
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace recordertest {
@@ -45,6 +46,10 @@ struct RecorderOptions {
     bool journalStream = false;
     // WATCHDOG_USEC, as a unit with WatchdogSec= sets it; 0 for none.
     long watchdogUsec = 0;
+    // Arguments before the configuration's path ("--metrics", "127.0.0.1:0").
+    QStringList leadingArguments{};
+    // Further variables, set over those of the test program (an empty value removes one).
+    std::vector<std::pair<std::string, std::string>> environment{};
 };
 
 class RecorderProcess {
@@ -63,6 +68,7 @@ public:
     // After the end: exited by itself (no signal killed it), and with which code.
     bool Exited() const;
     int ExitCode() const { return process.exitCode(); }
+    long long Pid() const { return process.processId(); }
     std::string Errors() const;
 
 private:
