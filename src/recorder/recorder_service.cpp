@@ -9,8 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "db/data_source_choice.h"
 #include "db/data_source_ini.h"
-#include "db/data_source_list.h"
 #include "db/database_settings.h"
 #include "db/default_data_source.h"
 #include "db/odbc_error_report.h"
@@ -205,9 +205,10 @@ int CRecorderService::CheckDataSource() {
     const std::string name =
         platform::GetProfileString(db::kSettingsSection, "DataSource", db::kDefaultDataSourceName);
     db::CreateDefaultDataSourceIfMissing(name);
-    const std::vector<std::string> names = db::ListDataSourceNames();
+    // Looked up as the recording will: the user's data sources, then the system's.
+    CDataSourceChoice choice;
     std::string reason;
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
+    if (!choice.FindDataSource(name)) {
         const std::string odbcIni = db::UserOdbcIniPath();
         if (name == db::kDefaultDataSourceName) {
             // Made above unless its file could not be written.
@@ -230,8 +231,8 @@ int CRecorderService::CheckDataSource() {
     }
     // An SQLite3 file is made by the driver, but not its folder.
     const std::string file = db::ReadDataSourceValue(name, "Database");
-    if (ContainsCaseInsensitive(db::ReadDataSourceValue(name, "Driver"), "sqlite") &&
-        !file.empty() && !WritableFolder(FolderOf(file), false, reason)) {
+    if (ContainsCaseInsensitive(choice.driver, "sqlite") && !file.empty() &&
+        !WritableFolder(FolderOf(file), false, reason)) {
         LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderFolderUnwritable),
                                        {FolderOf(file), "Datenbank " + file, reason}));
         return kExitFailure;
