@@ -4,21 +4,18 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
-#include "db/data_source_choice.h"
-#include "db/data_source_ini.h"
 #include "db/database_settings.h"
-#include "db/default_data_source.h"
 #include "db/odbc_error_report.h"
-#include "db/user_odbc_ini.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/termination_signals.h"
+#include "recorder/data_source_check.h"
 #include "recorder/recorder_status.h"
+#include "recorder/server_changes.h"
 #include "recorder/service_log.h"
 #include "recorder/start_checks.h"
 #include "recording/journal_location.h"
@@ -42,47 +39,9 @@ const char* StateName(CRecordingControl::DatabaseState state) {
     }
 }
 
-bool ContainsCaseInsensitive(std::string text, std::string part) {
-    const auto lower = [](std::string& s) {
-        std::transform(s.begin(), s.end(), s.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-    };
-    lower(text);
-    lower(part);
-    return text.find(part) != std::string::npos;
-}
-
 RecordedEventTotals Sum(const RecordedEventTotals& a, const RecordedEventTotals& b) {
     return {a.receivedBuffered + b.receivedBuffered, a.receivedDirect + b.receivedDirect,
             a.invalid + b.invalid, a.heldBuffered + b.heldBuffered, a.heldDirect + b.heldDirect};
-}
-
-// The servers of next against those of now: added, removed, and changed in any setting.
-struct ServerChanges {
-    int added = 0;
-    int removed = 0;
-    int changed = 0;
-    bool Any() const { return added + removed + changed > 0; }
-};
-
-ServerChanges Compare(const COstrelDoc::ServerList& now, const COstrelDoc::ServerList& next) {
-    ServerChanges changes;
-    const auto find = [](const COstrelDoc::ServerList& list, const RfidServer& server) {
-        return std::find_if(list.begin(), list.end(),
-                            [&](const auto& s) { return s->IsSameServer(server); });
-    };
-    for (const auto& server : next) {
-        const auto before = find(now, *server);
-        if (before == now.end()) {
-            ++changes.added;
-        } else if (RfidServer(**before).FormatLine() != RfidServer(*server).FormatLine()) {
-            ++changes.changed;
-        }
-    }
-    for (const auto& server : now) {
-        changes.removed += find(next, *server) == next.end() ? 1 : 0;
-    }
-    return changes;
 }
 
 } // namespace
@@ -115,7 +74,8 @@ int CRecorderService::Run(const std::string& configurationPath) {
     if (!ClaimConfiguration()) {
         return kExitFailure;
     }
-    if (const int failed = CheckDataSource()) {
+    if (const int failed = CheckDataSource(platform::GetProfileString(
+            db::kSettingsSection, "DataSource", db::kDefaultDataSourceName))) {
         return failed;
     }
     if (!StartRecording()) {
@@ -201,45 +161,6 @@ bool CRecorderService::ClaimConfiguration() {
     return true;
 }
 
-int CRecorderService::CheckDataSource() {
-    const std::string name =
-        platform::GetProfileString(db::kSettingsSection, "DataSource", db::kDefaultDataSourceName);
-    db::CreateDefaultDataSourceIfMissing(name);
-    // Looked up as the recording will: the user's data sources, then the system's.
-    CDataSourceChoice choice;
-    std::string reason;
-    if (!choice.FindDataSource(name)) {
-        const std::string odbcIni = db::UserOdbcIniPath();
-        if (name == db::kDefaultDataSourceName) {
-            // Made above unless its file could not be written.
-            if (WritableFolder(FolderOf(odbcIni), true, reason) && !CanRead(odbcIni, reason)) {
-                reason = reason.empty() ? std::strerror(EACCES) : reason;
-            }
-            LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderDataSourceNotCreated),
-                                           {name, odbcIni, reason}));
-            return kExitFailure;
-        }
-        LogLine(kLogError,
-                res::Filled(res::LoadStr(res::str::RecorderNoDataSource), {name, odbcIni}));
-        return kExitConfiguration;
-    }
-    const std::string journalFolder = FolderOf(recording::JournalPathFor(name));
-    if (!WritableFolder(journalFolder, true, reason)) {
-        LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderFolderUnwritable),
-                                       {journalFolder, "Journal", reason}));
-        return kExitFailure;
-    }
-    // An SQLite3 file is made by the driver, but not its folder.
-    const std::string file = db::ReadDataSourceValue(name, "Database");
-    if (ContainsCaseInsensitive(choice.driver, "sqlite") && !file.empty() &&
-        !WritableFolder(FolderOf(file), false, reason)) {
-        LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderFolderUnwritable),
-                                       {FolderOf(file), "Datenbank " + file, reason}));
-        return kExitFailure;
-    }
-    return 0;
-}
-
 bool CRecorderService::StartRecording() {
     session.LoadDatabaseSettings();
     // Nobody is there to type a login: it comes from ~/.pgpass or the data source.
@@ -266,7 +187,7 @@ void CRecorderService::Reload() {
                 res::Filled(res::LoadStr(res::str::RecorderReloadRefused), {configuration}));
         return;
     }
-    const ServerChanges changes = Compare(document->servers, next->servers);
+    const ServerChanges changes = CompareServers(document->servers, next->servers);
     if (!changes.Any()) {
         LogLine(kLogInfo,
                 res::Filled(res::LoadStr(res::str::RecorderReloadUnchanged), {configuration}));

@@ -50,7 +50,6 @@ private:
     int CheckConfiguration();
     bool OpenConfiguration(COstrelDoc& into);
     bool ClaimConfiguration();
-    int CheckDataSource();
     bool StartRecording();
     void StopRecording();
     std::vector<RfidServer*> Records();

@@ -165,6 +165,9 @@ const std::map<unsigned, std::string>& Table() {
         {458, "Die Datenquelle \"%s\" kann nicht in %s angelegt werden: %s"},
         {459, "Die Aufzeichnung von %s kann nicht beginnen: die Datenquelle \"%s\" ist nicht "
               "nutzbar."},
+        {460, "der ODBC-Treiber SQLite3 ist nicht installiert"},
+        {461, "Journal"},
+        {462, "Datenbank %s"},
 
         // Socket error texts (shown as "[code] text").
         {512, "ungültiger Parameter"},
