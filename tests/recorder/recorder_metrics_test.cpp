@@ -287,4 +287,38 @@ TEST(RecorderMetrics, AWrongPasswordIsNeverReadyAndItsMessageIsLoggedOnce) {
         << errors;
 }
 
+TEST(RecorderMetrics, ServersBeyondTheDescriptorLimitAreCountedAsHeldBack) {
+    constexpr int kServers = 80;
+    const std::string source = dbtest::AddSqliteDataSource();
+    WriteSettings(source, 0);
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", QString::number(kServers), "--quiet"}));
+    const std::string configuration = WriteConfiguration(sim, kServers);
+    NotifySocket notify(testenv::Root() + "/notify-held-back");
+    RecorderProcess recorder;
+    // 320 descriptors less the reserve of 256 leave room for fewer than 80 connections.
+    RecorderOptions options{{}, /*journalStream=*/true};
+    options.wrapper = {"prlimit", "--nofile=320:320", "--"};
+    options.leadingArguments = {"--metrics", ":0"};
+    ASSERT_TRUE(recorder.StartReady(configuration, notify, options)) << recorder.Errors();
+    const std::string where = MetricsWhere(recorder);
+    ASSERT_EQ(where.rfind("127.0.0.1:", 0), 0u) << recorder.Errors();
+    Scrape scrape;
+    ASSERT_TRUE(ScrapeUntil(
+        where,
+        [](const Scrape& s) {
+            return s.Value("veltrana_servers_held_back") > 0 &&
+                   s.Value("veltrana_servers_connected") + s.Value("veltrana_servers_held_back") ==
+                       kServers;
+        },
+        scrape))
+        << scrape.text;
+    EXPECT_EQ(scrape.Value("veltrana_servers_configured"), kServers);
+    int exitCode = -1;
+    const QJsonObject status = Status(configuration, exitCode);
+    EXPECT_EQ(status["serversHeldBack"].toInt(),
+              static_cast<int>(scrape.Value("veltrana_servers_held_back")));
+    EXPECT_TRUE(recorder.Terminate()) << recorder.Errors();
+}
+
 } // namespace

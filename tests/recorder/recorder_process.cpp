@@ -160,8 +160,15 @@ bool RecorderProcess::Start(const QStringList& arguments, const RecorderOptions&
     }
     process.setProcessEnvironment(environment);
     process.setStandardErrorFile(QString::fromStdString(errorFile), QIODevice::Append);
-    process.setProgram(VELTRANA_RECORDER_PATH);
-    process.setArguments(arguments);
+    if (options.wrapper.isEmpty()) {
+        process.setProgram(VELTRANA_RECORDER_PATH);
+        process.setArguments(arguments);
+    } else {
+        // The wrapper executes the recorder in its own process.
+        process.setProgram(options.wrapper.front());
+        process.setArguments(options.wrapper.mid(1) + QStringList{VELTRANA_RECORDER_PATH} +
+                             arguments);
+    }
     process.start();
     return process.waitForStarted(5000);
 }

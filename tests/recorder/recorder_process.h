@@ -46,6 +46,8 @@ struct RecorderOptions {
     bool journalStream = false;
     // WATCHDOG_USEC, as a unit with WatchdogSec= sets it; 0 for none.
     long watchdogUsec = 0;
+    // A program that runs the recorder ("prlimit", "--nofile=320:320", "--"); none when empty.
+    QStringList wrapper{};
     // Arguments before the configuration's path ("--metrics", "127.0.0.1:0").
     QStringList leadingArguments{};
     // Further variables, set over those of the test program (an empty value removes one).
