@@ -131,7 +131,6 @@ const std::map<unsigned, std::string>& Table() {
         {390, "Die Konfiguration %s wird schon in die Datenquelle \"%s\" aufgezeichnet, von "
               "veltrana-recorder oder einem anderen Veltrana. Beenden Sie jene Aufzeichnung "
               "zuerst."},
-        {391, "%d Server verbunden, %d Ereignisse im Journal"},
         {392, "veltrana-recorder zeichnet %s schon auf."},
         {393, "Aufzeichnung läuft: %s in die Datenquelle \"%s\"."},
         {394, "Aufzeichnung beendet."},

@@ -66,7 +66,6 @@ constexpr unsigned JournalSystemError = 367;
 constexpr unsigned OverConnectionLimit = 380;
 constexpr unsigned ConnectionLimitMessage = 381;
 constexpr unsigned RecordedElsewhere = 390;
-constexpr unsigned RecorderServiceStatus = 391;
 constexpr unsigned RecorderAlreadyRuns = 392;
 constexpr unsigned RecorderRecords = 393;
 constexpr unsigned RecorderStopped = 394;
