@@ -5,6 +5,9 @@
 #include <QHttpServerResponse>
 #include <QTcpServer>
 
+#include <cerrno>
+#include <cstring>
+
 namespace recorder {
 
 namespace {
@@ -20,6 +23,20 @@ bool ParsePort(const std::string& text, quint16& port) {
     }
     port = static_cast<quint16>(value);
     return true;
+}
+
+// The C library's text for the usual failures, as the other reasons of the log have it.
+std::string ReasonOf(const QTcpServer& listener) {
+    switch (listener.serverError()) {
+    case QAbstractSocket::AddressInUseError:
+        return std::strerror(EADDRINUSE);
+    case QAbstractSocket::SocketAccessError:
+        return std::strerror(EACCES);
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return std::strerror(EADDRNOTAVAIL);
+    default:
+        return listener.errorString().toStdString();
+    }
 }
 
 } // namespace
@@ -67,7 +84,7 @@ bool CMetricsEndpoint::Listen(const MetricsAddress& address, Text text, std::str
                   });
     listener = new QTcpServer(server.get());
     if (!listener->listen(address.host, address.port)) {
-        error = listener->errorString().toStdString();
+        error = ReasonOf(*listener);
         server.reset();
         listener = nullptr;
         return false;

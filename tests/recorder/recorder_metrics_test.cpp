@@ -8,9 +8,14 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -285,6 +290,40 @@ TEST(RecorderMetrics, AWrongPasswordIsNeverReadyAndItsMessageIsLoggedOnce) {
     EXPECT_EQ(Occurrences(errors, "password authentication failed"), 1u) << errors;
     EXPECT_NE(errors.find("<4>veltrana-recorder: Datenbank nicht erreichbar"), std::string::npos)
         << errors;
+}
+
+TEST(RecorderMetrics, AnEndpointThatCannotListenIsLoggedAndRecordingGoesOn) {
+    // A port of the test's own, taken.
+    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    const std::string source = dbtest::AddSqliteDataSource();
+    WriteSettings(source, 0);
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "3"}));
+    const std::string configuration = WriteConfiguration(sim, 1);
+    NotifySocket notify(testenv::Root() + "/notify-metrics-taken");
+    RecorderProcess recorder;
+    RecorderOptions options{{}, /*journalStream=*/true};
+    options.leadingArguments = {"--metrics", QString::fromStdString(where)};
+    ASSERT_TRUE(recorder.StartReady(configuration, notify, options)) << recorder.Errors();
+    EXPECT_NE(recorder.Errors().find("<4>veltrana-recorder: Die Metriken können nicht unter " +
+                                     where + " angeboten werden: " + std::strerror(EADDRINUSE) +
+                                     "\n"),
+              std::string::npos)
+        << recorder.Errors();
+    QJsonObject status;
+    EXPECT_TRUE(StatusUntil(
+        configuration, [](const QJsonObject& s) { return EventsInStatus(s) == 3; }, status));
+    EXPECT_TRUE(recorder.Terminate()) << recorder.Errors();
+    close(taken);
 }
 
 TEST(RecorderMetrics, ServersBeyondTheDescriptorLimitAreCountedAsHeldBack) {

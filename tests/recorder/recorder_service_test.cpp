@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -87,13 +88,14 @@ TEST(RecorderStart, EveryFatalFailureIsOneErrorLineWithThePathAndTheReason) {
                   {},
                   78,
                   "Die Konfiguration " + folder +
-                      "/missing.ini kann nicht gelesen werden: No such file or directory"},
+                      "/missing.ini kann nicht gelesen werden: " + std::strerror(ENOENT)},
              Case{"configuration is a folder",
                   folder,
                   lite,
                   {},
                   78,
-                  "Die Konfiguration " + folder + " kann nicht gelesen werden: Is a directory"},
+                  "Die Konfiguration " + folder +
+                      " kann nicht gelesen werden: " + std::strerror(EISDIR)},
              Case{"unknown data source",
                   configuration,
                   "nirgends",
@@ -109,22 +111,24 @@ TEST(RecorderStart, EveryFatalFailureIsOneErrorLineWithThePathAndTheReason) {
                   1,
                   "Der Ordner " + blocker +
                       "/data/Veltrana/journal (Journal) kann nicht angelegt oder beschrieben "
-                      "werden: Not a directory"},
+                      "werden: " +
+                      std::strerror(ENOTDIR)},
              Case{"database folder",
                   configuration,
                   liteMissingFolder,
                   {},
                   1,
                   "Der Ordner " + folder + "/missing (Datenbank " + folder +
-                      "/missing/events.db) kann nicht angelegt oder beschrieben werden: No such "
-                      "file or directory"},
+                      "/missing/events.db) kann nicht angelegt oder beschrieben werden: " +
+                      std::strerror(ENOENT)},
              Case{"odbc.ini",
                   configuration,
                   db::kDefaultDataSourceName,
                   {{"ODBCINI", blocker + "/odbc.ini"}},
                   1,
                   std::string("Die Datenquelle \"") + db::kDefaultDataSourceName +
-                      "\" kann nicht in " + blocker + "/odbc.ini angelegt werden: Not a directory"},
+                      "\" kann nicht in " + blocker +
+                      "/odbc.ini angelegt werden: " + std::strerror(ENOTDIR)},
          }) {
         SCOPED_TRACE(c.name);
         WriteSettings(c.dataSource, 0);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -368,7 +369,7 @@ TEST(RecorderProgram, CommandLinesAndTheirExitCodes) {
              Case{{QString::fromStdString(missing)},
                   78,
                   "veltrana-recorder: Die Konfiguration " + missing +
-                      " kann nicht gelesen werden: No such file or directory\n"},
+                      " kann nicht gelesen werden: " + std::strerror(ENOENT) + "\n"},
              Case{{QString::fromStdString(notAConfiguration)},
                   78,
                   "veltrana-recorder: Die Konfiguration " + notAConfiguration +
