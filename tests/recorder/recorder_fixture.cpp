@@ -7,9 +7,7 @@
 
 #include "../db/odbc_test_sources.h"
 #include "platform/profile.h"
-#include "recorder_process.h"
 #include "recording/recording_claim.h"
-#include "rfid_sim_process.h"
 #include "test_environment.h"
 
 namespace recordertest {
@@ -85,6 +83,18 @@ bool StatusUntil(const std::string& configuration,
 std::string Socketpath(const std::string& configuration) {
     return RuntimeFolder() + "/veltrana-recorder-" +
            recording::NameKey(recording::CanonicalConfigurationPath(configuration)) + ".socket";
+}
+
+bool SimulatedRun::Start(const std::string& dataSource, const QStringList& simArguments,
+                         int servers, RecorderOptions options) {
+    WriteSettings(dataSource, 0);
+    if (!sim.Start(simArguments)) {
+        return false;
+    }
+    configuration = WriteConfiguration(sim, servers);
+    notify = std::make_unique<NotifySocket>(testenv::Root() + "/notify-run" +
+                                            std::to_string(NextNumber()));
+    return recorder.StartReady(configuration, *notify, std::move(options));
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {

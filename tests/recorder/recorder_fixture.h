@@ -4,10 +4,14 @@
 
 #include <QJsonObject>
 
+#include <QStringList>
+
 #include <functional>
+#include <memory>
 #include <string>
 
-class RfidSimProcess;
+#include "recorder_process.h"
+#include "rfid_sim_process.h"
 
 namespace recordertest {
 
@@ -32,6 +36,19 @@ bool StatusUntil(const std::string& configuration,
                  int timeoutMs = kWaitMs);
 
 std::string Socketpath(const std::string& configuration);
+
+// One recorder of simulated servers: the simulator, the configuration of its first
+// servers, the service manager's socket and the recorder, started until READY=1.
+struct SimulatedRun {
+    // With the settings recording into dataSource (no grouped commits).
+    bool Start(const std::string& dataSource, const QStringList& simArguments, int servers,
+               RecorderOptions options = {});
+
+    RfidSimProcess sim;
+    std::string configuration;
+    std::unique_ptr<NotifySocket> notify;
+    RecorderProcess recorder;
+};
 
 // How often text holds part.
 std::size_t Occurrences(const std::string& text, const std::string& part);

@@ -254,14 +254,12 @@ TEST(RecorderMetrics, AWrongPasswordIsNeverReadyAndItsMessageIsLoggedOnce) {
                              {"Servername=127.0.0.1", "Port=" + server.Port(),
                               "Database=" + server.Database(), "Username=" + server.User(),
                               "Password=falsch"});
-    WriteSettings(source, 0);
-    RfidSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "5"}));
-    const std::string configuration = WriteConfiguration(sim, 1);
-    NotifySocket notify(testenv::Root() + "/notify-wrong-password");
-    RecorderProcess recorder;
-    ASSERT_TRUE(recorder.StartReady(configuration, notify, {{}, /*journalStream=*/true}))
-        << recorder.Errors();
+    SimulatedRun run;
+    ASSERT_TRUE(run.Start(source, {"--servers", "1", "--direct", "5"}, 1, {{}, true}))
+        << run.recorder.Errors();
+    const std::string& configuration = run.configuration;
+    NotifySocket& notify = *run.notify;
+    RecorderProcess& recorder = run.recorder;
     EXPECT_EQ(notify.Last("STATUS").rfind("Datenbank nicht erreichbar seit ", 0), 0u)
         << notify.Last("STATUS");
 
@@ -304,16 +302,13 @@ TEST(RecorderMetrics, AnEndpointThatCannotListenIsLoggedAndRecordingGoesOn) {
     ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
-    const std::string source = dbtest::AddSqliteDataSource();
-    WriteSettings(source, 0);
-    RfidSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "3"}));
-    const std::string configuration = WriteConfiguration(sim, 1);
-    NotifySocket notify(testenv::Root() + "/notify-metrics-taken");
-    RecorderProcess recorder;
     RecorderOptions options{{}, /*journalStream=*/true};
     options.leadingArguments = {"--metrics", QString::fromStdString(where)};
-    ASSERT_TRUE(recorder.StartReady(configuration, notify, options)) << recorder.Errors();
+    SimulatedRun run;
+    ASSERT_TRUE(
+        run.Start(dbtest::AddSqliteDataSource(), {"--servers", "1", "--direct", "3"}, 1, options))
+        << run.recorder.Errors();
+    RecorderProcess& recorder = run.recorder;
     EXPECT_NE(recorder.Errors().find("<4>veltrana-recorder: Die Metriken können nicht unter " +
                                      where + " angeboten werden: " + std::strerror(EADDRINUSE) +
                                      "\n"),
@@ -321,25 +316,22 @@ TEST(RecorderMetrics, AnEndpointThatCannotListenIsLoggedAndRecordingGoesOn) {
         << recorder.Errors();
     QJsonObject status;
     EXPECT_TRUE(StatusUntil(
-        configuration, [](const QJsonObject& s) { return EventsInStatus(s) == 3; }, status));
+        run.configuration, [](const QJsonObject& s) { return EventsInStatus(s) == 3; }, status));
     EXPECT_TRUE(recorder.Terminate()) << recorder.Errors();
     close(taken);
 }
 
 TEST(RecorderMetrics, ServersBeyondTheDescriptorLimitAreCountedAsHeldBack) {
     constexpr int kServers = 80;
-    const std::string source = dbtest::AddSqliteDataSource();
-    WriteSettings(source, 0);
-    RfidSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--servers", QString::number(kServers), "--quiet"}));
-    const std::string configuration = WriteConfiguration(sim, kServers);
-    NotifySocket notify(testenv::Root() + "/notify-held-back");
-    RecorderProcess recorder;
     // 320 descriptors less the reserve of 256 leave room for fewer than 80 connections.
     RecorderOptions options{{}, /*journalStream=*/true};
     options.wrapper = {"prlimit", "--nofile=320:320", "--"};
     options.leadingArguments = {"--metrics", ":0"};
-    ASSERT_TRUE(recorder.StartReady(configuration, notify, options)) << recorder.Errors();
+    SimulatedRun run;
+    ASSERT_TRUE(run.Start(dbtest::AddSqliteDataSource(),
+                          {"--servers", QString::number(kServers), "--quiet"}, kServers, options))
+        << run.recorder.Errors();
+    RecorderProcess& recorder = run.recorder;
     const std::string where = MetricsWhere(recorder);
     ASSERT_EQ(where.rfind("127.0.0.1:", 0), 0u) << recorder.Errors();
     Scrape scrape;
@@ -354,7 +346,7 @@ TEST(RecorderMetrics, ServersBeyondTheDescriptorLimitAreCountedAsHeldBack) {
         << scrape.text;
     EXPECT_EQ(scrape.Value("veltrana_servers_configured"), kServers);
     int exitCode = -1;
-    const QJsonObject status = Status(configuration, exitCode);
+    const QJsonObject status = Status(run.configuration, exitCode);
     EXPECT_EQ(status["serversHeldBack"].toInt(),
               static_cast<int>(scrape.Value("veltrana_servers_held_back")));
     EXPECT_TRUE(recorder.Terminate()) << recorder.Errors();
