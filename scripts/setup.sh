@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
-    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n qt6-httpserver-dev
+    qt6-websockets-dev  # the HTTP server's CMake package asks for it
     unixodbc unixodbc-dev odbcinst
     libsqliteodbc sqlite3 libsystemd-dev
     odbc-postgresql postgresql
@@ -14,6 +15,7 @@ packages=(
     iproute2 util-linux nftables
     desktop-file-utils lintian
     xdg-utils shared-mime-info libglib2.0-bin
+    python3-prometheus-client
 )
 
 missing=()

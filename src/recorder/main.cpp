@@ -1,19 +1,24 @@
 // veltrana-recorder: records one configuration without a desktop, for machines where the
-// recorder runs as a service (QtCore and unixODBC only).
+// recorder runs as a service (QtCore and unixODBC, and Qt's HTTP server for the metrics).
 //
-//   veltrana-recorder FILE.ini            record until SIGTERM or SIGINT
-//   veltrana-recorder --status FILE.ini   the state of the running recorder of FILE.ini
+//   veltrana-recorder [--metrics ADDRESS:PORT] FILE.ini   record until SIGTERM or SIGINT
+//   veltrana-recorder --status FILE.ini                   the running recorder's state
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/fd_limit.h"
 #include "platform/profile.h"
 #include "platform/termination_signals.h"
+#include "recorder/metrics_endpoint.h"
 #include "recorder/recorder_service.h"
+#include "recorder/reload_signal.h"
 #include "recorder/service_log.h"
+#include "recorder/start_checks.h"
 #include "recorder/status_socket.h"
 #include "recording/recording_claim.h"
 #include "res/filled_text.h"
@@ -22,17 +27,58 @@
 
 namespace {
 
+constexpr int kExitUsage = 2;
+constexpr const char* kMetricsOption = "--metrics";
+constexpr const char* kStatusOption = "--status";
+// The metrics address a unit passes without a command line of its own.
+constexpr const char* kMetricsVariable = "VELTRANA_METRICS";
+
 const char* kUsage =
-    "Usage: veltrana-recorder FILE.ini\n"
-    "       veltrana-recorder --status FILE.ini\n"
+    "Aufruf: veltrana-recorder [--metrics ADRESSE:PORT] DATEI.ini\n"
+    "        veltrana-recorder --status DATEI.ini\n"
     "\n"
-    "Records the tag events of the RFID servers of FILE.ini into the ODBC data source\n"
-    "of the user's settings, without a desktop, until SIGTERM or SIGINT. Messages go to\n"
-    "standard error (the system journal under systemd).\n"
+    "Zeichnet die Tag-Ereignisse der RFID-Server aus DATEI.ini ohne Desktop in die\n"
+    "ODBC-Datenquelle der Benutzereinstellungen auf, bis SIGTERM oder SIGINT kommt.\n"
+    "SIGHUP liest DATEI.ini neu ein. Meldungen gehen auf die Standardfehlerausgabe\n"
+    "(unter systemd in das Systemjournal).\n"
     "\n"
-    "  --status   print the state of the running recorder of FILE.ini as JSON;\n"
-    "             exit status 1 when none runs\n"
-    "  --help     show this text and exit\n";
+    "  --metrics ADRESSE:PORT  Metriken im Prometheus-Textformat unter\n"
+    "                          http://ADRESSE:PORT/metrics anbieten; ohne Adresse\n"
+    "                          (\":9464\") auf 127.0.0.1. Ebenso mit der\n"
+    "                          Umgebungsvariablen VELTRANA_METRICS=ADRESSE:PORT.\n"
+    "  --status                den Zustand der laufenden Aufzeichnung von DATEI.ini\n"
+    "                          als JSON ausgeben; Exit-Status 1, wenn keine läuft\n"
+    "  --help                  diesen Text zeigen und beenden\n"
+    "\n"
+    "Exit-Status: 0 nach SIGTERM oder SIGINT, 1 wenn die Aufzeichnung nicht beginnen\n"
+    "kann, 2 bei falschem Aufruf, 78 bei fehlender oder fehlerhafter Konfiguration.\n";
+
+struct CommandLine {
+    bool help = false;
+    bool status = false;
+    std::optional<std::string> metrics;
+    std::string configuration;
+};
+
+bool Parse(const std::vector<std::string>& args, CommandLine& line) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        line.help = true;
+        return true;
+    }
+    std::size_t i = 0;
+    if (args.size() == 2 && args[0] == kStatusOption) {
+        line.status = true;
+        i = 1;
+    } else if (args.size() == 3 && args[0] == kMetricsOption) {
+        line.metrics = args[1];
+        i = 2;
+    }
+    if (args.size() != i + 1 || args[i].empty() || args[i][0] == '-') {
+        return false;
+    }
+    line.configuration = args[i];
+    return true;
+}
 
 int PrintStatus(const std::string& configurationPath) {
     std::string reply;
@@ -51,15 +97,19 @@ int PrintStatus(const std::string& configurationPath) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    CommandLine line;
+    if (!Parse(std::vector<std::string>(argv + 1, argv + argc), line)) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    if (line.help) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    const bool status = args.size() == 2 && args[0] == "--status";
-    if (!status && (args.size() != 1 || args[0].empty() || args[0][0] == '-')) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    if (!line.status && !line.metrics) {
+        if (const char* fromUnit = std::getenv(kMetricsVariable); fromUnit && *fromUnit) {
+            line.metrics = fromUnit;
+        }
     }
 
     // One descriptor per RFID server: hundreds of servers need more than the default.
@@ -68,12 +118,23 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(platform::kCompanyKey);
     QCoreApplication::setApplicationName(platform::kApplicationName);
     res::InstallFrameworkTexts();
-    if (status) {
-        return PrintStatus(args[1]);
+    if (line.status) {
+        return PrintStatus(line.configuration);
     }
 
     platform::InstallTerminationSignals();
     recorder::InstallServiceLog();
     recorder::CRecorderService service;
-    return service.Run(args[0]);
+    if (line.metrics) {
+        recorder::MetricsAddress address;
+        if (!recorder::ParseMetricsAddress(*line.metrics, address)) {
+            recorder::LogLine(recorder::kLogError,
+                              res::Filled(res::LoadStr(res::str::RecorderMetricsAddressInvalid),
+                                          {*line.metrics}));
+            return recorder::kExitConfiguration;
+        }
+        service.ServeMetricsOn(address);
+    }
+    recorder::InstallReloadSignal([&service] { service.Reload(); });
+    return service.Run(line.configuration);
 }

@@ -129,6 +129,8 @@ public:
     bool StopPosted() const { return stopPosted; }
     // The "GroupCommitMs" of this run (read at Start); 0 = every event stored at once.
     int GroupCommitMs() const { return groupCommitMs; }
+    // Bytes of the journal's segment files.
+    std::uint64_t JournalBytes() const { return journal.SizeInBytes(); }
     // Events set aside as refused by the database in this run, and where they go.
     long RejectedEvents() const { return rejected.Count(); }
     const recording::CRejectedEvents& Rejected() const { return rejected; }

@@ -72,6 +72,8 @@ int CRecordingSession::Start(const std::vector<RfidServer*>& servers,
 
 void CRecordingSession::Stop(const std::vector<RfidServer*>& servers) {
     stopPending = false;
+    heldBuffered = 0;
+    heldDirect = 0;
     recorders.clear();
     heldEvents.clear();
     slotOfRecord.clear();
@@ -117,6 +119,28 @@ int CRecordingSession::ConnectedServers() const {
     return connected;
 }
 
+RecordedServerCounts CRecordingSession::ServerCounts() const {
+    RecordedServerCounts counts;
+    counts.configured = static_cast<int>(recorders.size());
+    for (CRfidServerRecorder* recorder : recorders) {
+        counts.connected += recorder->connection.IsOnline() ? 1 : 0;
+        counts.heldBack += recorder->GetHold() == CDeviceRecorder::Hold::OverBudget ? 1 : 0;
+    }
+    return counts;
+}
+
+RecordedEventTotals CRecordingSession::EventTotals() const {
+    RecordedEventTotals totals;
+    for (CRfidServerRecorder* recorder : recorders) {
+        totals.receivedBuffered += recorder->connection.BufferedCount();
+        totals.receivedDirect += recorder->connection.DirectCount();
+        totals.invalid += recorder->connection.InvalidCount();
+    }
+    totals.heldBuffered = heldBuffered;
+    totals.heldDirect = heldDirect;
+    return totals;
+}
+
 void CRecordingSession::DestroyRecorders() {
     recorders.clear();
     heldEvents.clear();
@@ -152,17 +176,31 @@ LRESULT CRecordingSession::WindowProc(unsigned message, WPARAM wParam, LPARAM lP
 }
 
 void CRecordingSession::OnTimer(std::uintptr_t timerId) {
+    const std::size_t waitingBefore = control.WaitingEvents();
+    const auto began = std::chrono::steady_clock::now();
     control.OnTimer(timerId);
+    if (hooks.storedIn && control.WaitingEvents() < waitingBefore &&
+        control.State() == CRecordingControl::DatabaseState::Storing) {
+        hooks.storedIn(std::chrono::steady_clock::now() - began);
+    }
 }
 
 LRESULT CRecordingSession::DeliverTagEvent(WPARAM wParam, LPARAM lParam) {
     ++deliveryDepth;
+    const std::size_t waitingBefore = control.WaitingEvents();
+    const auto began = std::chrono::steady_clock::now();
     const LRESULT held =
         control.InsertEvent(static_cast<int>(wParam), reinterpret_cast<const TagEvent*>(lParam));
     if (held) {
         const auto slot = slotOfRecord.find(reinterpret_cast<const void*>(lParam));
         if (slot != slotOfRecord.end()) {
             ++heldEvents[slot->second];
+            ++(recorders[slot->second]->connection.DeliversBufferedRecord() ? heldBuffered
+                                                                            : heldDirect);
+        }
+        if (hooks.storedIn && deliveryDepth == 1 && control.WaitingEvents() <= waitingBefore &&
+            control.State() == CRecordingControl::DatabaseState::Storing) {
+            hooks.storedIn(std::chrono::steady_clock::now() - began);
         }
     }
     if (--deliveryDepth == 0 && stopPending) {

@@ -10,6 +10,7 @@
 // outermost delivery has returned (the delivering connection must outlive its record).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,23 @@ struct RecordedServerReport {
     long events = 0;
 };
 
+// The events of a run so far: what the servers delivered, by class, and of the valid
+// ones those held durably (stored, or waiting in the journal).
+struct RecordedEventTotals {
+    long receivedBuffered = 0;
+    long receivedDirect = 0;
+    long invalid = 0;
+    long heldBuffered = 0;
+    long heldDirect = 0;
+};
+
+// The servers of a run: recorders made, connected now, held back by the descriptor budget.
+struct RecordedServerCounts {
+    int configured = 0;
+    int connected = 0;
+    int heldBack = 0;
+};
+
 // Every member has an initializer, so that callers may fill some by name.
 struct RecordingSessionHooks {
     // Around database work: string stringId, formatted with value, where the user sees it.
@@ -55,6 +73,9 @@ struct RecordingSessionHooks {
     std::function<bool()> stopRequested{};
     // Whether the window is shown: then a missing login is asked for again at a reconnect.
     std::function<bool()> isWindowShown{};
+    // How long one call into the recording took that stored events in the database: a
+    // delivery stored at once, or a tick in which the journal shrank.
+    std::function<void(std::chrono::steady_clock::duration)> storedIn{};
 };
 
 class CRecordingSession : public platform::CMsgTarget {
@@ -103,6 +124,8 @@ public:
     std::vector<RecordedServerReport> Report() const;
     // Servers logged in and reporting now.
     int ConnectedServers() const;
+    RecordedServerCounts ServerCounts() const;
+    RecordedEventTotals EventTotals() const;
 
     const RecordingSessionHooks& Hooks() const { return hooks; }
     // Replaces every hook; a caller that fills some keeps the others: take Hooks(), change
@@ -120,6 +143,8 @@ private:
     // each by the address of the record its connection delivers.
     std::vector<CRfidServerRecorder*> recorders;
     std::vector<long> heldEvents;
+    long heldBuffered = 0;
+    long heldDirect = 0;
     std::unordered_map<const void*, std::size_t> slotOfRecord;
     platform::CMsgTarget* commandTarget = nullptr;
     bool statusPaused = false;

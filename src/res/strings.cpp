@@ -138,7 +138,6 @@ const std::map<unsigned, std::string>& Table() {
         {390, "Die Konfiguration %s wird schon in die Datenquelle \"%s\" aufgezeichnet, von "
               "veltrana-recorder oder einem anderen Veltrana. Beenden Sie jene Aufzeichnung "
               "zuerst."},
-        {391, "%d Server verbunden, %d Ereignisse im Journal"},
         {392, "veltrana-recorder zeichnet %s schon auf."},
         {393, "Aufzeichnung läuft: %s in die Datenquelle \"%s\"."},
         {394, "Aufzeichnung beendet."},
@@ -148,6 +147,35 @@ const std::map<unsigned, std::string>& Table() {
         {397, "veltrana braucht eine grafische Arbeitsumgebung (DISPLAY oder WAYLAND_DISPLAY "
               "fehlt). Ohne Desktop zeichnet \"veltrana-recorder DATEI.ini\" auf."},
         {398, "Die Abfrage mit --status ist nicht möglich: Socket %s: %s"},
+        {440, "Bereit – %s Server verbunden, %s Ereignisse im Journal"},
+        {441, "Datenbank nicht erreichbar seit %s – %s Ereignisse im Journal, %s Server verbunden"},
+        {442, "Datenbank angehalten nach einem Fehler – %s Ereignisse im Journal warten auf den "
+              "nächsten Start, %s Server verbunden"},
+        {443, "Datenbank wieder erreichbar – %s Ereignisse im Journal werden nachgetragen, %s "
+              "Server verbunden"},
+        {444, "Datenbankfehler – %s Ereignisse im Journal, neuer Versuch folgt, %s Server "
+              "verbunden"},
+        {445, "Server %s verbunden."},
+        {446, "Server %s verloren: %s"},
+        {447, "Dazu %s weitere Server verbunden und %s weitere verloren."},
+        {448, "Die Konfiguration %s kann nicht gelesen werden: %s"},
+        {449, "Die Konfiguration %s hat nicht das erwartete Format: %s"},
+        {450, "Die Datenquelle \"%s\" der Einstellungen gibt es nicht (Datenquellen des Benutzers: "
+              "%s)."},
+        {451, "Der Ordner %s (%s) kann nicht angelegt oder beschrieben werden: %s"},
+        {452, "Konfiguration %s neu gelesen: %s Server hinzugefügt, %s entfernt, %s geändert."},
+        {453, "Konfiguration %s neu gelesen: unverändert."},
+        {454, "Konfiguration %s nicht übernommen, die bisherige gilt weiter."},
+        {455, "Metriken unter http://%s/metrics"},
+        {456, "Die Metriken können nicht unter %s angeboten werden: %s"},
+        {457, "Ungültige Adresse für --metrics: \"%s\" (erwartet ADRESSE:PORT, etwa "
+              "127.0.0.1:9464)."},
+        {458, "Die Datenquelle \"%s\" kann nicht in %s angelegt werden: %s"},
+        {459, "Die Aufzeichnung von %s kann nicht beginnen: die Datenquelle \"%s\" ist nicht "
+              "nutzbar."},
+        {460, "der ODBC-Treiber SQLite3 ist nicht installiert"},
+        {461, "Journal"},
+        {462, "Datenbank %s"},
 
         // Socket error texts (shown as "[code] text").
         {512, "ungültiger Parameter"},

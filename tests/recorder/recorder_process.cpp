@@ -151,13 +151,27 @@ bool RecorderProcess::Start(const QStringList& arguments, const RecorderOptions&
     if (options.watchdogUsec > 0) {
         environment.insert("WATCHDOG_USEC", QString::number(options.watchdogUsec));
     }
-    process.setStandardErrorFile(QString::fromStdString(errorFile), QIODevice::Append);
+    for (const auto& [name, value] : options.environment) {
+        if (value.empty()) {
+            environment.remove(QString::fromStdString(name));
+        } else {
+            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+        }
+    }
     if (!options.killAt.empty()) {
         environment.insert("VELTRANA_KILL_AT", QString::fromStdString(options.killAt));
     }
     process.setProcessEnvironment(environment);
-    process.setProgram(VELTRANA_RECORDER_PATH);
-    process.setArguments(arguments);
+    process.setStandardErrorFile(QString::fromStdString(errorFile), QIODevice::Append);
+    if (options.wrapper.isEmpty()) {
+        process.setProgram(VELTRANA_RECORDER_PATH);
+        process.setArguments(arguments);
+    } else {
+        // The wrapper executes the recorder in its own process.
+        process.setProgram(options.wrapper.front());
+        process.setArguments(options.wrapper.mid(1) + QStringList{VELTRANA_RECORDER_PATH} +
+                             arguments);
+    }
     process.start();
     return process.waitForStarted(5000);
 }
@@ -166,7 +180,9 @@ bool RecorderProcess::StartReady(const std::string& configuration, NotifySocket&
                                  RecorderOptions options) {
     constexpr int kReadyMs = 20000;
     options.notifySocket = notify.Path();
-    return notify.IsBound() && Start({QString::fromStdString(configuration)}, options) &&
+    return notify.IsBound() &&
+           Start(options.leadingArguments + QStringList{QString::fromStdString(configuration)},
+                 options) &&
            notify.WaitFor("READY=1", kReadyMs);
 }
 

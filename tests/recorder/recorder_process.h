@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace recordertest {
@@ -47,6 +48,12 @@ struct RecorderOptions {
     long watchdogUsec = 0;
     // VELTRANA_KILL_AT: the kill point where the recorder kills itself ("committed:4").
     std::string killAt{};
+    // A program that runs the recorder ("prlimit", "--nofile=320:320", "--"); none when empty.
+    QStringList wrapper{};
+    // Arguments before the configuration's path ("--metrics", "127.0.0.1:0").
+    QStringList leadingArguments{};
+    // Further variables, set over those of the test program (an empty value removes one).
+    std::vector<std::pair<std::string, std::string>> environment{};
 };
 
 class RecorderProcess {
@@ -65,6 +72,7 @@ public:
     // After the end: exited by itself (no signal killed it), and with which code.
     bool Exited() const;
     int ExitCode() const { return process.exitCode(); }
+    long long Pid() const { return process.processId(); }
     std::string Errors() const;
 
 private:

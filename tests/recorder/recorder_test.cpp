@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "link/device_recorder.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "recorder_fixture.h"
 #include "recorder_process.h"
 #include "recording/journal_location.h"
 #include "recording/recording_claim.h"
@@ -46,72 +48,10 @@ constexpr int kEventsPerServer = 30;
 // Every seventh event has month 13: 26 valid ones per server.
 constexpr int kInvalidEvery = 7;
 constexpr int kValidPerServer = kEventsPerServer - kEventsPerServer / kInvalidEvery;
-constexpr int kWaitMs = 20000;
-
-long Rows(const std::string& dataSource) {
-    const auto rows = dbtest::QueryRows(dataSource, "SELECT COUNT(*) FROM Events", 1);
-    return rows && !rows->empty() ? std::stol(rows->front()) : -1;
-}
 
 int NextNumber() {
     static int number = 0;
     return ++number;
-}
-
-void WriteSettings(const std::string& dataSource, int groupCommitMs) {
-    testenv::ResetSettings();
-    platform::WriteProfileString("Settings", "DataSource", dataSource);
-    platform::WriteProfileInt("Settings", "QuickConnect", 1);
-    platform::WriteProfileInt("Settings", "GroupCommitMs", groupCommitMs);
-}
-
-// A configuration of the simulator's servers in a file of its own.
-std::string WriteConfiguration(RfidSimProcess& sim, int servers) {
-    std::string text = "QZRD1\r\n";
-    for (int i = 0; i < servers; ++i) {
-        text += "127.0.0.1\t" + std::to_string(sim.Port(static_cast<std::size_t>(i))) +
-                "\t\t300\t2\tTor " + std::to_string(i + 1) + "\t0x00\r\n";
-    }
-    const std::string path =
-        testenv::MakeTempDir("config" + std::to_string(NextNumber())) + "/halle.ini";
-    testenv::WriteFile(path, text);
-    return path;
-}
-
-QJsonObject Status(const std::string& configuration, int& exitCode) {
-    std::string out;
-    std::string err;
-    exitCode = RunRecorder({"--status", QString::fromStdString(configuration)}, out, err);
-    return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
-}
-
-long EventsInStatus(const QJsonObject& status) {
-    long events = 0;
-    for (const QJsonValue server : status["servers"].toArray()) {
-        events += server.toObject()["events"].toInteger();
-    }
-    return events;
-}
-
-// Polls the status until done(status) holds, at most timeoutMs.
-bool StatusUntil(const std::string& configuration,
-                 const std::function<bool(const QJsonObject&)>& done, QJsonObject& status,
-                 int timeoutMs = kWaitMs) {
-    constexpr int kPauseMs = 100;
-    for (int waited = 0; waited <= timeoutMs; waited += kPauseMs) {
-        int exitCode = -1;
-        status = Status(configuration, exitCode);
-        if (exitCode == 0 && done(status)) {
-            return true;
-        }
-        usleep(kPauseMs * 1000);
-    }
-    return false;
-}
-
-std::string Socketpath(const std::string& configuration) {
-    return RuntimeFolder() + "/veltrana-recorder-" +
-           recording::NameKey(recording::CanonicalConfigurationPath(configuration)) + ".socket";
 }
 
 struct GroupCase {
@@ -161,8 +101,9 @@ TEST_P(RecorderOnEachDatabase, RecordsEveryValidEventOnceUntilSigterm) {
         }
         const int waiting = c.groupCommitMs > 0 ? 2 * kValidPerServer : 0;
         EXPECT_EQ(status["journalWaiting"].toInteger(), waiting);
+        // Grouped events wait in the journal by design: the database is reached all the same.
         const std::string expectedStatus =
-            "2 Server verbunden, " + std::to_string(waiting) + " Ereignisse im Journal";
+            "Bereit – 2 Server verbunden, " + std::to_string(waiting) + " Ereignisse im Journal";
         EXPECT_TRUE(notify.WaitFor("STATUS=" + expectedStatus, kWaitMs)) << notify.Last("STATUS");
         EXPECT_EQ(Rows(source), c.groupCommitMs > 0 ? 0 : 2 * kValidPerServer);
 
@@ -346,16 +287,14 @@ TEST(RecorderLog, AFailedStatementIsOneLogLineAndItsEventsWaitInTheJournal) {
         << QJsonDocument(status).toJson().toStdString();
     EXPECT_EQ(status["database"].toString(), "retrying") << "tried again after a pause";
     EXPECT_EQ(EventsInStatus(status), 5) << "held by the journal";
-    EXPECT_TRUE(notify.WaitFor("STATUS=1 Server verbunden, 5 Ereignisse im Journal", kWaitMs));
+    EXPECT_TRUE(notify.WaitFor("STATUS=Datenbankfehler – 5 Ereignisse im Journal, neuer Versuch "
+                               "folgt, 1 Server verbunden",
+                               kWaitMs))
+        << notify.Last("STATUS");
 
     EXPECT_TRUE(recorder.Terminate()) << recorder.Errors();
     const std::string errors = recorder.Errors();
-    std::size_t errorLines = 0;
-    for (std::size_t at = errors.find("ODBC-Fehler"); at != std::string::npos;
-         at = errors.find("ODBC-Fehler", at + 1)) {
-        ++errorLines;
-    }
-    EXPECT_EQ(errorLines, 1u) << errors;
+    EXPECT_EQ(Occurrences(errors, "ODBC-Fehler"), 1u) << errors;
     // Without the journal as standard error the lines have no priority prefix.
     EXPECT_EQ(errors.rfind("veltrana-recorder: ", 0), 0u) << errors;
     EXPECT_EQ(testenv::PendingOnDisk(source, configuration), 5u);
@@ -400,13 +339,14 @@ TEST(RecorderProgram, LinksNoGuiLibrary) {
     ASSERT_TRUE(ldd.waitForFinished(10000));
     const std::string libraries = ldd.readAllStandardOutput().toStdString();
     ASSERT_NE(libraries.find("libQt6Core"), std::string::npos) << libraries;
-    for (const char* gui : {"libQt6Gui", "libQt6Widgets", "libQt6Network", "libX11", "libxcb",
-                            "libwayland", "libGL", "libEGL"}) {
+    // QtNetwork comes with the HTTP server of the metrics; nothing of a display does.
+    for (const char* gui :
+         {"libQt6Gui", "libQt6Widgets", "libX11", "libxcb", "libwayland", "libGL", "libEGL"}) {
         EXPECT_EQ(libraries.find(gui), std::string::npos) << gui;
     }
 }
 
-TEST(RecorderProgram, CommandLines) {
+TEST(RecorderProgram, CommandLinesAndTheirExitCodes) {
     const std::string folder = testenv::MakeTempDir("command-lines");
     const std::string missing = folder + "/missing.ini";
     const std::string notAConfiguration = folder + "/other.ini";
@@ -417,17 +357,29 @@ TEST(RecorderProgram, CommandLines) {
         std::string inOutput;
     };
     for (const Case& c : {
-             Case{{}, 2, "Usage: veltrana-recorder FILE.ini"},
-             Case{{"--help"}, 0, "--status"},
-             Case{{"a.ini", "b.ini"}, 2, "Usage"},
-             Case{{"--status"}, 2, "Usage"},
+             Case{{}, 2, "Aufruf: veltrana-recorder [--metrics ADRESSE:PORT] DATEI.ini"},
+             Case{{"--help"}, 0, "  --status                den Zustand der laufenden"},
+             Case{{"-h"}, 0, "Exit-Status: 0 nach SIGTERM oder SIGINT"},
+             Case{{"a.ini", "b.ini"}, 2, "Aufruf"},
+             Case{{"--status"}, 2, "Aufruf"},
+             Case{{"--metrics", "127.0.0.1:9464"}, 2, "Aufruf"},
+             Case{{"--metrics", "a.ini", "b.ini", "c.ini"}, 2, "Aufruf"},
+             // A configuration that cannot be used is no reason to restart: 78.
              Case{{QString::fromStdString(missing)},
-                  1,
-                  "veltrana-recorder: Die Datei \"" + missing + "\" kann nicht geöffnet werden. "},
+                  78,
+                  "veltrana-recorder: Die Konfiguration " + missing +
+                      " kann nicht gelesen werden: " + std::strerror(ENOENT) + "\n"},
              Case{{QString::fromStdString(notAConfiguration)},
-                  1,
-                  "veltrana-recorder: Die ausgewählte Datei entspricht nicht dem erwarteten "
-                  "Format.\n"},
+                  78,
+                  "veltrana-recorder: Die Konfiguration " + notAConfiguration +
+                      " hat nicht das erwartete Format: Die ausgewählte Datei entspricht nicht "
+                      "dem erwarteten Format.\n"},
+             Case{{"--metrics", "localhost:9464", QString::fromStdString(missing)},
+                  78,
+                  "Ungültige Adresse für --metrics: \"localhost:9464\""},
+             Case{{"--metrics", "127.0.0.1:65536", QString::fromStdString(missing)},
+                  78,
+                  "Ungültige Adresse für --metrics"},
          }) {
         std::string out;
         std::string err;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "res/filled_text.h"
@@ -29,8 +30,29 @@ TEST(FilledText, ConversionsTakeTheValuesInOrder) {
 }
 
 TEST(FilledText, RecorderTextsHaveTheirConversions) {
-    EXPECT_EQ(res::Filled(res::LoadStr(res::str::RecorderServiceStatus), {"3", "12"}),
-              "3 Server verbunden, 12 Ereignisse im Journal");
+    struct Case {
+        unsigned id;
+        std::initializer_list<std::string> values;
+        const char* filled;
+    };
+    for (const Case& c : {
+             Case{res::str::RecorderStatusReady,
+                  {"3", "12"},
+                  "Bereit – 3 Server verbunden, 12 Ereignisse im Journal"},
+             Case{res::str::RecorderStatusUnreachable,
+                  {"12:03", "4.210", "3"},
+                  "Datenbank nicht erreichbar seit 12:03 – 4.210 Ereignisse im Journal, 3 Server "
+                  "verbunden"},
+             Case{res::str::RecorderMoreServerChanges,
+                  {"0", "30"},
+                  "Dazu 0 weitere Server verbunden und 30 weitere verloren."},
+             Case{res::str::RecorderFolderUnwritable,
+                  {"/a", "Journal", "Not a directory"},
+                  "Der Ordner /a (Journal) kann nicht angelegt oder beschrieben werden: Not a "
+                  "directory"},
+         }) {
+        EXPECT_EQ(res::Filled(res::LoadStr(c.id), c.values), c.filled) << c.id;
+    }
 }
 
 } // namespace

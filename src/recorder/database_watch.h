@@ -1,0 +1,46 @@
+// What veltrana-recorder knows about its database beyond the recording's state: since
+// when it is not reached, how often it was reached again, and the database's last error
+// with its time.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "recording/recording_control.h"
+
+namespace recorder {
+
+class CDatabaseWatch {
+public:
+    using State = CRecordingControl::DatabaseState;
+
+    // The recording's state now; true when it differs from the previous one.
+    bool Observe(State state, std::time_t now);
+    // Another run begins: its first state is not a reconnect.
+    void NewRun() { state.reset(); }
+    void NoteError(const std::string& message, std::time_t now);
+
+    bool Up() const { return state == State::Storing; }
+    std::optional<State> Current() const { return state; }
+    // Since when it is not reached; 0 while it is (or was never lost).
+    std::time_t DownSince() const { return downSince; }
+    long Reconnects() const { return reconnects; }
+    const std::string& LastError() const { return lastError; }
+    std::time_t LastErrorTime() const { return lastErrorTime; }
+
+private:
+    std::optional<State> state;
+    std::time_t downSince = 0;
+    long reconnects = 0;
+    std::string lastError;
+    std::time_t lastErrorTime = 0;
+};
+
+// "12:03" for a time of today, else "30.12.2026 12:03" (local time).
+std::string ClockText(std::time_t when, std::time_t now);
+
+// count with a point between groups of three digits, as German writes it: "4.210".
+std::string GroupedCount(long long count);
+
+} // namespace recorder
