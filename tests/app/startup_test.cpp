@@ -60,9 +60,11 @@ TEST_F(StartupTest, NamedFileOpensWithTitle) {
 
 TEST_F(StartupTest, WrongMagicOnCommandLineEndsTheProgram) {
     COstrelApp app;
-    EXPECT_FALSE(app.InitInstance({File("bad.ini", "nothing\r\n")}));
+    const std::string bad = File("bad.ini", "nothing\r\n");
+    EXPECT_FALSE(app.InitInstance({bad}));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], res::LoadStr(res::str::WrongFileFormat));
+    EXPECT_EQ(messages[0], bad + "\n" + res::LoadStr(res::str::WrongFileFormat))
+        << "a file opened from the desktop is named";
 }
 
 TEST_F(StartupTest, WithoutFileTheMostRecentOneOpens) {

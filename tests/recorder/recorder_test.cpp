@@ -427,8 +427,8 @@ TEST(RecorderProgram, CommandLines) {
                   "veltrana-recorder: Die Datei \"" + missing + "\" kann nicht geöffnet werden. "},
              Case{{QString::fromStdString(notAConfiguration)},
                   1,
-                  "veltrana-recorder: Die ausgewählte Datei entspricht nicht dem erwarteten "
-                  "Format.\n"},
+                  "veltrana-recorder: " + notAConfiguration +
+                      "; Die ausgewählte Datei entspricht nicht dem erwarteten Format.\n"},
          }) {
         std::string out;
         std::string err;
