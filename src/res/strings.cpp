@@ -82,6 +82,9 @@ const std::map<unsigned, std::string>& Table() {
         {1122, "Der Export wurde abgebrochen. %d Ereignisse wurden geschrieben; die Datei ist "
                "unvollständig."},
         {1123, "Das Ziel ist keine gewöhnliche Datei (zum Beispiel eine benannte Pipe)."},
+        // A complete export that no program of the desktop opens: its count and path.
+        {1124, "Die Datei mit %d exportierten Ereignissen ist geschrieben, aber es ist kein "
+               "Programm eingerichtet, das sie öffnen kann. Sie liegt in:\n%s"},
 
         // The database while recording: status bar and tray tip; the event journal.
         {360, "Datenbank nicht erreichbar - %d Ereignisse warten im Journal"},

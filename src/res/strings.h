@@ -55,6 +55,7 @@ constexpr unsigned ExportProgressTitle = 1120;
 constexpr unsigned ExportCancelling = 1121;
 constexpr unsigned ExportCancelled = 1122;
 constexpr unsigned ExportNotAFile = 1123;
+constexpr unsigned ExportNotOpened = 1124;
 constexpr unsigned DatabaseUnreachable = 360;
 constexpr unsigned DatabaseCatchingUp = 361;
 constexpr unsigned EventsWaitForRestart = 362;
