@@ -19,6 +19,8 @@ const std::map<unsigned, std::string>& Table() {
               "Konfigurationsdatei"},
         // Tooltip of the notification-area icon.
         {129, "Veltrana - Ereigniserfassung läuft."},
+        // The tray icon's tooltip once recording has stopped.
+        {1230, "Veltrana - Ereigniserfassung gestoppt."},
 
         // Device list column titles, split at "|" (column 0 has the empty title).
         {192, "|Adresse|Port|Passwort?|Ereignisse|Intervall|Beschreibung|Status"},

@@ -15,6 +15,8 @@ bool HasStr(unsigned id);
 namespace str {
 constexpr unsigned DocumentTemplate = 128;
 constexpr unsigned TrayTip = 129;
+// The tray icon's tooltip once recording has stopped.
+constexpr unsigned TrayTipStopped = 1230;
 constexpr unsigned ColumnTitles = 192;
 constexpr unsigned FilterTabSeparated = 193;
 constexpr unsigned FilterAllFiles = 194;

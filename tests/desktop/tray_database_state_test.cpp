@@ -1,6 +1,6 @@
-// The notification area while a recorder hidden there loses its database: the icon gets
-// a red mark and the tooltip says so, both go once the database is back; the icon's
-// menu stops the recording.
+// The notification area while a recorder hidden there loses its database: the icon's
+// green recording mark turns red and the tooltip says so, both go once the database is
+// back; the icon's menu stops the recording, and the icon and its tooltip say that too.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -37,6 +37,25 @@ int RedPixels(const QImage& image) {
     return count;
 }
 
+// Pixels of the green recording mark.
+int GreenPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 128 && c.green() > 120 && c.red() < 80 && c.blue() < 100) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+// The icon as the notification area shows it, saved for a person to look at.
+void SaveShot(const QImage& image, const char* look) {
+    image.save(QString::fromStdString(testenv::ScreenshotDir() + "/tray-" + look + ".png"));
+}
+
 // What the notification area shows of the icon, from the screen.
 QImage OnScreen(const QSystemTrayIcon& tray) {
     const QRect at = tray.geometry();
@@ -71,7 +90,10 @@ TEST(TrayDatabaseState, MarkAndTipFollowTheDatabaseAndTheMenuStopsRecording) {
     const QString usualTip = QString::fromStdString(res::LoadStr(res::str::TrayTip));
     ASSERT_TRUE(desktoptest::WaitUntil([&] { return tray->geometry().isValid(); }));
     EXPECT_EQ(tray->toolTip(), usualTip);
+    EXPECT_TRUE(desktoptest::WaitUntil([&] { return GreenPixels(OnScreen(*tray)) > 10; }))
+        << "the notification area shows the recording mark";
     EXPECT_EQ(RedPixels(OnScreen(*tray)), 0);
+    SaveShot(OnScreen(*tray), "recording");
 
     // The folder goes: the next event cannot be stored.
     ASSERT_TRUE(
@@ -82,6 +104,8 @@ TEST(TrayDatabaseState, MarkAndTipFollowTheDatabaseAndTheMenuStopsRecording) {
     EXPECT_GT(RedPixels(tray->icon().pixmap(16, 16).toImage()), 10);
     EXPECT_TRUE(desktoptest::WaitUntil([&] { return RedPixels(OnScreen(*tray)) > 10; }))
         << "the notification area shows the mark";
+    EXPECT_EQ(GreenPixels(OnScreen(*tray)), 0);
+    SaveShot(OnScreen(*tray), "database-away");
     const char* shot = std::getenv("VELTRANA_TRAY_SCREENSHOT");
     if (shot && *shot) {
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(shot));
@@ -100,6 +124,13 @@ TEST(TrayDatabaseState, MarkAndTipFollowTheDatabaseAndTheMenuStopsRecording) {
     EXPECT_EQ(watcher.Seen().popups, 1);
     EXPECT_EQ(watcher.Seen().checked, std::vector<std::string>{"Aufzeichnung &Start/Stop"})
         << "checked while recording, as in the menu bar";
+    // Still in the notification area, now saying that nothing is recorded.
+    EXPECT_TRUE(frame->isHidden());
+    EXPECT_EQ(tray->toolTip().toStdString(), res::LoadStr(res::str::TrayTipStopped));
+    EXPECT_TRUE(desktoptest::WaitUntil([&] {
+        return GreenPixels(OnScreen(*tray)) == 0 && RedPixels(OnScreen(*tray)) == 0;
+    })) << "the stopped look has neither mark";
+    SaveShot(OnScreen(*tray), "stopped");
     app.ExitInstance();
 }
 
