@@ -23,32 +23,28 @@
 
 namespace {
 
-// Pixels of the red mark in image: strongly red, little green and blue.
-int RedPixels(const QImage& image) {
+// Pixels of image that are opaque and of the colour that isColour accepts.
+template <typename ColourTest> int PixelsWhere(const QImage& image, ColourTest isColour) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.alpha() > 128 && c.red() > 160 && c.green() < 90 && c.blue() < 90) {
-                ++count;
-            }
+            count += c.alpha() > 128 && isColour(c) ? 1 : 0;
         }
     }
     return count;
 }
 
+// Pixels of the red mark: strongly red, little green and blue.
+int RedPixels(const QImage& image) {
+    return PixelsWhere(
+        image, [](const QColor& c) { return c.red() > 160 && c.green() < 90 && c.blue() < 90; });
+}
+
 // Pixels of the green recording mark.
 int GreenPixels(const QImage& image) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.alpha() > 128 && c.green() > 120 && c.red() < 80 && c.blue() < 100) {
-                ++count;
-            }
-        }
-    }
-    return count;
+    return PixelsWhere(
+        image, [](const QColor& c) { return c.green() > 120 && c.red() < 80 && c.blue() < 100; });
 }
 
 // The icon as the notification area shows it, saved for a person to look at.
