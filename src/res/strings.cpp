@@ -146,6 +146,22 @@ const std::map<unsigned, std::string>& Table() {
         {397, "veltrana braucht eine grafische Arbeitsumgebung (DISPLAY oder WAYLAND_DISPLAY "
               "fehlt). Ohne Desktop zeichnet \"veltrana-recorder DATEI.ini\" auf."},
         {398, "Die Abfrage mit --status ist nicht möglich: Socket %s: %s"},
+        // What "veltrana --help" prints.
+        {1240, "Aufruf: veltrana [-R] [DATEI.ini]\n"
+               "\n"
+               "Zeichnet die Tag-Ereignisse von RFID-Servern im Netzwerk in einer\n"
+               "ODBC-Datenbank auf.\n"
+               "\n"
+               "  DATEI.ini  die Konfigurationsdatei, die geöffnet wird (ohne Angabe die "
+               "zuletzt\n"
+               "             geöffnete)\n"
+               "  -R, /R     die Aufzeichnung sofort starten und das Fenster minimieren (in "
+               "den\n"
+               "             Infobereich, wenn die Arbeitsumgebung einen hat)\n"
+               "  --help     diesen Text anzeigen und beenden\n"
+               "\n"
+               "Ohne grafische Arbeitsumgebung zeichnet \"veltrana-recorder DATEI.ini\" "
+               "auf.\n"},
 
         // Socket error texts (shown as "[code] text").
         {512, "ungültiger Parameter"},

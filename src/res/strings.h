@@ -77,6 +77,8 @@ constexpr unsigned RecorderNotRunning = 395;
 constexpr unsigned RecorderNoRuntimeFolder = 396;
 constexpr unsigned NeedsDesktop = 397;
 constexpr unsigned RecorderNoStatusSocket = 398;
+// What "veltrana --help" prints.
+constexpr unsigned DesktopUsage = 1240;
 constexpr unsigned SocketInvalidArgument = 512;
 constexpr unsigned SocketConnectionRefused = 513;
 constexpr unsigned SocketUnknownHost = 514;

@@ -113,7 +113,7 @@ TEST_F(DebianPackageTest, HoldsTheProgramItsDesktopEntryIconsAndManual) {
 TEST_F(DebianPackageTest, UnpackedProgramStartsAndItsDesktopEntryIsValid) {
     const ProgramRun help = RunProgram(root + "/usr/bin/veltrana", {"--help"});
     EXPECT_EQ(help.exitCode, 0) << help.output;
-    EXPECT_NE(help.output.find("-R"), std::string::npos) << help.output;
+    EXPECT_EQ(help.output.rfind("Aufruf: veltrana [-R] [DATEI.ini]\n", 0), 0u) << help.output;
 
     if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
         GTEST_SKIP() << "desktop-file-validate missing";
