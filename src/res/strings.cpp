@@ -63,6 +63,8 @@ const std::map<unsigned, std::string>& Table() {
         {343, "Die Verbindung ist fehlgeschlagen."},
         {344, "Der Wert von \"%s\" enthält ein Semikolon oder beginnt mit \"{\"; so kann der "
               "Treiber ihn beim Verbindungstest nicht annehmen."},
+        {345, "Den Ordner der Datenbankdatei gibt es nicht:\n%s\nLegen Sie ihn an, oder wählen "
+              "Sie eine Datei in einem vorhandenen Ordner."},
 
         // Progress and result of long exports and imports.
         {1101, "%d Ereignisse exportiert..."},

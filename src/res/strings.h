@@ -43,6 +43,7 @@ constexpr unsigned ConnectionTestSucceeded = 341;
 constexpr unsigned ConnectionTestFailedWithState = 342;
 constexpr unsigned ConnectionTestFailed = 343;
 constexpr unsigned ConnectionTestValueRefused = 344;
+constexpr unsigned ConnectionTestNoFolder = 345;
 constexpr unsigned ExportProgress = 1101;
 constexpr unsigned ImportProgress = 1102;
 constexpr unsigned ImportLinesSkipped = 1103;
