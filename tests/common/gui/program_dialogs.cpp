@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "config/ostrel_doc.h"
 #include "db/gui/connection_test_panel.h"
 #include "db/gui/data_source_settings_dlg.h"
 #include "db/gui/login_dlg.h"
@@ -14,6 +15,8 @@
 #include "db/login_help.h"
 #include "res/strings.h"
 #include "transfer/gui/transfer_progress_dialog.h"
+#include "ui/ostrel_view.h"
+#include "ui/server_properties_dlg.h"
 
 namespace testenv {
 
@@ -31,6 +34,31 @@ const char* const kOdbcMessage =
 const char* const kNoPasswordMessage =
     "Zustand:08001,Systemeigener Fehler:101\r\nconnection to server at \"db.example.org\" "
     "(192.0.2.10), port 5432 failed: fe_sendauth: no password supplied";
+
+// A device list with one server selected, for the properties dialog to open on; made
+// before the dialog and gone after it.
+struct OneServerList {
+    OneServerList() {
+        auto server = std::make_unique<RfidServer>();
+        server->host = "rfid-tor-1.lager.local";
+        server->password = "geheim";
+        server->eventClass = 3;
+        server->interval = 30;
+        server->comment = "Tor 1 Nord";
+        document.AddServer(std::move(server));
+        view.AddServerRow(document.servers.back().get(), 0);
+        view.SelectRow(0, true);
+    }
+    COstrelDoc document;
+    COstrelView view{document};
+};
+
+// The properties dialog of that server, as OnInitDialog fills it (its discovery query goes
+// to the loopback address of the test's settings).
+class PropertiesDialogOfOneServer : private OneServerList, public CServerPropertiesDlg {
+public:
+    PropertiesDialogOfOneServer() : CServerPropertiesDlg(view) { OnInitDialog(); }
+};
 
 std::unique_ptr<QWidget> SettingsDialog() {
     db::DataSourceForm form;
@@ -86,6 +114,7 @@ const std::vector<ProgramDialog>& ProgramDialogs() {
         {"postgresql_settings", PostgreSqlSettingsDialog},
         {"postgresql_settings_tested", PostgreSqlSettingsDialog, ShowTestResult},
         {"message_226", MessageBox226},
+        {"server_properties", [] { return std::make_unique<PropertiesDialogOfOneServer>(); }},
         {"import_progress",
          [] {
              return std::make_unique<transfer::CTransferProgressDialog>(
