@@ -13,6 +13,7 @@
 #include "db/gui/new_data_source_dlg.h"
 #include "db/gui/odbc_error_dlg.h"
 #include "db/login_help.h"
+#include "res/filled_text.h"
 #include "res/strings.h"
 #include "transfer/gui/transfer_progress_dialog.h"
 #include "ui/ostrel_view.h"
@@ -93,6 +94,20 @@ void ShowTestResult(QWidget& window) {
     QApplication::processEvents();
 }
 
+// An export of 10,000 counted events after its fourth block.
+void ShowExportShare(QWidget& window) {
+    static_cast<transfer::CTransferProgressDialog&>(window).Show(4000, 4000, 10000);
+}
+
+// The message of a complete export that no program of the desktop opens.
+std::unique_ptr<QWidget> ExportNotOpenedMessage() {
+    return std::make_unique<QMessageBox>(
+        QMessageBox::Information, QString::fromStdString(res::LoadStr(res::str::ProgramTitle)),
+        QString::fromStdString(res::Filled(res::LoadStr(res::str::ExportNotOpened),
+                                           {"12345", "/home/benutzer/Tor 1 Nord.txt"})),
+        QMessageBox::Ok);
+}
+
 std::unique_ptr<QWidget> MessageBox226() {
     auto box = std::make_unique<QMessageBox>(
         QMessageBox::Warning, QString::fromStdString(res::LoadStr(res::str::ProgramTitle)),
@@ -124,7 +139,9 @@ const std::vector<ProgramDialog>& ProgramDialogs() {
          [] {
              return std::make_unique<transfer::CTransferProgressDialog>(
                  nullptr, transfer::TransferKind::Export);
-         }},
+         },
+         ShowExportShare},
+        {"message_export_not_opened", ExportNotOpenedMessage},
     };
     return dialogs;
 }
