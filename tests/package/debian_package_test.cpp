@@ -226,7 +226,11 @@ TEST_F(DebianPackageTest, LintianFindsNoError) {
     if (QStandardPaths::findExecutable("lintian").isEmpty()) {
         GTEST_SKIP() << "lintian missing";
     }
-    const ProgramRun checked = RunProgram("lintian", {deb});
+    // Lintian leaves a cache file of its own in the temporary folder: the test's folder,
+    // which goes with the test.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", dir);
+    const ProgramRun checked = RunProgram("lintian", {deb}, {}, environment);
     EXPECT_EQ(QString::fromStdString(checked.output)
                   .contains(QRegularExpression("^E: ", QRegularExpression::MultilineOption)),
               false)
