@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "res/strings.h"
+
 void COstrelCommandLineInfo::ParseParam(const std::string& param, bool flag, bool /*last*/) {
     if (flag) {
         if (strcasecmp(param.c_str(), "R") == 0) {
@@ -38,13 +40,6 @@ bool COstrelCommandLineInfo::WantsHelp(const std::vector<std::string>& args) {
     return false;
 }
 
-const char* COstrelCommandLineInfo::Usage() {
-    return "Usage: veltrana [-R] [FILE.ini]\n"
-           "\n"
-           "Records the tag events of networked RFID servers into an ODBC database.\n"
-           "\n"
-           "  FILE.ini   configuration file to open (default: the most recent one)\n"
-           "  -R, /R     start recording at once and minimise the window\n"
-           "             (to the notification area when the desktop has one)\n"
-           "  --help     show this text and exit\n";
+const std::string& COstrelCommandLineInfo::Usage() {
+    return res::LoadStr(res::str::DesktopUsage);
 }

@@ -20,7 +20,8 @@ public:
 
     // True when one of the arguments asks for the usage text (--help, -h, -?, /?).
     static bool WantsHelp(const std::vector<std::string>& args);
-    static const char* Usage();
+    // The usage text that --help prints, in German as every message of the program.
+    static const std::string& Usage();
 
     int recordSwitch = 0;
     std::string fileName;

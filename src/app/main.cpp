@@ -50,7 +50,7 @@ SecondStart RequestOf(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (COstrelCommandLineInfo::WantsHelp(args)) {
-        std::fputs(COstrelCommandLineInfo::Usage(), stdout);
+        std::fputs(COstrelCommandLineInfo::Usage().c_str(), stdout);
         return 0;
     }
     if (!HasDesktop()) {

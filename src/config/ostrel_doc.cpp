@@ -4,6 +4,7 @@
 
 #include "platform/framework_texts.h"
 #include "platform/message_box.h"
+#include "res/filled_text.h"
 #include "res/strings.h"
 
 void COstrelDoc::Serialize(platform::CArchive& archive) {
@@ -48,7 +49,7 @@ bool COstrelDoc::OnOpenDocument(const std::string& path) {
         // A folder, device or FIFO is no configuration; the size is looked at on the
         // opened file, so nothing is read beyond it.
         platform::ShowMessageBox(platform::MB_ICONWARNING | platform::MB_OK,
-                                 res::LoadStr(res::str::WrongFileFormat));
+                                 res::TextNamingFile(path, res::str::WrongFileFormat));
         return false;
     case platform::RegularFileRead::Failed:
     default:
@@ -70,7 +71,7 @@ bool COstrelDoc::OnOpenDocument(const std::string& path) {
     if (badFormat) {
         servers = std::move(previous);
         platform::ShowMessageBox(platform::MB_ICONWARNING | platform::MB_OK,
-                                 res::LoadStr(res::str::WrongFileFormat));
+                                 res::TextNamingFile(path, res::str::WrongFileFormat));
         return false;
     }
     deletedServers.clear();

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
@@ -211,7 +212,16 @@ ConnectionTestResult TestConnection(const std::string& driver,
         databaseFile = FieldValue(attributes, fields::kSqliteDatabase).value_or("");
     }
     const NewFileCleanup cleanup(databaseFile);
-    return DriverConnect(connection.text, loginTimeoutSeconds);
+    ConnectionTestResult result = DriverConnect(connection.text, loginTimeoutSeconds);
+    // The SQLite driver says only "connect failed" for a file whose folder is missing.
+    if (!result.succeeded && !databaseFile.empty()) {
+        const QString folder = QFileInfo(QString::fromStdString(databaseFile)).absolutePath();
+        if (!QFileInfo(folder).isDir()) {
+            result.message +=
+                "\n\n" + Format(res::str::ConnectionTestNoFolder, {folder.toStdString()});
+        }
+    }
+    return result;
 }
 
 std::string DescribeConnectionTest(const ConnectionTestResult& result) {

@@ -21,7 +21,16 @@ public:
 
     virtual void Serialize(CArchive& archive);
     virtual bool IsModified() { return modified; }
-    virtual void SetModifiedFlag(bool newValue = true) { modified = newValue; }
+    virtual void SetModifiedFlag(bool newValue = true) {
+        modified = newValue;
+        if (modifiedObserver) {
+            modifiedObserver(newValue);
+        }
+    }
+    // Told every setting of the modified flag (the window's title marks it).
+    void SetModifiedObserver(std::function<void(bool modified)> observer) {
+        modifiedObserver = std::move(observer);
+    }
     virtual void DeleteContents() {}
     // Empties the document.
     virtual bool OnNewDocument();
@@ -57,6 +66,7 @@ private:
     std::string pathName;
     bool modified = false;
     std::function<void()> viewUpdater;
+    std::function<void(bool)> modifiedObserver;
 };
 
 } // namespace platform

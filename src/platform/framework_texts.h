@@ -25,6 +25,12 @@ struct FrameworkTexts {
     std::string cannotSaveFile;
     // The reason given when the path names a folder.
     std::string pathIsFolder;
+    // Reasons of failed file operations where the system has no text in the user's
+    // language (SystemErrorText).
+    std::string noPermissionReason;
+    std::string noSpaceReason;
+    std::string noSuchFileReason;
+    std::string readOnlyReason;
     // "%1" stands for the document title.
     std::string saveChangesQuestion;
 };

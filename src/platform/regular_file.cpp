@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system_error_text.h"
+
 namespace platform {
 
 namespace {
@@ -28,7 +30,7 @@ private:
 };
 
 RegularFileRead Failure(std::string& error) {
-    error = std::strerror(errno);
+    error = SystemErrorText(errno);
     return RegularFileRead::Failed;
 }
 

@@ -143,6 +143,11 @@ bool CRecorderService::OpenConfiguration(COstrelDoc& into) {
     const bool opened = into.OnOpenDocument(configuration);
     platform::SetMessageBoxHandler(previous);
     if (!opened) {
+        // The line names the file once; a message that begins with it loses that line.
+        const std::string named = configuration + "\n";
+        if (said.rfind(named, 0) == 0) {
+            said.erase(0, named.size());
+        }
         LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderConfigurationMalformed),
                                        {configuration, said}));
     }

@@ -1,5 +1,7 @@
 #include "res/filled_text.h"
 
+#include "res/strings.h"
+
 namespace res {
 
 std::string Filled(std::string text, std::initializer_list<std::string> values) {
@@ -17,6 +19,10 @@ std::string Filled(std::string text, std::initializer_list<std::string> values) 
         from = at + value.size();
     }
     return text;
+}
+
+std::string TextNamingFile(const std::string& path, unsigned id) {
+    return path + "\n" + LoadStr(id);
 }
 
 } // namespace res

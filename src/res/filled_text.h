@@ -11,4 +11,8 @@ namespace res {
 // beyond the values stay as they are.
 std::string Filled(std::string text, std::initializer_list<std::string> values);
 
+// A message about one file: its path on a line of its own, then string id, so that a
+// message shown for a file opened from the desktop says which file it means.
+std::string TextNamingFile(const std::string& path, unsigned id);
+
 } // namespace res

@@ -17,6 +17,10 @@ platform::FrameworkTexts GermanFrameworkTexts() {
     texts.cannotOpenFile = "Die Datei \"%1\" kann nicht geöffnet werden.";
     texts.cannotSaveFile = "Die Datei \"%1\" kann nicht gespeichert werden.";
     texts.pathIsFolder = "Das ist ein Ordner.";
+    texts.noPermissionReason = "Keine Berechtigung.";
+    texts.noSpaceReason = "Auf dem Datenträger ist kein Platz mehr frei.";
+    texts.noSuchFileReason = "Die Datei oder der Ordner existiert nicht.";
+    texts.readOnlyReason = "Das Dateisystem ist schreibgeschützt.";
     texts.saveChangesQuestion = "Änderungen in %1 speichern?";
     return texts;
 }

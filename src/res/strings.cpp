@@ -19,6 +19,8 @@ const std::map<unsigned, std::string>& Table() {
               "Konfigurationsdatei"},
         // Tooltip of the notification-area icon.
         {129, "Veltrana - Ereigniserfassung läuft."},
+        // The tray icon's tooltip once recording has stopped.
+        {1230, "Veltrana - Ereigniserfassung gestoppt."},
 
         // Device list column titles, split at "|" (column 0 has the empty title).
         {192, "|Adresse|Port|Passwort?|Ereignisse|Intervall|Beschreibung|Status"},
@@ -61,6 +63,8 @@ const std::map<unsigned, std::string>& Table() {
         {343, "Die Verbindung ist fehlgeschlagen."},
         {344, "Der Wert von \"%s\" enthält ein Semikolon oder beginnt mit \"{\"; so kann der "
               "Treiber ihn beim Verbindungstest nicht annehmen."},
+        {345, "Den Ordner der Datenbankdatei gibt es nicht:\n%s\nLegen Sie ihn an, oder wählen "
+              "Sie eine Datei in einem vorhandenen Ordner."},
 
         // Progress and result of long exports and imports.
         {1101, "%d Ereignisse exportiert..."},
@@ -82,6 +86,9 @@ const std::map<unsigned, std::string>& Table() {
         {1122, "Der Export wurde abgebrochen. %d Ereignisse wurden geschrieben; die Datei ist "
                "unvollständig."},
         {1123, "Das Ziel ist keine gewöhnliche Datei (zum Beispiel eine benannte Pipe)."},
+        // A complete export that no program of the desktop opens: its count and path.
+        {1124, "Die Datei mit %d exportierten Ereignissen ist geschrieben, aber es ist kein "
+               "Programm eingerichtet, das sie öffnen kann. Sie liegt in:\n%s"},
 
         // The database while recording: status bar and tray tip; the event journal.
         {360, "Datenbank nicht erreichbar - %d Ereignisse warten im Journal"},
@@ -176,6 +183,22 @@ const std::map<unsigned, std::string>& Table() {
         {460, "der ODBC-Treiber SQLite3 ist nicht installiert"},
         {461, "Journal"},
         {462, "Datenbank %s"},
+        // What "veltrana --help" prints.
+        {1240, "Aufruf: veltrana [-R] [DATEI.ini]\n"
+               "\n"
+               "Zeichnet die Tag-Ereignisse von RFID-Servern im Netzwerk in einer\n"
+               "ODBC-Datenbank auf.\n"
+               "\n"
+               "  DATEI.ini  die Konfigurationsdatei, die geöffnet wird (ohne Angabe die "
+               "zuletzt\n"
+               "             geöffnete)\n"
+               "  -R, /R     die Aufzeichnung sofort starten und das Fenster minimieren (in "
+               "den\n"
+               "             Infobereich, wenn die Arbeitsumgebung einen hat)\n"
+               "  --help     diesen Text anzeigen und beenden\n"
+               "\n"
+               "Ohne grafische Arbeitsumgebung zeichnet \"veltrana-recorder DATEI.ini\" "
+               "auf.\n"},
 
         // Socket error texts (shown as "[code] text").
         {512, "ungültiger Parameter"},

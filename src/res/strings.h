@@ -15,6 +15,8 @@ bool HasStr(unsigned id);
 namespace str {
 constexpr unsigned DocumentTemplate = 128;
 constexpr unsigned TrayTip = 129;
+// The tray icon's tooltip once recording has stopped.
+constexpr unsigned TrayTipStopped = 1230;
 constexpr unsigned ColumnTitles = 192;
 constexpr unsigned FilterTabSeparated = 193;
 constexpr unsigned FilterAllFiles = 194;
@@ -41,6 +43,7 @@ constexpr unsigned ConnectionTestSucceeded = 341;
 constexpr unsigned ConnectionTestFailedWithState = 342;
 constexpr unsigned ConnectionTestFailed = 343;
 constexpr unsigned ConnectionTestValueRefused = 344;
+constexpr unsigned ConnectionTestNoFolder = 345;
 constexpr unsigned ExportProgress = 1101;
 constexpr unsigned ImportProgress = 1102;
 constexpr unsigned ImportLinesSkipped = 1103;
@@ -55,6 +58,7 @@ constexpr unsigned ExportProgressTitle = 1120;
 constexpr unsigned ExportCancelling = 1121;
 constexpr unsigned ExportCancelled = 1122;
 constexpr unsigned ExportNotAFile = 1123;
+constexpr unsigned ExportNotOpened = 1124;
 constexpr unsigned DatabaseUnreachable = 360;
 constexpr unsigned DatabaseCatchingUp = 361;
 constexpr unsigned EventsWaitForRestart = 362;
@@ -101,6 +105,8 @@ constexpr unsigned RecorderStartFailed = 459;
 constexpr unsigned RecorderNoSqliteDriver = 460;
 constexpr unsigned RecorderJournalRole = 461;
 constexpr unsigned RecorderDatabaseRole = 462;
+// What "veltrana --help" prints.
+constexpr unsigned DesktopUsage = 1240;
 constexpr unsigned SocketInvalidArgument = 512;
 constexpr unsigned SocketConnectionRefused = 513;
 constexpr unsigned SocketUnknownHost = 514;

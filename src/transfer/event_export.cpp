@@ -34,6 +34,10 @@ ExportResult WriteExport(ExportRowSource& source, ExportOutput& output,
     ExportResult result;
     const std::string header = HeaderLine(source.DeviceFields());
     output.Write(header.data(), header.size());
+    const long total = source.Count();
+    if (options.counted) {
+        options.counted(total);
+    }
     if (!source.Start()) {
         // What reached the output stays; a failure of this close is not looked at.
         output.Close();

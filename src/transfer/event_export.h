@@ -31,6 +31,9 @@ struct ExportOptions {
     QDateTime now;
     // Called after every kProgressRows rows with the number written so far.
     std::function<void(long rows)> progress;
+    // Called once before the first row with the number of rows to come (-1 when it is not
+    // known).
+    std::function<void(long total)> counted;
     // Called after every kExportCancelRows rows with the number written so far, before the
     // cancel flag is looked at. The event query is still open on the store's connection:
     // nothing else may run a statement on it meanwhile.

@@ -8,6 +8,7 @@
 #include "config/rfid_server.h"
 #include "db/event_store.h"
 #include "event/tag_event.h"
+#include "platform/system_error_text.h"
 #include "platform/text_codec.h"
 #include "transfer/event_export.h"
 #include "transfer/import_batch.h"
@@ -73,7 +74,7 @@ bool HasTagId(const std::string& line) {
 }
 
 std::string SystemReason(int error) {
-    return std::strerror(error ? error : EIO);
+    return platform::SystemErrorText(error ? error : EIO);
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
 #include "db/event_store.h"
 #include "platform/framework_texts.h"
 #include "platform/message_box.h"
+#include "res/filled_text.h"
 #include "res/message_box_ids.h"
 #include "res/strings.h"
 #include "transfer/event_export.h"
@@ -165,13 +167,16 @@ void ExportEvents(CEventStore& store, const RfidServer& server, const TransferHo
     };
     std::unique_ptr<CTransferProgressWindow> window;
     std::atomic<bool> cancel{false};
+    long total = -1;
+    options.counted = [&total](long rows) { total = rows; };
     options.betweenBlocks = [&](long rows) {
         // A short export is over before its first block: it needs no window.
         if (!window && hooks.openProgress) {
             window = hooks.openProgress(TransferKind::Export);
         }
         if (window) {
-            window->Show(rows, 0, 0);
+            // Another recorder may add rows to a shared database after the count.
+            window->Show(rows, std::min(rows, total), total);
             cancel = window->CancelFlag().load();
         }
     };
@@ -194,7 +199,13 @@ void ExportEvents(CEventStore& store, const RfidServer& server, const TransferHo
         return;
     }
     if (result.outcome == ExportResult::Written && hooks.openFile) {
-        hooks.openFile(path);
+        // The desktop may know no program for the file: then it is at least found.
+        const long rows = result.rows;
+        hooks.openFile(path, [path, rows] {
+            res::MessageBoxWrapped(
+                platform::MB_ICONINFORMATION,
+                res::Filled(res::LoadStr(res::str::ExportNotOpened), {std::to_string(rows), path}));
+        });
     }
 }
 
@@ -218,7 +229,8 @@ void ImportEvents(CEventStore& store, const TransferHooks& hooks) {
         ReportUnreadableFile(hooks, path, result.fileError);
         return;
     case ImportResult::WrongFormat:
-        res::MessageBoxIds(platform::MB_ICONERROR, res::str::WrongFileFormat, 0);
+        res::MessageBoxWrapped(platform::MB_ICONERROR,
+                               res::TextNamingFile(path, res::str::WrongFileFormat));
         return;
     case ImportResult::DeviceNotRegistered:
         return;

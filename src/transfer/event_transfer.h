@@ -45,8 +45,9 @@ struct TransferHooks {
     std::function<bool(ExportDialogState& state)> promptExportFile;
     // The open dialog in folder; true with the chosen file in path.
     std::function<bool(const std::string& folder, std::string& path)> promptImportFile;
-    // Opens the written file with the desktop's program for it.
-    std::function<void(const std::string& path)> openFile;
+    // Opens the written file with the desktop's program for it; calls noProgram (maybe
+    // later, from the event loop) when no program could be started for it.
+    std::function<void(const std::string& path, std::function<void()> noProgram)> openFile;
     // Runs the statistics command (32793) of the device list at once, on the import's
     // connection: one posted for later would find it closed and connect (and ask for the
     // login) again.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system_error_text.h"
 #include "res/strings.h"
 
 namespace {
@@ -91,7 +92,7 @@ bool ExportFile::Close() {
 }
 
 std::string ExportFile::ErrorText() const {
-    return notAFile ? res::LoadStr(res::str::ExportNotAFile) : std::strerror(error);
+    return notAFile ? res::LoadStr(res::str::ExportNotAFile) : platform::SystemErrorText(error);
 }
 
 } // namespace transfer

@@ -22,6 +22,8 @@ public:
     virtual ~ExportRowSource() = default;
     // The device's Description, Host, Port and EventClass; none when it is not known.
     virtual std::vector<std::string> DeviceFields() = 0;
+    // How many rows Start will give, counted before; -1 when that is not known.
+    virtual long Count() = 0;
     // Starts the rows; false when they cannot be read at all.
     virtual bool Start() = 0;
     // The next row, oldest first; false at the end or when reading failed.

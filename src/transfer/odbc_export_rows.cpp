@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "db/event_store.h"
+#include "db/quiet_connection.h"
 #include "db/timestamp_literal.h"
 
 namespace {
@@ -57,15 +58,33 @@ std::vector<std::string> COdbcExportRows::DeviceFields() {
     return fields;
 }
 
-bool COdbcExportRows::Start() {
-    std::string query = "SELECT TagID, Recorded, Direction, Filterset FROM " + store.EventsTable() +
-                        " WHERE DeviceID=" + std::to_string(deviceId);
+std::string COdbcExportRows::FromWhere() const {
+    std::string clause =
+        " FROM " + store.EventsTable() + " WHERE DeviceID=" + std::to_string(deviceId);
     if (days > 0) {
         const QDateTime from = now.isValid() ? now : QDateTime::currentDateTime();
-        query += " AND Recorded>" + db::TimestampLiteral(CutOff(from, days));
+        clause += " AND Recorded>" + db::TimestampLiteral(CutOff(from, days));
     }
-    query += " ORDER BY Recorded";
-    return store.Connection().Execute(query);
+    return clause;
+}
+
+long COdbcExportRows::Count() {
+    COdbcConnection& connection = store.Connection();
+    // Only for the progress window's share: a failure shows no dialog of its own (the
+    // event query that follows reports it).
+    const CQuietConnection quiet(connection);
+    if (!connection.Execute("SELECT COUNT(*)" + FromWhere()) || !connection.Fetch()) {
+        return -1;
+    }
+    const std::string count = connection.GetColumnText(1);
+    char* end = nullptr;
+    const long value = std::strtol(count.c_str(), &end, 10);
+    return end != count.c_str() && value >= 0 ? value : -1;
+}
+
+bool COdbcExportRows::Start() {
+    return store.Connection().Execute("SELECT TagID, Recorded, Direction, Filterset" + FromWhere() +
+                                      " ORDER BY Recorded");
 }
 
 bool COdbcExportRows::Next(ExportRow& row) {

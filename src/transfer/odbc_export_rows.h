@@ -20,6 +20,7 @@ public:
     COdbcExportRows(CEventStore& store, int deviceId, int days, const QDateTime& now);
 
     std::vector<std::string> DeviceFields() override;
+    long Count() override;
     bool Start() override;
     bool Next(ExportRow& row) override;
     void Abandon() override;
@@ -30,6 +31,9 @@ public:
     static constexpr long kTimeBytes = 64;
 
 private:
+    // The events' table and the condition that picks the device's (and days') rows.
+    std::string FromWhere() const;
+
     CEventStore& store;
     int deviceId;
     int days;

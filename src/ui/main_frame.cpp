@@ -51,11 +51,14 @@ CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next, CRecordingSession
     });
     idleTimer->start();
 
+    document.SetModifiedObserver([this](bool modified) { setWindowModified(modified); });
     UpdateTitle();
     UpdateCommandStates();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    document.SetModifiedObserver(nullptr);
+}
 
 void CMainFrame::CreateMenus() {
     commands.CreateMenus(menuBar());
@@ -168,8 +171,11 @@ void CMainFrame::OnDataSourceBoxKillFocus() {
 }
 
 void CMainFrame::UpdateTitle() {
-    setWindowTitle(
-        QString::fromStdString(document.GetTitle() + " - " + res::LoadStr(res::str::ProgramTitle)));
+    // Qt puts "*" in place of "[*]" while the window is marked modified: "halle.ini* -
+    // Veltrana" says that there are unsaved changes.
+    setWindowTitle(QString::fromStdString(document.GetTitle() + "[*] - " +
+                                          res::LoadStr(res::str::ProgramTitle)));
+    setWindowModified(document.IsModified());
 }
 
 QRect CMainFrame::OuterGeometry() const {

@@ -76,7 +76,8 @@ public:
     // Position and size of the window with the window manager's frame.
     QRect OuterGeometry() const;
 
-    // Sets the title from the document: "<file> - Veltrana".
+    // Sets the title from the document: "<file> - Veltrana", with "*" after the file while
+    // it has unsaved changes.
     void UpdateTitle();
 
     // The program's state that the minimising reads: whether recording runs.

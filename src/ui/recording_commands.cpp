@@ -68,6 +68,9 @@ void CRecordingCommands::StopRecording() {
     session.Stop(ServerRecords());
     list.ClearStatusColumn();
     RecordingColourAndFlag(COstrelView::kIdleColour);
+    if (auto* frame = qobject_cast<CMainFrame*>(list.window())) {
+        frame->Tray().OnRecordingStopped();
+    }
 }
 
 void CRecordingCommands::RecordingColourAndFlag(unsigned colour) {

@@ -29,12 +29,6 @@ public:
     std::uintptr_t SocketTimer() const { return session.Control().SocketTimer(); }
     // Recording: the database, the socket timer, the recorders and the event journal.
     CRecordingControl& Control() { return session.Control(); }
-    // The database state said last, again: for the tray icon that has just been shown.
-    void ShowDatabaseStateAgain() {
-        if (shownStateString != 0) {
-            ShowDatabaseState(shownStateString, shownWaiting);
-        }
-    }
 
 private:
     void StartRecording();

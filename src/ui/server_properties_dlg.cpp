@@ -26,6 +26,8 @@ constexpr int kDialogHeight = 130;
 // dropped-down lists.
 constexpr int kBoxHeight = 14;
 constexpr int kLabelHeight = 8;
+// Room between the end of a label's text and the box beside it, in dialog units.
+constexpr int kLabelGap = 3;
 
 QString Text(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -115,11 +117,14 @@ void CServerPropertiesDlg::CreateControls() {
     okButton = units.AddOkCancel(this, 243, 7, 24);
     cancelButton = findChild<QPushButton*>(QString::number(platform::IDCANCEL));
 
-    // Where the font in use draws a label of the left column wider than its place, the
-    // boxes beside it, the buttons and the dialog move over by the difference.
+    // Where the font in use draws a label of the left column so wide that it would touch
+    // the box beside it (less than kLabelGap before it), the boxes, the buttons and the
+    // dialog move over by the difference.
+    const int gap = units.Rect(0, 0, kLabelGap, 0).width();
     int overflow = 0;
     for (const QLabel* label : {classLabel, minutesLabel, secondsLabel}) {
-        overflow = std::max(overflow, label->sizeHint().width() - label->width());
+        overflow =
+            std::max(overflow, label->sizeHint().width() + gap - (eventClassBox->x() - label->x()));
     }
     if (overflow > 0) {
         for (QLabel* label : {classLabel, minutesLabel, secondsLabel}) {

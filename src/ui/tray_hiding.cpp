@@ -8,7 +8,6 @@
 #include "res/strings.h"
 #include "ui/ostrel_view.h"
 #include "ui/recording_commands.h"
-#include "ui/tray_state_icon.h"
 
 void CTrayHiding::OnWindowStateChange() {
     if (!view) {
@@ -27,11 +26,9 @@ void CTrayHiding::OnMinimized() {
     const bool recording = isRecording && isRecording();
     // Without a notification area the icon cannot be shown, and the window stays on the
     // task bar.
-    if (recording && !document.IsModified() &&
-        icon.Show(res::id::ProgramIcon, res::str::TrayTip, res::id::TrayMenu)) {
-        // A database that is unreachable already is said in the tip and the mark from the
-        // start.
-        view->RecordingCommands().ShowDatabaseStateAgain();
+    // Added in the look of the state now (tooltip 129 while all is well, menu 129): a
+    // database that is unreachable already is said in the tip and the mark from the start.
+    if (recording && !document.IsModified() && SetLook(res::id::TrayMenu)) {
         QTimer::singleShot(0, &window, [this] {
             if (window.isMinimized() && icon.IsShown()) {
                 window.hide();
@@ -44,16 +41,44 @@ void CTrayHiding::OnRecordingStarted() {
     if (view && window.isMinimized() && !icon.IsShown()) {
         OnMinimized();
     }
+    ShowLook();
+}
+
+void CTrayHiding::OnRecordingStopped() {
+    // A later start reports its database anew.
+    databaseAway = false;
+    databaseTip.clear();
+    ShowLook();
 }
 
 void CTrayHiding::ShowDatabaseState(bool unreachable, const std::string& tip) {
-    if (!icon.IsShown()) {
-        return;
+    databaseAway = unreachable;
+    databaseTip = tip;
+    ShowLook();
+}
+
+TrayLook CTrayHiding::Look() const {
+    if (!isRecording || !isRecording()) {
+        return TrayLook::Stopped;
     }
-    const QIcon programIcon = LoadIconResource(res::id::ProgramIcon);
-    const std::string shownTip = tip.empty() ? res::LoadStr(res::str::TrayTip) : tip;
-    icon.SetIconData(unreachable ? DatabaseUnreachableIcon(programIcon) : programIcon,
-                     shownTip.c_str(), icon.MenuId());
+    return databaseAway ? TrayLook::DatabaseAway : TrayLook::Recording;
+}
+
+void CTrayHiding::ShowLook() {
+    if (icon.IsShown()) {
+        SetLook(icon.MenuId());
+    }
+}
+
+bool CTrayHiding::SetLook(unsigned menuId) {
+    const TrayLook look = Look();
+    std::string tip = res::LoadStr(res::str::TrayTip);
+    if (look == TrayLook::Stopped) {
+        tip = res::LoadStr(res::str::TrayTipStopped);
+    } else if (!databaseTip.empty()) {
+        tip = databaseTip;
+    }
+    return icon.SetIconData(TrayStateIcon(look), tip.c_str(), menuId) != 0;
 }
 
 void CTrayHiding::OnRestored() {

@@ -7,6 +7,7 @@
 
 #include "res/resource_ids.h"
 #include "ui/notify_icon.h"
+#include "ui/tray_state_icon.h"
 
 class QWidget;
 class COstrelDoc;
@@ -22,9 +23,9 @@ public:
     void SetRecordingQuery(std::function<bool()> query) { isRecording = std::move(query); }
     CNotifyIcon& Icon() { return icon; }
 
-    // What the shown icon says of the database: unreachable puts a mark on it, tip (empty
-    // for the usual one) becomes its tooltip. Without an icon nothing happens: the icon,
-    // once shown, is told the state again.
+    // What the icon says of the database while recording runs: unreachable gives it the
+    // database's look, tip (empty for the usual one) becomes its tooltip. Kept for an
+    // icon shown later.
     void ShowDatabaseState(bool unreachable, const std::string& tip);
 
     // The window was minimised, restored or maximised.
@@ -32,12 +33,22 @@ public:
     // Recording has started: a window minimised while the start waited (an error or login
     // dialog of a start by -R) hides itself now.
     void OnRecordingStarted();
+    // Recording has stopped: a shown icon takes the stopped look.
+    void OnRecordingStopped();
     // The window back from the notification area or the task bar.
     void RestoreWindow();
+
+    // The look that the icon has now: stopped, the database away, or recording.
+    TrayLook Look() const;
 
 private:
     void OnMinimized();
     void OnRestored();
+    // Gives a shown icon the look and tooltip of the state now.
+    void ShowLook();
+    // Adds the icon, or changes the shown one, in the look and tooltip of the state now,
+    // with menuId; false when the notification area refused it.
+    bool SetLook(unsigned menuId);
 
     QWidget& window;
     COstrelDoc& document;
@@ -46,4 +57,7 @@ private:
     CNotifyIcon icon{res::id::TrayIcon};
     // RestoreWindow is bringing the window back (its state changes are a restore).
     bool restoring = false;
+    // The database state said last while recording runs.
+    bool databaseAway = false;
+    std::string databaseTip;
 };

@@ -1,3 +1,4 @@
+#include <QString>
 #include <gtest/gtest.h>
 
 #include "app/command_line_info.h"
@@ -36,7 +37,27 @@ TEST(CommandLineHelp, RecognisesHelpRequests) {
     EXPECT_TRUE(COstrelCommandLineInfo::WantsHelp({"--help"}));
     EXPECT_TRUE(COstrelCommandLineInfo::WantsHelp({"-R", "-h"}));
     EXPECT_FALSE(COstrelCommandLineInfo::WantsHelp({"-R", "x.ini"}));
-    EXPECT_NE(std::string(COstrelCommandLineInfo::Usage()).find("-R"), std::string::npos);
+}
+
+// German as every other message of the program, and naming what it takes.
+TEST(CommandLineHelp, UsageIsGermanAndNamesSwitchFileAndRecorder) {
+    const std::string& usage = COstrelCommandLineInfo::Usage();
+    EXPECT_EQ(usage.rfind("Aufruf: veltrana [-R] [DATEI.ini]\n", 0), 0u) << usage;
+    for (const char* part : {"  -R, /R ", "  DATEI.ini ", "  --help ", "veltrana-recorder"}) {
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+    }
+    for (const char* english : {"Usage", "file to open", "show this text"}) {
+        EXPECT_EQ(usage.find(english), std::string::npos) << english;
+    }
+    std::size_t lineStart = 0;
+    while (lineStart < usage.size()) {
+        const std::size_t end = usage.find('\n', lineStart);
+        ASSERT_NE(end, std::string::npos) << "every line ends";
+        // Code points, so an umlaut counts one column.
+        const std::string line = usage.substr(lineStart, end - lineStart);
+        EXPECT_LE(QString::fromStdString(line).size(), 80) << line;
+        lineStart = end + 1;
+    }
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST_F(SecondStartTest, AHandedOverDeviceIsRefusedAndTheConfigurationStays) {
     app.OnSecondStart({false, "/dev/zero"});
     Settle();
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0], res::LoadStr(res::str::WrongFileFormat));
+    EXPECT_EQ(questions[0], "/dev/zero\n" + res::LoadStr(res::str::WrongFileFormat));
     EXPECT_EQ(app.Document().GetPathName(), dir + "/a.ini");
 }
 

@@ -1,6 +1,7 @@
 // Start-up of the application object as the program runs it, with message boxes
 // answered by the test.
 #include <QApplication>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "../db/odbc_test_sources.h"
@@ -21,6 +22,11 @@
 namespace {
 
 const char* kOneServer = "QZRD1\r\nsaved\t2683\t\t300\t2\t\t0x00\r\n";
+
+// The title as the window system shows it, with "[*]" replaced by the modified mark.
+std::string ShownTitle(COstrelApp& app) {
+    return app.MainFrame()->windowHandle()->title().toStdString();
+}
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -54,15 +60,17 @@ TEST_F(StartupTest, NamedFileOpensWithTitle) {
     ASSERT_TRUE(app.InitInstance({path}));
     platform::DeliverPostedMessages();
     EXPECT_EQ(app.Document().servers.size(), 1u);
-    EXPECT_EQ(app.MainFrame()->windowTitle().toStdString(), "halle.ini - Veltrana");
+    EXPECT_EQ(ShownTitle(app), "halle.ini - Veltrana");
     EXPECT_EQ(app.DocManager().RecentFiles()[0], path);
 }
 
 TEST_F(StartupTest, WrongMagicOnCommandLineEndsTheProgram) {
     COstrelApp app;
-    EXPECT_FALSE(app.InitInstance({File("bad.ini", "nothing\r\n")}));
+    const std::string bad = File("bad.ini", "nothing\r\n");
+    EXPECT_FALSE(app.InitInstance({bad}));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], res::LoadStr(res::str::WrongFileFormat));
+    EXPECT_EQ(messages[0], bad + "\n" + res::LoadStr(res::str::WrongFileFormat))
+        << "a file opened from the desktop is named";
 }
 
 TEST_F(StartupTest, WithoutFileTheMostRecentOneOpens) {
@@ -70,7 +78,7 @@ TEST_F(StartupTest, WithoutFileTheMostRecentOneOpens) {
     platform::WriteProfileString("Recent File List", "File1", recent);
     COstrelApp app;
     ASSERT_TRUE(app.InitInstance({}));
-    EXPECT_EQ(app.MainFrame()->windowTitle().toStdString(), "Unbenannt - Veltrana");
+    EXPECT_EQ(ShownTitle(app), "Unbenannt - Veltrana");
     EXPECT_TRUE(app.Document().servers.empty());
     platform::DeliverPostedMessages();
     EXPECT_EQ(app.Document().servers.size(), 1u);
@@ -168,20 +176,23 @@ TEST_F(StartupTest, ModifiedConfigurationAsksBeforeItIsDiscarded) {
     const std::string path = File("mod.ini", kOneServer);
     COstrelApp app;
     ASSERT_TRUE(app.InitInstance({path}));
+    EXPECT_EQ(ShownTitle(app), "mod.ini - Veltrana");
     app.Document().servers[0]->host = "changed";
     app.Document().SetModifiedFlag(true);
+    EXPECT_EQ(ShownTitle(app), "mod.ini* - Veltrana") << "unsaved changes are marked";
 
     answer = platform::IDCANCEL;
     EXPECT_FALSE(app.DocManager().OnFileNew());
     EXPECT_EQ(app.Document().servers.size(), 1u);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Änderungen in mod.ini speichern?");
+    EXPECT_EQ(ShownTitle(app), "mod.ini* - Veltrana") << "still unsaved";
 
     answer = platform::IDYES;
     EXPECT_TRUE(app.DocManager().OnFileNew());
     EXPECT_TRUE(app.Document().servers.empty());
     EXPECT_EQ(testenv::ReadFile(path), "QZRD1\r\nchanged\t2683\t\t300\t2\t\t0x00\r\n");
-    EXPECT_EQ(app.MainFrame()->windowTitle().toStdString(), "Unbenannt - Veltrana");
+    EXPECT_EQ(ShownTitle(app), "Unbenannt - Veltrana");
 }
 
 TEST_F(StartupTest, SaveAsAsksForANameAndAddsTheExtension) {
@@ -190,6 +201,8 @@ TEST_F(StartupTest, SaveAsAsksForANameAndAddsTheExtension) {
     auto s = std::make_unique<RfidServer>();
     s->host = "neu";
     app.Document().AddServer(std::move(s));
+    app.Document().SetModifiedFlag(true);
+    EXPECT_EQ(ShownTitle(app), "Unbenannt* - Veltrana");
     std::string offered;
     app.DocManager().SetFileDialog([&](bool save, const std::string& initial) {
         EXPECT_TRUE(save);
@@ -199,7 +212,7 @@ TEST_F(StartupTest, SaveAsAsksForANameAndAddsTheExtension) {
     EXPECT_TRUE(app.DocManager().OnFileSave());
     EXPECT_EQ(offered, "Veltrana.ini");
     EXPECT_EQ(testenv::ReadFile(dir + "/named.ini"), "QZRD1\r\nneu\t2683\t\t300\t2\t\t0x00\r\n");
-    EXPECT_EQ(app.MainFrame()->windowTitle().toStdString(), "named.ini - Veltrana");
+    EXPECT_EQ(ShownTitle(app), "named.ini - Veltrana");
 }
 
 } // namespace

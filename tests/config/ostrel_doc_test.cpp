@@ -70,13 +70,15 @@ class OstrelDocFormat : public OstrelDocTest, public ::testing::WithParamInterfa
 TEST_P(OstrelDocFormat, ChecksMagicAndReadsGoodLines) {
     const FormatCase& c = GetParam();
     COstrelDoc doc;
-    EXPECT_EQ(doc.OnOpenDocument(File("f.ini", c.bytes)), c.opens);
+    const std::string path = File("f.ini", c.bytes);
+    EXPECT_EQ(doc.OnOpenDocument(path), c.opens);
     if (c.opens) {
         EXPECT_EQ(Hosts(doc), c.hosts);
         EXPECT_TRUE(messages.empty());
     } else {
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], res::LoadStr(res::str::WrongFileFormat));
+        EXPECT_EQ(messages[0], path + "\n" + res::LoadStr(res::str::WrongFileFormat))
+            << "the file is named";
         EXPECT_EQ(types[0] & platform::MB_ICONMASK, platform::MB_ICONWARNING);
     }
 }
@@ -130,7 +132,7 @@ TEST_F(OstrelDocTest, FileOverSixteenMebibytesIsRefusedUnread) {
     std::filesystem::resize_file(over, COstrelDoc::kMaxFileBytes + 1);
     EXPECT_FALSE(doc.OnOpenDocument(over));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], res::LoadStr(res::str::WrongFileFormat));
+    EXPECT_EQ(messages[0], over + "\n" + res::LoadStr(res::str::WrongFileFormat));
     EXPECT_EQ(Hosts(doc), std::vector<std::string>{"a"});
 }
 
@@ -147,7 +149,7 @@ TEST_F(OstrelDocTest, DeviceFifoOrFolderIsRefusedUnread) {
         messages.clear();
         EXPECT_FALSE(doc.OnOpenDocument(path));
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], res::LoadStr(res::str::WrongFileFormat));
+        EXPECT_EQ(messages[0], path + "\n" + res::LoadStr(res::str::WrongFileFormat));
         EXPECT_EQ(Hosts(doc), (std::vector<std::string>{"a", "b"}));
     }
 }

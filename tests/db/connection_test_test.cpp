@@ -89,19 +89,31 @@ TEST(ConnectionTestTest, NewSqliteFileConnectsAndIsRemovedAfterwardsAnExistingOn
     EXPECT_TRUE(std::filesystem::exists(existing));
 }
 
-// Tests run as root, which ignores file modes: a path below a regular file cannot exist.
-TEST(ConnectionTestTest, UnwritableSqlitePathReportsTheDriversFailure) {
-    const std::string file = testenv::MakeTempDir("conntest") + "/datei";
+// Tests run as root, which ignores file modes: a path below a regular file cannot exist,
+// nor one in a folder that is missing. The driver's failure is said, and the folder named.
+TEST(ConnectionTestTest, SqliteFileWithoutItsFolderReportsTheDriversFailureAndTheFolder) {
+    const std::string dir = testenv::MakeTempDir("conntest");
+    const std::string file = dir + "/datei";
     ASSERT_TRUE(testenv::WriteFile(file, "x"));
-    const db::ConnectionTestResult result =
-        db::TestConnection("SQLite3", {{"Database", file + "/x.db"}});
-    EXPECT_FALSE(result.succeeded);
-    EXPECT_FALSE(result.sqlState.empty());
-    const std::string text = db::DescribeConnectionTest(result);
-    EXPECT_EQ(
-        text.rfind("Die Verbindung ist fehlgeschlagen (SQLSTATE " + result.sqlState + "):\n", 0),
-        0u)
-        << text;
+    for (const std::string& folder : {file, dir + "/fehlt/auch"}) {
+        SCOPED_TRACE(folder);
+        const db::ConnectionTestResult result =
+            db::TestConnection("SQLite3", {{"Database", folder + "/x.db"}});
+        EXPECT_FALSE(result.succeeded);
+        EXPECT_FALSE(result.sqlState.empty());
+        const std::string text = db::DescribeConnectionTest(result);
+        EXPECT_EQ(text.rfind(
+                      "Die Verbindung ist fehlgeschlagen (SQLSTATE " + result.sqlState + "):\n", 0),
+                  0u)
+            << text;
+        const std::string hint = "\n\nDen Ordner der Datenbankdatei gibt es nicht:\n" + folder +
+                                 "\nLegen Sie ihn an, oder wählen Sie eine Datei in einem "
+                                 "vorhandenen Ordner.";
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), hint.size())), hint) << text;
+    }
+    // A file in a folder that is there gets no such hint, whatever else fails.
+    const db::ConnectionTestResult refused = db::TestConnection("SQLite3", {{"Database", dir}});
+    EXPECT_EQ(db::DescribeConnectionTest(refused).find("Ordner"), std::string::npos);
 }
 
 TEST(ConnectionTestTest, RefusedValueIsReportedWithoutConnecting) {

@@ -125,6 +125,9 @@ TEST_F(DataSourceFormsTest, SqliteFormAndTextBoxAreViewsOfTheSameAttributes) {
         EXPECT_TRUE(
             form->FileEdit()->text().endsWith("/Veltrana/" + QString::fromStdString(name) + ".db"))
             << "the default file in the user's data folder";
+        // The short form is not given the text box's room: no empty area below it.
+        EXPECT_LT(form->height() - form->sizeHint().height(), form->fontMetrics().height())
+            << form->height() << " for " << form->sizeHint().height();
         form->FileEdit()->setText(QString::fromStdString(file) + "  ");
         form->TimeoutEdit()->setText("3000");
         form->TimeoutEdit()->selectAll();
@@ -137,6 +140,8 @@ TEST_F(DataSourceFormsTest, SqliteFormAndTextBoxAreViewsOfTheSameAttributes) {
 
         dialog->AdvancedButton()->click();
         ASSERT_TRUE(dialog->IsAdvanced());
+        QWidget* textPage = dialog->AttributesEdit()->parentWidget();
+        EXPECT_GE(textPage->height(), textPage->sizeHint().height()) << "grown for the text box";
         EXPECT_EQ(dialog->AttributesEdit()->toPlainText().toStdString(),
                   "Database=" + file + "\nTimeout=3000");
         dialog->AttributesEdit()->setPlainText(dialog->AttributesEdit()->toPlainText() +

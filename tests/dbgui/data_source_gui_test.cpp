@@ -133,6 +133,33 @@ TEST_F(DataSourceGuiTest, RequiredLoginShowsTheStoredUserAndKeepsTextsWhenCancel
     EXPECT_EQ(store.OpenDatabase(0), 0);
 }
 
+// The field that is still to be filled has the focus: the password once the user is known.
+TEST_F(DataSourceGuiTest, LoginFocusesTheFirstFieldLeftToFill) {
+    const struct {
+        const char* user;
+        const char* password;
+        bool passwordFocused;
+    } cases[] = {
+        {"anna", "", true},
+        {"", "", false},
+        {"", "geheim", false},
+        {"anna", "geheim", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+        CLoginDlg dialog;
+        dialog.SetUserName(c.user);
+        dialog.SetPassword(c.password);
+        QWidget* focused = nullptr;
+        WhenModal<CLoginDlg>([&focused](CLoginDlg* shown) {
+            focused = shown->focusWidget();
+            shown->reject();
+        });
+        dialog.DoModal();
+        EXPECT_EQ(focused, c.passwordFocused ? dialog.PasswordEdit() : dialog.UserNameEdit());
+    }
+}
+
 // The login of a start by -R counts down as the ODBC error dialog does and closes itself
 // as "Abbrechen"; the next login waits for its person again, and typing stops the count.
 TEST_F(DataSourceGuiTest, LoginOfAnUnattendedStartClosesItselfUnlessSomeoneTypes) {

@@ -16,6 +16,7 @@
 #include "db/gui/postgresql_settings_form.h"
 #include "db/gui/sqlite_settings_form.h"
 #include "desktop_check.h"
+#include "dialog_fit.h"
 #include "event_loop_wait.h"
 #include "test_environment.h"
 
@@ -70,6 +71,20 @@ TEST(DataSourceFormsDesktopTest, BothFormsShowAndTheTestAnswersWhileTheWindowIsL
     EXPECT_EQ(sqliteDialog.TestPanel()->ResultLabel()->text(), "Die Verbindung wurde hergestellt.");
     ExpectTextsFit(sqliteDialog);
     SaveScreenshot(sqliteDialog, "data-source-sqlite");
+    // A file in a folder that is missing: the driver's words and the folder, in German.
+    auto* sqliteForm = qobject_cast<CSqliteSettingsForm*>(sqliteDialog.DriverForm());
+    const QString missing = QString::fromStdString(file) + ".fehlt/halle.db";
+    sqliteForm->FileEdit()->setText(missing);
+    sqliteDialog.TestPanel()->TestButton()->click();
+    ASSERT_TRUE(
+        eventloop::SpinUntil([&] { return !sqliteDialog.TestPanel()->IsTesting(); }, kWaitMs));
+    EXPECT_TRUE(sqliteDialog.TestPanel()->ResultLabel()->text().contains(
+        "Den Ordner der Datenbankdatei gibt es nicht:\n" + QString::fromStdString(file) +
+        ".fehlt\n"))
+        << sqliteDialog.TestPanel()->ResultLabel()->text().toStdString();
+    eventloop::SpinUntil([&] { return testenv::ClippedTexts(sqliteDialog).empty(); }, kWaitMs);
+    ExpectTextsFit(sqliteDialog);
+    SaveScreenshot(sqliteDialog, "data-source-sqlite-no-folder");
     sqliteDialog.AdvancedButton()->click();
     SaveScreenshot(sqliteDialog, "data-source-advanced");
     sqliteDialog.reject();

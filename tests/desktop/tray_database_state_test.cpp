@@ -1,6 +1,6 @@
-// The notification area while a recorder hidden there loses its database: the icon gets
-// a red mark and the tooltip says so, both go once the database is back; the icon's
-// menu stops the recording.
+// The notification area while a recorder hidden there loses its database: the icon's
+// green recording mark turns red and the tooltip says so, both go once the database is
+// back; the icon's menu stops the recording, and the icon and its tooltip say that too.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -23,18 +23,33 @@
 
 namespace {
 
-// Pixels of the red mark in image: strongly red, little green and blue.
-int RedPixels(const QImage& image) {
+// Pixels of image that are opaque and of the colour that isColour accepts.
+template <typename ColourTest> int PixelsWhere(const QImage& image, ColourTest isColour) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.alpha() > 128 && c.red() > 160 && c.green() < 90 && c.blue() < 90) {
-                ++count;
-            }
+            count += c.alpha() > 128 && isColour(c) ? 1 : 0;
         }
     }
     return count;
+}
+
+// Pixels of the red mark: strongly red, little green and blue.
+int RedPixels(const QImage& image) {
+    return PixelsWhere(
+        image, [](const QColor& c) { return c.red() > 160 && c.green() < 90 && c.blue() < 90; });
+}
+
+// Pixels of the green recording mark.
+int GreenPixels(const QImage& image) {
+    return PixelsWhere(
+        image, [](const QColor& c) { return c.green() > 120 && c.red() < 80 && c.blue() < 100; });
+}
+
+// The icon as the notification area shows it, saved for a person to look at.
+void SaveShot(const QImage& image, const char* look) {
+    image.save(QString::fromStdString(testenv::ScreenshotDir() + "/tray-" + look + ".png"));
 }
 
 // What the notification area shows of the icon, from the screen.
@@ -71,7 +86,10 @@ TEST(TrayDatabaseState, MarkAndTipFollowTheDatabaseAndTheMenuStopsRecording) {
     const QString usualTip = QString::fromStdString(res::LoadStr(res::str::TrayTip));
     ASSERT_TRUE(desktoptest::WaitUntil([&] { return tray->geometry().isValid(); }));
     EXPECT_EQ(tray->toolTip(), usualTip);
+    EXPECT_TRUE(desktoptest::WaitUntil([&] { return GreenPixels(OnScreen(*tray)) > 10; }))
+        << "the notification area shows the recording mark";
     EXPECT_EQ(RedPixels(OnScreen(*tray)), 0);
+    SaveShot(OnScreen(*tray), "recording");
 
     // The folder goes: the next event cannot be stored.
     ASSERT_TRUE(
@@ -82,6 +100,8 @@ TEST(TrayDatabaseState, MarkAndTipFollowTheDatabaseAndTheMenuStopsRecording) {
     EXPECT_GT(RedPixels(tray->icon().pixmap(16, 16).toImage()), 10);
     EXPECT_TRUE(desktoptest::WaitUntil([&] { return RedPixels(OnScreen(*tray)) > 10; }))
         << "the notification area shows the mark";
+    EXPECT_EQ(GreenPixels(OnScreen(*tray)), 0);
+    SaveShot(OnScreen(*tray), "database-away");
     const char* shot = std::getenv("VELTRANA_TRAY_SCREENSHOT");
     if (shot && *shot) {
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(shot));
@@ -100,6 +120,13 @@ TEST(TrayDatabaseState, MarkAndTipFollowTheDatabaseAndTheMenuStopsRecording) {
     EXPECT_EQ(watcher.Seen().popups, 1);
     EXPECT_EQ(watcher.Seen().checked, std::vector<std::string>{"Aufzeichnung &Start/Stop"})
         << "checked while recording, as in the menu bar";
+    // Still in the notification area, now saying that nothing is recorded.
+    EXPECT_TRUE(frame->isHidden());
+    EXPECT_EQ(tray->toolTip().toStdString(), res::LoadStr(res::str::TrayTipStopped));
+    EXPECT_TRUE(desktoptest::WaitUntil([&] {
+        return GreenPixels(OnScreen(*tray)) == 0 && RedPixels(OnScreen(*tray)) == 0;
+    })) << "the stopped look has neither mark";
+    SaveShot(OnScreen(*tray), "stopped");
     app.ExitInstance();
 }
 

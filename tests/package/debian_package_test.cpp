@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int kVerifyAttempts = 5;
+
 struct ProgramRun {
     int exitCode = -1;
     std::string output;
@@ -111,7 +113,7 @@ TEST_F(DebianPackageTest, HoldsTheProgramItsDesktopEntryIconsAndManual) {
 TEST_F(DebianPackageTest, UnpackedProgramStartsAndItsDesktopEntryIsValid) {
     const ProgramRun help = RunProgram(root + "/usr/bin/veltrana", {"--help"});
     EXPECT_EQ(help.exitCode, 0) << help.output;
-    EXPECT_NE(help.output.find("-R"), std::string::npos) << help.output;
+    EXPECT_EQ(help.output.rfind("Aufruf: veltrana [-R] [DATEI.ini]\n", 0), 0u) << help.output;
 
     if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
         GTEST_SKIP() << "desktop-file-validate missing";
@@ -144,7 +146,12 @@ TEST_F(DebianPackageTest, RecorderAndItsUserUnitTemplate) {
     const QString instance = dir + "/veltrana-recorder@halle.service";
     QFile::remove(instance);
     ASSERT_TRUE(QFile::copy(root + "/usr/lib/systemd/user/veltrana-recorder@.service", instance));
-    const ProgramRun verified = RunProgram("systemd-analyze", {"verify", instance});
+    // systemd-analyze has now and then printed nothing at all on a busy machine: a run
+    // without output is asked again (a bounded number of times) before it is judged.
+    ProgramRun verified;
+    for (int attempt = 0; attempt < kVerifyAttempts && verified.output.empty(); ++attempt) {
+        verified = RunProgram("systemd-analyze", {"verify", instance});
+    }
     const QString output = QString::fromStdString(verified.output);
     EXPECT_FALSE(output.contains("Unknown key") || output.contains("Invalid") ||
                  output.contains("Failed to parse") || output.contains("Failed to initialize"))
@@ -160,8 +167,8 @@ TEST_F(DebianPackageTest, DesktopKnowsConfigurationsByTheirMagicLineAndOpensThem
         }
     }
     // The unpacked tree is the user's data folder, as if installed there; the system's
-    // types stay visible. xdg-mime asks gio on GNOME: its generic way asks file(1), which
-    // knows no shared MIME database.
+    // types stay visible. On GNOME, Xfce and LXDE xdg-mime asks gio; its generic way asks
+    // file(1), which knows no shared MIME database.
     const QString share = root + "/usr/share";
     ASSERT_EQ(RunProgram("update-mime-database", {share + "/mime"}).exitCode, 0);
     ASSERT_EQ(RunProgram("update-desktop-database", {share + "/applications"}).exitCode, 0);
@@ -169,12 +176,21 @@ TEST_F(DebianPackageTest, DesktopKnowsConfigurationsByTheirMagicLineAndOpensThem
     desktop.insert("XDG_DATA_HOME", share);
     desktop.insert("XDG_DATA_DIRS", "/usr/share");
     desktop.insert("XDG_CONFIG_HOME", dir + "/config");
-    desktop.insert("XDG_CURRENT_DESKTOP", "GNOME");
-    const auto query = [&](const QStringList& arguments) {
-        const ProgramRun run =
-            RunProgram("xdg-mime", QStringList{"query"} + arguments, {}, desktop);
+    const auto trimmedOutput = [](const ProgramRun& run) {
         return run.exitCode == 0 ? QString::fromStdString(run.output).trimmed().toStdString()
                                  : "failed: " + run.output;
+    };
+    const auto query = [&](const char* desktopName, const QStringList& arguments) {
+        desktop.insert("XDG_CURRENT_DESKTOP", desktopName);
+        return trimmedOutput(RunProgram("xdg-mime", QStringList{"query"} + arguments, {}, desktop));
+    };
+    const auto gioType = [&](const std::string& path) {
+        const ProgramRun run = RunProgram(
+            "gio", {"info", "--attributes=standard::content-type", QString::fromStdString(path)},
+            {}, desktop);
+        const QRegularExpressionMatch type = QRegularExpression("standard::content-type: (\\S+)")
+                                                 .match(QString::fromStdString(run.output));
+        return type.hasMatch() ? type.captured(1).toStdString() : "failed: " + run.output;
     };
 
     struct Case {
@@ -182,27 +198,39 @@ TEST_F(DebianPackageTest, DesktopKnowsConfigurationsByTheirMagicLineAndOpensThem
         const char* bytes;
         const char* type;
     };
+    // The first line alone decides: any other .ini file stays what the system makes of it.
     const char* const ours = "application/x-veltrana-configuration";
     const Case cases[] = {
         {"halle.ini", "QZRD1\r\n127.0.0.1\t2683\t\t300\t2\tTor\t0x00\r\n", ours},
         {"halle.INI", "QZRD1\r\n", ours},
         {"ohne-endung", "QZRD1\n127.0.0.1\t2683\t\t300\t2\tTor\t0x00\n", ours},
+        {"other.ini", "[Section]\nkey=value\n", "text/plain"},
+        {"php.ini", "[PHP]\nengine = On\nshort_open_tag = Off\n", "text/plain"},
+        {"erwaehnt.ini", "; QZRD1 steht hier nicht am Anfang\n", "text/plain"},
         {"notiz.txt", "QZRD2 ist keine Konfiguration\n", "text/plain"},
         {"ohne-magie", "127.0.0.1\t2683\t\t300\t2\tTor\t0x00\n", "text/plain"},
     };
     for (const Case& c : cases) {
         const std::string path = (dir + "/" + c.name).toStdString();
         ASSERT_TRUE(testenv::WriteFile(path, c.bytes));
-        EXPECT_EQ(query({"filetype", QString::fromStdString(path)}), c.type) << c.name;
+        for (const char* desktopName : {"GNOME", "XFCE", "LXDE"}) {
+            EXPECT_EQ(query(desktopName, {"filetype", QString::fromStdString(path)}), c.type)
+                << c.name << " on " << desktopName;
+        }
+        EXPECT_EQ(gioType(path), c.type) << c.name << " (gio info)";
     }
-    EXPECT_EQ(query({"default", ours}), "veltrana.desktop");
+    EXPECT_EQ(query("GNOME", {"default", ours}), "veltrana.desktop");
 }
 
 TEST_F(DebianPackageTest, LintianFindsNoError) {
     if (QStandardPaths::findExecutable("lintian").isEmpty()) {
         GTEST_SKIP() << "lintian missing";
     }
-    const ProgramRun checked = RunProgram("lintian", {deb});
+    // Lintian leaves a cache file of its own in the temporary folder: the test's folder,
+    // which goes with the test.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", dir);
+    const ProgramRun checked = RunProgram("lintian", {deb}, {}, environment);
     EXPECT_EQ(QString::fromStdString(checked.output)
                   .contains(QRegularExpression("^E: ", QRegularExpression::MultilineOption)),
               false)

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/profile.h"
+#include "platform/system_error_text.h"
 #include "res/strings.h"
 #include "test_environment.h"
 #include "transfer/event_export.h"
@@ -86,11 +87,14 @@ TEST_P(EventExportTest, TheLastDaysCutIsStrict) {
     Insert(id, Event(4, 24, 3, 30, 12, 0, 0));   // now
     transfer::ExportOptions options;
     options.now = QDateTime(QDate(2024, 3, 30), QTime(12, 0, 0));
+    long counted = -2;
+    options.counted = [&counted](long total) { counted = total; };
 
     ASSERT_EQ(transfer::WriteEventExport(store, id, exportPath, 30, options).outcome,
               transfer::ExportResult::Written);
     const auto lines = FileLines(exportPath);
     ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(counted, 2) << "counted with the same cut as written";
     EXPECT_EQ(lines[1].substr(0, 16), "E000000000000003");
     EXPECT_EQ(lines[2].substr(0, 16), "E000000000000004");
 }
@@ -109,9 +113,9 @@ TEST_P(EventExportTest, AFileThatCannotBeCreatedIsNamedWithTheReasonAndNotOpened
         std::string path;
         std::string reason;
         bool fifoReader;
-    } cases[] = {{folder + "/fehlt/export.txt", std::strerror(ENOENT), false},
-                 {folder + "/datei/export.txt", std::strerror(ENOTDIR), false},
-                 {folder, std::strerror(EISDIR), false},
+    } cases[] = {{folder + "/fehlt/export.txt", platform::SystemErrorText(ENOENT), false},
+                 {folder + "/datei/export.txt", platform::SystemErrorText(ENOTDIR), false},
+                 {folder, platform::SystemErrorText(EISDIR), false},
                  {fifo, notAFile, false},
                  {fifo, notAFile, true}};
     for (const auto& c : cases) {
@@ -135,6 +139,34 @@ TEST_P(EventExportTest, AFileThatCannotBeCreatedIsNamedWithTheReasonAndNotOpened
     }
 }
 
+// Opened as the desktop opens it; when the desktop has no program for it, the user is
+// told where the file is and how many events it holds instead of hearing nothing.
+TEST_P(EventExportTest, ACompleteExportThatNoProgramOpensIsNamedWithItsCount) {
+    const RfidServer server = Server("10.0.0.1", 2683);
+    const int id = store.RegisterDevice(server);
+    for (int event = 1; event <= 3; ++event) {
+        Insert(id, Event(static_cast<std::uint8_t>(event), 20, 1, 1, 10, 0, event));
+    }
+    for (const bool noProgram : {false, true}) {
+        SCOPED_TRACE(noProgram ? "no program" : "a program opens it");
+        noProgramOpensFiles = noProgram;
+        messages.clear();
+        openedFiles.clear();
+        transfer::ExportEvents(store, server, Hooks());
+        EXPECT_EQ(openedFiles, std::vector<std::string>{exportPath});
+        if (!noProgram) {
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        EXPECT_EQ(messages, (std::vector<std::pair<unsigned, std::string>>{
+                                {platform::MB_ICONINFORMATION,
+                                 "Die Datei mit 3 exportierten Ereignissen ist geschrieben, aber "
+                                 "es ist kein Programm eingerichtet, das sie öffnen kann. Sie "
+                                 "liegt in:\n" +
+                                     exportPath}}));
+    }
+}
+
 // /dev/full fails every write with ENOSPC, as a full disk does: a header alone fails only
 // when the file is closed, many lines already while they are written.
 TEST_P(EventExportTest, AFailedWriteIsReportedAndTheFileIsNotOpened) {
@@ -153,7 +185,7 @@ TEST_P(EventExportTest, AFailedWriteIsReportedAndTheFileIsNotOpened) {
         EXPECT_EQ(messages, (std::vector<std::pair<unsigned, std::string>>{
                                 {platform::MB_ICONWARNING | platform::MB_OK,
                                  "Die Datei \"/dev/full\" kann nicht gespeichert werden.\n" +
-                                     std::string(std::strerror(ENOSPC))}}))
+                                     platform::SystemErrorText(ENOSPC)}}))
             << events;
     }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "platform/system_error_text.h"
 #include "res/strings.h"
 #include "test_environment.h"
 #include "transfer/event_export.h"
@@ -140,7 +141,7 @@ TEST_P(EventImportTest, AFileWithoutTheExpectedHeaderIsRefusedWithMessage226) {
         transfer::ImportEvents(store, Hooks());
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[1].first, platform::MB_ICONERROR);
-        EXPECT_EQ(messages[1].second, res::LoadStr(res::str::WrongFileFormat));
+        EXPECT_EQ(messages[1].second, importPath + "\n" + res::LoadStr(res::str::WrongFileFormat));
         EXPECT_EQ(statisticsShown, 0);
         EXPECT_TRUE(Rows(store, "SELECT Host FROM Devices", 1).empty());
     }
@@ -162,7 +163,7 @@ TEST_P(EventImportTest, AMissingFileBeepsAndIsNamedWithTheReason) {
     EXPECT_EQ(beeps, 1);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[1].second.find(importPath), std::string::npos) << messages[1].second;
-    EXPECT_NE(messages[1].second.find(std::strerror(ENOENT)), std::string::npos)
+    EXPECT_NE(messages[1].second.find(platform::SystemErrorText(ENOENT)), std::string::npos)
         << messages[1].second;
     EXPECT_EQ(statisticsShown, 0);
 
@@ -185,7 +186,7 @@ TEST_P(EventImportTest, AFolderDeviceOrFifoIsRefusedWithMessage226) {
         transfer::ImportEvents(store, Hooks());
         EXPECT_EQ(beeps, 0);
         ASSERT_EQ(messages.size(), 2u) << "the warning, then message 226";
-        EXPECT_EQ(messages[1].second, res::LoadStr(res::str::WrongFileFormat));
+        EXPECT_EQ(messages[1].second, path + "\n" + res::LoadStr(res::str::WrongFileFormat));
         EXPECT_EQ(statisticsShown, 0);
     }
 }

@@ -25,6 +25,7 @@ public:
     bool abandoned = false;
 
     std::vector<std::string> DeviceFields() override { return deviceFields; }
+    long Count() override { return static_cast<long>(rows.size()); }
     bool Start() override { return !startFails; }
     bool Next(transfer::ExportRow& row) override {
         if (next >= rows.size()) {
@@ -209,9 +210,17 @@ TEST(ExportInMemoryTest, TheCancelFlagEndsTheRowsAtTheNextThousand) {
         options.cancel = &cancel;
         std::vector<long> blocks;
         options.betweenBlocks = [&](long written) { blocks.push_back(written); };
+        long counted = -2;
+        bool countedBeforeTheRows = false;
+        options.counted = [&](long total) {
+            counted = total;
+            countedBeforeTheRows = rows.Handed() == 0;
+        };
 
         const ExportResult result = transfer::WriteExport(rows, output, options);
         const std::string label = std::to_string(c.rows) + (c.cancel ? " cancelled" : "");
+        EXPECT_EQ(counted, static_cast<long>(c.rows)) << label;
+        EXPECT_TRUE(countedBeforeTheRows) << label;
         EXPECT_EQ(result.outcome, ExportResult::Written) << label;
         EXPECT_EQ(result.cancelled, c.cancelled) << label;
         EXPECT_EQ(blocks, c.blocks) << label;

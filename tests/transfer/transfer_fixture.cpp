@@ -115,7 +115,12 @@ transfer::TransferHooks TransferTest::Hooks() {
         path = importPath;
         return true;
     };
-    hooks.openFile = [this](const std::string& path) { openedFiles.push_back(path); };
+    hooks.openFile = [this](const std::string& path, const std::function<void()>& noProgram) {
+        openedFiles.push_back(path);
+        if (noProgramOpensFiles) {
+            noProgram();
+        }
+    };
     hooks.showStatistics = [this] { ++statisticsShown; };
     hooks.beep = [this] { ++beeps; };
     return hooks;

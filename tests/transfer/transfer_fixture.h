@@ -56,6 +56,8 @@ protected:
     bool cancelDialogs = false;
     std::vector<std::string> importFolders;
     std::vector<std::string> openedFiles;
+    // The desktop has no program for the opened files.
+    bool noProgramOpensFiles = false;
     int statisticsShown = 0;
     int beeps = 0;
     // Message boxes: type and text; answered with messageAnswer.

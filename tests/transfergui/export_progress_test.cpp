@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -110,7 +111,9 @@ protected:
             state.path = exportPath;
             return true;
         };
-        hooks.openFile = [this](const std::string& path) { openedFiles.push_back(path); };
+        hooks.openFile = [this](const std::string& path, const std::function<void()>&) {
+            openedFiles.push_back(path);
+        };
         return hooks;
     }
 
@@ -140,10 +143,12 @@ TEST_P(ExportProgressTest, AbbrechenAfterTheFirstBlockLeavesExactlyThatBlock) {
         bool cancel;
         bool window;
         long lines;
+        const char* firstShare;
     } cases[] = {
-        {"shorter than a block", kBlock - 1, false, false, kBlock - 1},
-        {"not cancelled", 2 * kBlock + kBlock / 2, false, true, 2 * kBlock + kBlock / 2},
-        {"cancelled in the first block's window", 2 * kBlock + kBlock / 2, true, true, kBlock},
+        {"shorter than a block", kBlock - 1, false, false, kBlock - 1, ""},
+        {"not cancelled", 2 * kBlock + kBlock / 2, false, true, 2 * kBlock + kBlock / 2, "40%"},
+        {"cancelled in the first block's window", 2 * kBlock + kBlock / 2, true, true, kBlock,
+         "40%"},
     };
     std::uint16_t port = 2683;
     for (const auto& c : cases) {
@@ -158,11 +163,13 @@ TEST_P(ExportProgressTest, AbbrechenAfterTheFirstBlockLeavesExactlyThatBlock) {
         // Served at the first turn of the loop: in the window's first update, if any.
         bool exporting = false;
         QString windowSeen;
+        QString shareSeen;
         QMetaObject::invokeMethod(
             qApp,
             [&] {
                 if (QProgressDialog* window = OpenProgressWindow()) {
                     windowSeen = window->windowTitle();
+                    shareSeen = window->findChild<QProgressBar*>()->text();
                     if (c.cancel) {
                         window->findChild<QPushButton*>()->click();
                     }
@@ -180,6 +187,8 @@ TEST_P(ExportProgressTest, AbbrechenAfterTheFirstBlockLeavesExactlyThatBlock) {
 
         EXPECT_EQ(windowSeen.toStdString(),
                   c.window ? res::LoadStr(res::str::ExportProgressTitle) : "");
+        // The first block of the counted rows.
+        EXPECT_EQ(shareSeen.toStdString(), c.window ? c.firstShare : "");
         EXPECT_EQ(EventLines(), c.lines);
         if (c.cancel) {
             EXPECT_TRUE(openedFiles.empty()) << "an incomplete file is not opened";

@@ -65,11 +65,8 @@ TEST(TransferProgressDialogTest, ShowsCountAndShareAndCancelsOnAbbrechen) {
 
         window.Show(2000, 250, 1000);
         EXPECT_EQ(LabelText(dialog), c.count);
-        if (c.kind == TransferKind::Import) {
-            EXPECT_EQ(dialog.value(), CTransferProgressDialog::kBarSteps / 4);
-        } else {
-            EXPECT_EQ(dialog.maximum(), 0) << "a busy bar: the export's total is not known";
-        }
+        EXPECT_EQ(dialog.maximum(), CTransferProgressDialog::kBarSteps);
+        EXPECT_EQ(dialog.value(), CTransferProgressDialog::kBarSteps / 4);
         EXPECT_FALSE(window.CancelFlag());
 
         auto* cancel = dialog.findChild<QPushButton*>();
@@ -83,6 +80,15 @@ TEST(TransferProgressDialogTest, ShowsCountAndShareAndCancelsOnAbbrechen) {
             << "the count does not hide that the command is ending";
         EXPECT_TRUE(dialog.isVisible()) << "open until the command returns";
     }
+}
+
+// An export whose rows could not be counted shows a busy bar, never a made-up share.
+TEST(TransferProgressDialogTest, AnExportWithoutItsCountShowsABusyBar) {
+    CTransferProgressDialog window(nullptr, TransferKind::Export);
+    window.Show(2000, 2000, -1);
+    QProgressDialog& dialog = window;
+    EXPECT_EQ(dialog.maximum(), 0);
+    EXPECT_EQ(LabelText(dialog), "2000 Ereignisse exportiert...");
 }
 
 // The export's query is open on the store's connection while its window updates: a

@@ -41,7 +41,7 @@ CDataSourceSettingsDlg::CDataSourceSettingsDlg(const db::DataSourceForm& form, Q
     }
     textPage = MakeTextPage();
     pages->addWidget(textPage);
-    pages->setCurrentWidget(driverForm ? static_cast<QWidget*>(driverForm) : textPage);
+    ShowPage(driverForm ? static_cast<QWidget*>(driverForm) : textPage);
 
     testPanel = new CConnectionTestPanel(
         form.driver, [this] { return CurrentAttributes(CDriverSettingsForm::Purpose::Test); },
@@ -87,6 +87,18 @@ QWidget* CDataSourceSettingsDlg::MakeTextPage() {
     return page;
 }
 
+void CDataSourceSettingsDlg::ShowPage(QWidget* page) {
+    // Only the page shown counts for the dialog's size: the text box's room would
+    // otherwise stand empty below the short SQLite3 form.
+    for (int index = 0; index < pages->count(); ++index) {
+        QWidget* each = pages->widget(index);
+        each->setSizePolicy(each == page ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                            each == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    pages->setCurrentWidget(page);
+    pages->updateGeometry();
+}
+
 int CDataSourceSettingsDlg::DoModal() {
     return exec();
 }
@@ -113,11 +125,15 @@ void CDataSourceSettingsDlg::ShowAdvanced(bool advanced) {
     form.attributes = CurrentAttributes();
     if (advanced) {
         attributesEdit->setPlainText(db::FormatAttributeLines(form.attributes));
-        pages->setCurrentWidget(textPage);
+        ShowPage(textPage);
     } else {
         driverForm->Load(form.attributes);
-        pages->setCurrentWidget(driverForm);
+        ShowPage(driverForm);
     }
+    // Grown for a page that needs more room; a page that needs less keeps the size the
+    // user sees.
+    layout()->activate();
+    resize(size().expandedTo(sizeHint()));
     if (advancedButton->isChecked() != advanced) {
         advancedButton->setChecked(advanced);
     }

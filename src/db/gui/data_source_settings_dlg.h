@@ -48,6 +48,8 @@ public:
 
 private:
     QWidget* MakeTextPage();
+    // Shows page (the driver's form or the text box) and lets only it size the dialog.
+    void ShowPage(QWidget* page);
 
     db::DataSourceForm form;
 

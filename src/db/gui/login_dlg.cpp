@@ -44,6 +44,12 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent) {
 int CLoginDlg::DoModal() {
     userNameEdit->setText(QString::fromStdString(userName));
     passwordEdit->setText(QString::fromStdString(password));
+    // A known user only has the password left to type.
+    if (!userName.empty() && password.empty()) {
+        passwordEdit->setFocus();
+    } else {
+        userNameEdit->setFocus();
+    }
     return exec();
 }
 

@@ -46,10 +46,11 @@ CPostgreSqlSettingsForm::CPostgreSqlSettingsForm(QWidget* parent) : CDriverSetti
     // Broken by hand rather than wrapped: a wrapped label in a form on a stacked page
     // gets too little height.
     auto* passwordHint =
-        new QLabel("Ein gespeichertes Kennwort steht lesbar in der Datei odbc.ini,\n"
+        new QLabel("Das Feld \"Kennwort\" gilt für \"Verbindung testen\". Gespeichert wird\n"
+                   "es nur mit dem Häkchen darüber, und dann lesbar in der Datei odbc.ini\n"
                    "für jeden, der diese Datei lesen kann. Ohne gespeichertes Kennwort\n"
-                   "fragt das Programm danach, wenn \"Anmeldung erforderlich?\"\n"
-                   "im Menü \"ODBC\" eingeschaltet ist.",
+                   "fragt das Programm danach, wenn \"Anmeldung erforderlich?\" im Menü\n"
+                   "\"ODBC\" eingeschaltet ist.",
                    this);
     passwordHint->setObjectName("passwordHint");
     layout->addRow(QString(), passwordHint);

@@ -1,10 +1,8 @@
 #include "transfer/gui/desktop_file_opener.h"
 
-#include <QDesktopServices>
-#include <QString>
-#include <QUrl>
-
 #include <utility>
+
+#include "platform/gui/desktop_opener.h"
 
 namespace {
 
@@ -17,12 +15,14 @@ transfer::FileOpenHandler& Handler() {
 
 namespace transfer {
 
-void OpenWithDesktop(const std::string& path) {
+void OpenWithDesktop(const std::string& path, const std::function<void()>& noProgram) {
     if (Handler()) {
-        Handler()(path);
+        Handler()(path, noProgram);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    if (!platform::OpenWithDesktopProgram(path, noProgram) && noProgram) {
+        noProgram();
+    }
 }
 
 FileOpenHandler SetFileOpenHandler(FileOpenHandler handler) {

@@ -7,10 +7,13 @@
 
 namespace transfer {
 
-using FileOpenHandler = std::function<void(const std::string& path)>;
+// Opens path; calls noProgram when the desktop has no program that could be started for
+// it (at once, or later from the event loop).
+using FileOpenHandler =
+    std::function<void(const std::string& path, const std::function<void()>& noProgram)>;
 
-// Without a handler: QDesktopServices; the result is not looked at.
-void OpenWithDesktop(const std::string& path);
+// Without a handler: the desktop's opener (xdg-open).
+void OpenWithDesktop(const std::string& path, const std::function<void()>& noProgram);
 
 // Installs handler; returns the previous one.
 FileOpenHandler SetFileOpenHandler(FileOpenHandler handler);

@@ -18,7 +18,9 @@ TransferHooks MakeTransferHooks(QWidget* owner, platform::CMsgTarget* listView) 
     hooks.promptImportFile = [owner](const std::string& folder, std::string& path) {
         return ShowImportFileDialog(owner, folder, path);
     };
-    hooks.openFile = [](const std::string& path) { OpenWithDesktop(path); };
+    hooks.openFile = [](const std::string& path, std::function<void()> noProgram) {
+        OpenWithDesktop(path, noProgram);
+    };
     hooks.showStatistics = [listView] {
         platform::SendMessage(listView, platform::WM_COMMAND, res::cmd::Statistics, 0);
     };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QProgressBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,7 +65,11 @@ CTransferProgressDialog::CTransferProgressDialog(QWidget* owner, TransferKind ki
     setWindowTitle(Text(texts.title));
     setLabelText(CountText(0));
     setCancelButtonText(QString::fromStdString(platform::Texts().cancelButton));
-    // The export does not know its number of rows beforehand: a busy bar.
+    // The bar is the dialog's, held here so that the export can move it without the
+    // event loop that QProgressDialog::setValue runs. Until the export knows its number
+    // of rows, a busy bar.
+    bar = new QProgressBar(this);
+    setBar(bar);
     setRange(0, kind == TransferKind::Import ? kBarSteps : 0);
     setWindowModality(Qt::ApplicationModal);
     setAutoClose(false);
@@ -100,6 +105,10 @@ void CTransferProgressDialog::Show(long events, std::int64_t done, std::int64_t 
     }
     if (kind == TransferKind::Export) {
         // Never setValue here: on a modal window it runs the whole event loop.
+        if (total > 0) {
+            bar->setRange(0, kBarSteps);
+            bar->setValue(static_cast<int>(std::min(done, total) * kBarSteps / total));
+        }
         RepaintOnly();
         return;
     }

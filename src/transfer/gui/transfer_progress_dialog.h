@@ -1,11 +1,13 @@
-// The progress window of a long export or import: how many events are written or stored
-// (for the import also the share of the file read), with "Abbrechen", which ends the
+// The progress window of a long export or import: how many events are written or stored,
+// and the share done (of the export's counted rows, of the import's file), with
+// "Abbrechen", which ends the
 // command after the block under way. The import's updates let the event loop run, so the
 // windows repaint and recording goes on while it writes. The export's updates repaint
 // and take input only: its query is open on the store's connection, and a recording
 // statement there would end it.
 #pragma once
 
+#include <QProgressBar>
 #include <QProgressDialog>
 
 #include <atomic>
@@ -29,6 +31,7 @@ private:
     QString CountText(long events) const;
 
     TransferKind kind;
+    QProgressBar* bar = nullptr;
     std::atomic<bool> cancel{false};
 };
 

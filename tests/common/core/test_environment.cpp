@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -19,11 +21,29 @@ void WriteLoopbackDiscoveryAddress() {
     platform::WriteProfileString("Settings", "DiscoveryAddress", kLoopbackDiscoveryAddress);
 }
 
+// The folder and the process that made it; only that process removes it, so a forked
+// child that ends first leaves the parent's folder alone.
+std::string madeRoot;
+pid_t madeBy = 0;
+
+// Runs after every static object made after the folder (the test's own database servers,
+// which stop in their destructors) is gone, so nothing writes into the folder afterwards.
+void RemoveRoot() {
+    if (::getpid() == madeBy && !madeRoot.empty()) {
+        QDir(QString::fromStdString(madeRoot)).removeRecursively();
+    }
+}
+
 std::string MakeRoot() {
     QString base = QDir::tempPath() + "/veltrana-test-XXXXXX";
     QByteArray pattern = base.toLocal8Bit();
     char* made = mkdtemp(pattern.data());
     std::string root = made ? made : "/tmp/veltrana-test";
+    if (made) {
+        madeRoot = root;
+        madeBy = ::getpid();
+        std::atexit(RemoveRoot);
+    }
     QDir().mkpath(QString::fromStdString(root + "/config"));
     QDir().mkpath(QString::fromStdString(root + "/data"));
     QDir().mkpath(QString::fromStdString(root + "/odbcsys"));

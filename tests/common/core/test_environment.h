@@ -6,7 +6,8 @@
 
 namespace testenv {
 
-// The temporary folder made for this test program (HOME points here).
+// The temporary folder made for this test program (HOME points here). It is removed with
+// everything in it when the program exits.
 const std::string& Root();
 
 // Makes a fresh, empty folder below Root() and returns its path.
@@ -26,7 +27,7 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
 // Folder for screenshots that a person looks at: $VELTRANA_SCREENSHOT_DIR, else a
-// "screenshots" folder below Root().
+// "screenshots" folder below Root() (gone with it when the program ends).
 std::string ScreenshotDir();
 
 } // namespace testenv

@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <algorithm>
+
 namespace testenv {
 
 namespace {
@@ -40,6 +42,55 @@ void CheckLabel(const QLabel& label, std::vector<std::string>& clipped) {
     }
     if (needs.height() > room.height()) {
         clipped.push_back(Describe(label, label.text(), "height", needs.height(), room.height()));
+    }
+}
+
+// Where a one-line label's text ends, in its parent's coordinates.
+int TextRight(const QLabel& label) {
+    const QRect room = label.contentsRect().translated(label.pos());
+    if (label.alignment() & Qt::AlignRight) {
+        return room.right() + 1;
+    }
+    QString text = label.text();
+    if (label.buddy()) {
+        text.replace(QLatin1String("&&"), QLatin1String("\x01")).remove('&');
+        text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    }
+    const int width = label.fontMetrics().horizontalAdvance(text);
+    if (label.alignment() & Qt::AlignHCenter) {
+        return room.left() + (room.width() + width) / 2;
+    }
+    return room.left() + width;
+}
+
+// A one-line label's text needs some room before the next control on its line: text that
+// runs up to a box reads as part of it. The room is three dialog units (three quarters of
+// an average character), the spacing that dialog templates keep between a label and its
+// control, or the style's own spacing of layouts where that is less.
+void CheckGapToTheRight(const QLabel& label, std::vector<std::string>& clipped) {
+    if (label.wordWrap() || label.text().isEmpty() || !label.parentWidget()) {
+        return;
+    }
+    const int textRight = TextRight(label);
+    const int layoutSpacing = label.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+    const int threeUnits = label.fontMetrics().averageCharWidth() * 3 / 4;
+    const int gap =
+        std::max(2, layoutSpacing > 0 ? std::min(layoutSpacing, threeUnits) : threeUnits);
+    const QRect line = label.geometry();
+    for (const QWidget* other :
+         label.parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other == &label || !other->isVisibleTo(label.window())) {
+            continue;
+        }
+        const QRect place = other->geometry();
+        const bool sameLine = place.top() < line.bottom() && place.bottom() > line.top();
+        if (!sameLine || place.left() <= line.left() || place.left() >= textRight + gap) {
+            continue;
+        }
+        clipped.push_back(std::string("QLabel \"") + label.text().toStdString() + "\" ends " +
+                          std::to_string(place.left() - textRight) + " px before " +
+                          other->metaObject()->className() + " \"" +
+                          other->objectName().toStdString() + "\", needs " + std::to_string(gap));
     }
 }
 
@@ -80,6 +131,7 @@ std::vector<std::string> ClippedTexts(const QWidget& window) {
         }
         if (const auto* label = qobject_cast<const QLabel*>(control)) {
             CheckLabel(*label, clipped);
+            CheckGapToTheRight(*label, clipped);
         } else if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
             if (!qobject_cast<const QCheckBox*>(button) &&
                 !qobject_cast<const QRadioButton*>(button) &&

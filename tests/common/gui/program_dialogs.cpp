@@ -6,14 +6,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "config/ostrel_doc.h"
 #include "db/gui/connection_test_panel.h"
 #include "db/gui/data_source_settings_dlg.h"
 #include "db/gui/login_dlg.h"
 #include "db/gui/new_data_source_dlg.h"
 #include "db/gui/odbc_error_dlg.h"
 #include "db/login_help.h"
+#include "res/filled_text.h"
 #include "res/strings.h"
 #include "transfer/gui/transfer_progress_dialog.h"
+#include "ui/ostrel_view.h"
+#include "ui/server_properties_dlg.h"
 
 namespace testenv {
 
@@ -31,6 +35,31 @@ const char* const kOdbcMessage =
 const char* const kNoPasswordMessage =
     "Zustand:08001,Systemeigener Fehler:101\r\nconnection to server at \"db.example.org\" "
     "(192.0.2.10), port 5432 failed: fe_sendauth: no password supplied";
+
+// A device list with one server selected, for the properties dialog to open on; made
+// before the dialog and gone after it.
+struct OneServerList {
+    OneServerList() {
+        auto server = std::make_unique<RfidServer>();
+        server->host = "rfid-tor-1.lager.local";
+        server->password = "geheim";
+        server->eventClass = 3;
+        server->interval = 30;
+        server->comment = "Tor 1 Nord";
+        document.AddServer(std::move(server));
+        view.AddServerRow(document.servers.back().get(), 0);
+        view.SelectRow(0, true);
+    }
+    COstrelDoc document;
+    COstrelView view{document};
+};
+
+// The properties dialog of that server, as OnInitDialog fills it (its discovery query goes
+// to the loopback address of the test's settings).
+class PropertiesDialogOfOneServer : private OneServerList, public CServerPropertiesDlg {
+public:
+    PropertiesDialogOfOneServer() : CServerPropertiesDlg(view) { OnInitDialog(); }
+};
 
 std::unique_ptr<QWidget> SettingsDialog() {
     db::DataSourceForm form;
@@ -65,6 +94,20 @@ void ShowTestResult(QWidget& window) {
     QApplication::processEvents();
 }
 
+// An export of 10,000 counted events after its fourth block.
+void ShowExportShare(QWidget& window) {
+    static_cast<transfer::CTransferProgressDialog&>(window).Show(4000, 4000, 10000);
+}
+
+// The message of a complete export that no program of the desktop opens.
+std::unique_ptr<QWidget> ExportNotOpenedMessage() {
+    return std::make_unique<QMessageBox>(
+        QMessageBox::Information, QString::fromStdString(res::LoadStr(res::str::ProgramTitle)),
+        QString::fromStdString(res::Filled(res::LoadStr(res::str::ExportNotOpened),
+                                           {"12345", "/home/benutzer/Tor 1 Nord.txt"})),
+        QMessageBox::Ok);
+}
+
 std::unique_ptr<QWidget> MessageBox226() {
     auto box = std::make_unique<QMessageBox>(
         QMessageBox::Warning, QString::fromStdString(res::LoadStr(res::str::ProgramTitle)),
@@ -86,6 +129,7 @@ const std::vector<ProgramDialog>& ProgramDialogs() {
         {"postgresql_settings", PostgreSqlSettingsDialog},
         {"postgresql_settings_tested", PostgreSqlSettingsDialog, ShowTestResult},
         {"message_226", MessageBox226},
+        {"server_properties", [] { return std::make_unique<PropertiesDialogOfOneServer>(); }},
         {"import_progress",
          [] {
              return std::make_unique<transfer::CTransferProgressDialog>(
@@ -95,7 +139,9 @@ const std::vector<ProgramDialog>& ProgramDialogs() {
          [] {
              return std::make_unique<transfer::CTransferProgressDialog>(
                  nullptr, transfer::TransferKind::Export);
-         }},
+         },
+         ShowExportShare},
+        {"message_export_not_opened", ExportNotOpenedMessage},
     };
     return dialogs;
 }
