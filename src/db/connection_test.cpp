@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "db/bounded_waits.h"
 #include "db/data_source_list.h"
 #include "db/driver_attributes.h"
 #include "res/strings.h"
@@ -211,7 +212,7 @@ ConnectionTestResult TestConnection(const std::string& driver,
         databaseFile = FieldValue(attributes, fields::kSqliteDatabase).value_or("");
     }
     const NewFileCleanup cleanup(databaseFile);
-    return DriverConnect(connection.text, loginTimeoutSeconds);
+    return DriverConnect(WithCommLogOff(connection.text), loginTimeoutSeconds);
 }
 
 std::string DescribeConnectionTest(const ConnectionTestResult& result) {

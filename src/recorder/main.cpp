@@ -12,6 +12,7 @@
 #include "platform/fd_limit.h"
 #include "platform/profile.h"
 #include "platform/termination_signals.h"
+#include "platform/user_account.h"
 #include "recorder/recorder_service.h"
 #include "recorder/service_log.h"
 #include "recorder/status_socket.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Without HOME, Qt's data and settings paths would lie below "/".
+    platform::FillHomeFromAccount();
     // One descriptor per RFID server: hundreds of servers need more than the default.
     platform::RaiseFileLimit();
     QCoreApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "config/password_exposure.h"
 #include "db/database_settings.h"
 #include "db/default_data_source.h"
 #include "platform/profile.h"
@@ -38,6 +39,10 @@ int CRecorderService::Run(const std::string& configurationPath) {
     // A file that cannot be read has said why through the log.
     if (!document.OnOpenDocument(configuration)) {
         return 1;
+    }
+    if (config::PasswordsReadableByOthers(configuration, document.servers)) {
+        LogLine(kLogWarning, res::Filled(res::LoadStr(res::str::PasswordsReadableByOthers),
+                                         {configuration, configuration}));
     }
     if (!StartRecording()) {
         return 1;

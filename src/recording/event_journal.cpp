@@ -1,6 +1,5 @@
 #include "recording/event_journal.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QString>
 
@@ -13,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/private_files.h"
 #include "recording/journal_file_io.h"
 
 namespace {
@@ -51,7 +51,7 @@ bool CEventJournal::Open(const std::string& journalPath) {
     lastError = 0;
     pendingCount = 0;
     const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!platform::MakePrivateFolder(folder.toStdString())) {
         return Fail(QFileInfo(folder).exists() ? ENOTDIR : EACCES);
     }
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -1,6 +1,5 @@
 #include "recording/unacknowledged_buffers.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QString>
 
@@ -13,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/private_files.h"
 #include "recording/journal_file_io.h"
 
 namespace recording {
@@ -84,7 +84,7 @@ bool CUnacknowledgedBuffers::Open(const std::string& notesPath) {
     Close();
     path = notesPath;
     const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!platform::MakePrivateFolder(folder.toStdString())) {
         return false;
     }
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

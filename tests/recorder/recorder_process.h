@@ -45,6 +45,9 @@ struct RecorderOptions {
     bool journalStream = false;
     // WATCHDOG_USEC, as a unit with WatchdogSec= sets it; 0 for none.
     long watchdogUsec = 0;
+    // A program with its arguments that runs the recorder (a sandbox such as bwrap); the
+    // recorder's path and arguments follow them. Signals go to the wrapper's children.
+    QStringList wrapper;
 };
 
 class RecorderProcess {
@@ -68,6 +71,7 @@ public:
 private:
     QProcess process;
     std::string errorFile;
+    bool wrapped = false;
 };
 
 // The user's runtime folder that every recorder of the test program shares.
