@@ -39,13 +39,7 @@ bool MakePrivateFolder(const std::string& folder) {
         }
     }
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return false;
-    }
-    if (IsOurs(info) && (info.st_mode & kPermissionBits) != kPrivateFolderMode) {
-        ::chmod(folder.c_str(), kPrivateFolderMode);
-    }
-    return true;
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool MakeFilePrivate(const std::string& path) {

@@ -10,9 +10,9 @@ namespace platform {
 constexpr unsigned kPrivateFolderMode = 0700;
 constexpr unsigned kPrivateFileMode = 0600;
 
-// Makes folder with the parents that are missing, each made here with mode 0700; an
-// existing folder of this user gets mode 0700. False when the folder is not there
-// afterwards (a folder of another user is left as it is, and counts as there).
+// Makes folder with the parents that are missing, each made here with mode 0700. A folder
+// that exists already is left as it is: the path may name any folder (a journal in /dev,
+// say), whose mode is not ours to change. False when no folder is there afterwards.
 bool MakePrivateFolder(const std::string& folder);
 
 // Gives the file of this user at path mode 0600; false when it is not there or not ours.

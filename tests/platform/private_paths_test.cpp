@@ -57,13 +57,17 @@ TEST(PrivateFiles, FoldersAre0700AndFiles0600UnderAnyUmask) {
     }
 }
 
-TEST(PrivateFiles, LooseModesOfOurOwnAreTightenedAndAnExistingFileIsKept) {
+TEST(PrivateFiles, ExistingFoldersKeepTheirModesAndAnExistingFileItsContent) {
+    // A journal may be asked for in any folder, /dev for one: only what is made here is
+    // given its mode.
     const std::string root = testenv::MakeTempDir("loose");
     const std::string folder = root + "/Veltrana";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     EXPECT_TRUE(platform::MakePrivateFolder(folder + "/"));
-    EXPECT_EQ(ModeOf(folder), 0700u);
+    EXPECT_TRUE(platform::MakePrivateFolder(folder + "/journal"));
+    EXPECT_EQ(ModeOf(folder), 0755u);
+    EXPECT_EQ(ModeOf(folder + "/journal"), 0700u);
 
     const std::string file = folder + "/halle.lock";
     ASSERT_TRUE(testenv::WriteFile(file, "12345\n"));
