@@ -105,7 +105,12 @@ inline void PrintOdbcErrors() {
 // Stops the server that StartPostgreSql started, and removes the temporary folder.
 inline void StopPostgreSql() {
     if (!Env().pgDir.empty()) {
-        std::system((SourceDir() + "/scripts/pg_test_server.sh stop " + Env().pgDir).c_str());
+        // Best effort at the end of a run: a server that does not stop is reported by the
+        // script itself.
+        if (std::system((SourceDir() + "/scripts/pg_test_server.sh stop " + Env().pgDir).c_str()) !=
+            0) {
+            std::fputs("the test server did not stop cleanly\n", stderr);
+        }
     }
     QDir(QString::fromStdString(Env().root)).removeRecursively();
 }

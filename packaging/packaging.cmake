@@ -8,10 +8,23 @@ include(GNUInstallDirs)
 
 install(TARGETS veltrana veltrana-recorder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The user unit template of the recorder (systemctl --user enable veltrana-recorder@NAME).
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrana-recorder@.service
-        DESTINATION lib/systemd/user)
+# Its ExecStart= names the program under the prefix of the installation, which is known
+# only when installing (cmake --install --prefix, or CPack's /usr).
+set(VELTRANA_UNIT_TEMPLATE ${PROJECT_SOURCE_DIR}/packaging/veltrana-recorder@.service.in)
+set(VELTRANA_UNIT_STAGING ${CMAKE_BINARY_DIR}/unit/veltrana-recorder@.service)
+install(CODE "
+    set(VELTRANA_RECORDER_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/veltrana-recorder\")
+    configure_file(\"${VELTRANA_UNIT_TEMPLATE}\" \"${VELTRANA_UNIT_STAGING}\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\" TYPE FILE
+         FILES \"${VELTRANA_UNIT_STAGING}\")
+")
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrana.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# What software centres show of the program (AppStream), named after its component id.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/veltrana.metainfo.xml
+               ${CMAKE_BINARY_DIR}/de.quessel_zarn.veltrana.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/de.quessel_zarn.veltrana.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The program's own type of configuration file, recognised by its magic line; the
 # triggers of shared-mime-info bring the desktop's MIME database up to date.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrana.xml

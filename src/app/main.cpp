@@ -13,6 +13,7 @@
 #include "platform/fd_limit.h"
 #include "platform/gui/qt_message_box.h"
 #include "platform/termination_signals.h"
+#include "platform/user_account.h"
 #include "res/framework_texts.h"
 #include "res/strings.h"
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Without HOME, Qt's data and settings paths would lie below "/".
+    platform::FillHomeFromAccount();
     // One descriptor per RFID server: hundreds of servers need more than the default.
     platform::RaiseFileLimit();
     QApplication qtApp(argc, argv);

@@ -13,6 +13,8 @@ namespace db {
 namespace {
 
 constexpr const char* kPqOptKeyword = "pqopt";
+constexpr const char* kCommLogKeyword = "CommLog";
+constexpr const char* kCommLogShortKeyword = "B3";
 
 struct Entry {
     std::string keyword;
@@ -108,6 +110,21 @@ std::vector<std::string> OptionKeywords(const std::string& options) {
     return keywords;
 }
 
+std::string DriverOf(const std::vector<Entry>& entries) {
+    const Entry* dsn = Find(entries, "DSN");
+    const Entry* driver = Find(entries, "DRIVER");
+    return driver ? driver->value : dsn ? ReadDataSourceValue(dsn->value, "Driver") : std::string();
+}
+
+bool SetsCommLog(const std::vector<Entry>& entries) {
+    if (Find(entries, kCommLogKeyword) || Find(entries, kCommLogShortKeyword)) {
+        return true;
+    }
+    const Entry* dsn = Find(entries, "DSN");
+    return dsn && (!ReadDataSourceValue(dsn->value, kCommLogKeyword).empty() ||
+                   !ReadDataSourceValue(dsn->value, kCommLogShortKeyword).empty());
+}
+
 } // namespace
 
 std::string WithBoundedWaits(const std::string& userOptions) {
@@ -136,11 +153,7 @@ std::string WithBoundedWaits(const std::string& userOptions) {
 std::optional<std::string> BoundedConnectionString(const std::string& connectionString) {
     const std::vector<Entry> entries = SplitEntries(connectionString);
     const Entry* dsn = Find(entries, "DSN");
-    const Entry* driver = Find(entries, "DRIVER");
-    const std::string driverName = driver ? driver->value
-                                   : dsn  ? ReadDataSourceValue(dsn->value, "Driver")
-                                          : std::string();
-    if (FormForDriver(driverName) != DriverForm::PostgreSql) {
+    if (FormForDriver(DriverOf(entries)) != DriverForm::PostgreSql) {
         return std::nullopt;
     }
     const Entry* given = Find(entries, kPqOptKeyword);
@@ -153,8 +166,20 @@ std::optional<std::string> BoundedConnectionString(const std::string& connection
             text += entry.text + ";";
         }
     }
+    if (!SetsCommLog(entries)) {
+        text += std::string(kCommLogKeyword) + "=0;";
+    }
     // psqlODBC reads the braces of pqopt itself; the options hold no braces of their own.
     return text + kPqOptKeyword + "={" + WithBoundedWaits(userOptions) + "}";
+}
+
+std::string WithCommLogOff(const std::string& connectionString) {
+    const std::vector<Entry> entries = SplitEntries(connectionString);
+    if (FormForDriver(DriverOf(entries)) != DriverForm::PostgreSql || SetsCommLog(entries)) {
+        return connectionString;
+    }
+    const bool ended = connectionString.empty() || connectionString.back() == ';';
+    return connectionString + (ended ? "" : ";") + kCommLogKeyword + "=0";
 }
 
 std::optional<std::string> BoundedLoginString(const std::string& dataSourceName,

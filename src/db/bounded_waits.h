@@ -40,6 +40,12 @@ std::optional<std::string> BoundedConnectionString(const std::string& connection
 // The connection string of a login to the data source with user name and password (none
 // when the name is empty), bounded as above; nullopt when the driver is not psqlODBC or
 // psqlODBC could not read the user name from a connection string.
+// psqlODBC's communication log, which Debian's driver entry turns on (CommLog=1): every
+// process would leave a log of its statements readable by all in /tmp. The connection
+// string with CommLog=0 added when it is for psqlODBC and neither it nor its data source
+// sets CommLog (or its short form B3); any other connection string unchanged.
+std::string WithCommLogOff(const std::string& connectionString);
+
 std::optional<std::string> BoundedLoginString(const std::string& dataSourceName,
                                               const std::string& userName,
                                               const std::string& password);

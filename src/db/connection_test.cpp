@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "db/bounded_waits.h"
 #include "db/data_source_list.h"
 #include "db/driver_attributes.h"
 #include "res/strings.h"
@@ -212,7 +213,8 @@ ConnectionTestResult TestConnection(const std::string& driver,
         databaseFile = FieldValue(attributes, fields::kSqliteDatabase).value_or("");
     }
     const NewFileCleanup cleanup(databaseFile);
-    ConnectionTestResult result = DriverConnect(connection.text, loginTimeoutSeconds);
+    ConnectionTestResult result =
+        DriverConnect(WithCommLogOff(connection.text), loginTimeoutSeconds);
     // The SQLite driver says only "connect failed" for a file whose folder is missing.
     if (!result.succeeded && !databaseFile.empty()) {
         const QString folder = QFileInfo(QString::fromStdString(databaseFile)).absolutePath();

@@ -2,11 +2,12 @@
 
 #include <odbcinst.h>
 
-#include <QDir>
 #include <QStandardPaths>
 #include <QString>
 
 #include <utility>
+
+#include "platform/private_files.h"
 
 namespace db {
 
@@ -87,7 +88,7 @@ std::string DefaultDatabaseFile(const std::string& name) {
     }
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Veltrana";
-    QDir().mkpath(folder);
+    platform::MakePrivateFolder(folder.toStdString());
     return (folder + "/" + file + ".db").toStdString();
 }
 

@@ -5,6 +5,7 @@
 
 #include "db/bounded_waits.h"
 #include "db/odbc_error_report.h"
+#include "db/private_database_file.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -89,6 +90,7 @@ template <typename ConnectCall> int COdbcConnection::ConnectWith(ConnectCall con
 }
 
 int COdbcConnection::Connect(const std::string& dataSourceName) {
+    db::CreatePrivateDatabaseFile(dataSourceName);
     // psqlODBC takes the libpq options that bound its waits from a connection string only.
     if (const auto bounded = db::BoundedLoginString(dataSourceName, userName, password)) {
         return DriverConnectWith(*bounded, true);
@@ -105,6 +107,7 @@ int COdbcConnection::Connect(const std::string& dataSourceName) {
 }
 
 int COdbcConnection::DriverConnect(const std::string& connectionString) {
+    db::CreatePrivateDatabaseFile(db::PlainDataSourceName(connectionString));
     const auto bounded = db::BoundedConnectionString(connectionString);
     return DriverConnectWith(bounded.value_or(connectionString), bounded.has_value());
 }

@@ -168,6 +168,8 @@ void CAsyncTcpSocket::EnableKeepAlive() {
                          sizeof kKeepAliveIntervalSeconds);
     platform::setsockopt(socketHandle, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes,
                          sizeof kKeepAliveProbes);
+    platform::setsockopt(socketHandle, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUnacknowledgedLimitMs,
+                         sizeof kUnacknowledgedLimitMs);
 }
 
 void CAsyncTcpSocket::ConnectToAddress(std::uint32_t address) {

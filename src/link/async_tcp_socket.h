@@ -28,10 +28,16 @@ public:
     // own limit has it (the kernel here would try for about two minutes).
     static constexpr int kConnectTimeoutTicks = 210;
     // Keepalive on every connection, so that a server that vanished without closing is
-    // noticed after about 90 s of silence and the connection is made again.
-    static constexpr int kKeepAliveIdleSeconds = 60;
-    static constexpr int kKeepAliveIntervalSeconds = 10;
+    // noticed within 25 s and the connection is made again: probed after 10 s of
+    // silence, then every 5 s, given up after 3 unanswered probes. A server that merely
+    // has no tag reads answers the probes and stays connected. Data the peer does not
+    // acknowledge (an acknowledgement of a buffer, a login) fails the connection after
+    // the same 25 s.
+    static constexpr int kKeepAliveIdleSeconds = 10;
+    static constexpr int kKeepAliveIntervalSeconds = 5;
     static constexpr int kKeepAliveProbes = 3;
+    static constexpr unsigned kUnacknowledgedLimitMs =
+        (kKeepAliveIdleSeconds + kKeepAliveIntervalSeconds * kKeepAliveProbes) * 1000;
 
     // The countdown reload value for a period of seconds: at least 1 s, and saturated
     // instead of overflowing for a period whose ticks do not fit an int.

@@ -14,6 +14,7 @@
 #include "platform/fd_limit.h"
 #include "platform/profile.h"
 #include "platform/termination_signals.h"
+#include "platform/user_account.h"
 #include "recorder/metrics_endpoint.h"
 #include "recorder/recorder_service.h"
 #include "recorder/reload_signal.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Without HOME, Qt's data and settings paths would lie below "/".
+    platform::FillHomeFromAccount();
     // One descriptor per RFID server: hundreds of servers need more than the default.
     platform::RaiseFileLimit();
     QCoreApplication app(argc, argv);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "config/password_exposure.h"
 #include "db/database_settings.h"
 #include "db/odbc_error_report.h"
 #include "platform/message_box.h"
@@ -79,6 +80,10 @@ int CRecorderService::Run(const std::string& configurationPath) {
     if (const int failed = CheckDataSource(platform::GetProfileString(
             db::kSettingsSection, "DataSource", db::kDefaultDataSourceName))) {
         return failed;
+    }
+    if (config::PasswordsReadableByOthers(configuration, document->servers)) {
+        LogLine(kLogWarning, res::Filled(res::LoadStr(res::str::PasswordsReadableByOthers),
+                                         {configuration, configuration}));
     }
     if (!StartRecording()) {
         LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderStartFailed),

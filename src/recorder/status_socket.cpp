@@ -194,7 +194,9 @@ bool QueryStatus(const std::string& path, std::string& reply, int timeoutMs) {
     if (fd < 0) {
         return false;
     }
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    // Only our own recorder may answer: in a shared folder another user could have put
+    // a socket of theirs at our path.
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !SameUser(fd)) {
         ::close(fd);
         return false;
     }

@@ -63,7 +63,7 @@ private:
 };
 
 // Sends the status request to the socket at path and puts the answer into reply, waiting
-// at most timeoutMs; false when no recorder answers there.
+// at most timeoutMs; false when no recorder answers there, or one of another user.
 bool QueryStatus(const std::string& path, std::string& reply, int timeoutMs = 5000);
 
 } // namespace recorder

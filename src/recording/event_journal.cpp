@@ -1,6 +1,7 @@
 #include "recording/event_journal.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/private_files.h"
 #include "recording/journal_file_io.h"
 
 namespace {
@@ -158,11 +160,10 @@ CEventJournal::OpenResult CEventJournal::Open(const std::string& journalFolder,
     pendingCount = 0;
     findings.clear();
     segments.clear();
-    if (!QDir().mkpath(QString::fromStdString(folder))) {
-        Fail(QDir(QString::fromStdString(folder)).exists() ? EACCES : ENOTDIR);
+    if (!platform::MakePrivateFolder(folder)) {
+        Fail(QFileInfo(QString::fromStdString(folder)).exists() ? ENOTDIR : EACCES);
         return OpenResult::Failed;
     }
-    ::chmod(folder.c_str(), 0700);
     lockFd = ::open((folder + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd < 0) {
         Fail(errno);

@@ -4,7 +4,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 
-#include <cstdlib>
+#include "platform/private_files.h"
+#include "platform/runtime_folder.h"
 
 namespace recording {
 
@@ -28,10 +29,7 @@ std::string NameKey(const std::string& text) {
 }
 
 std::string RuntimeFolder() {
-    // Only the folder that the session manager made for this user: a made-up fallback
-    // in /tmp would not be private.
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    return folder && *folder && QFileInfo(folder).isDir() ? std::string(folder) : std::string();
+    return platform::PrivateRuntimeFolder();
 }
 
 CRecordingClaim::CRecordingClaim() = default;
@@ -58,6 +56,8 @@ bool CRecordingClaim::ClaimFile(const std::string& lockPath) {
         return false;
     }
     lock = std::move(file);
+    // QLockFile leaves the mode to the umask.
+    platform::MakeFilePrivate(lockPath);
     return true;
 }
 

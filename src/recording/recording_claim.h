@@ -16,7 +16,8 @@ namespace recording {
 std::string CanonicalConfigurationPath(const std::string& path);
 // A short fixed-length name for text, usable in file names.
 std::string NameKey(const std::string& text);
-// The user's runtime folder ($XDG_RUNTIME_DIR); empty when there is none.
+// The user's private runtime folder (see platform/runtime_folder.h); empty when there is
+// none.
 std::string RuntimeFolder();
 
 class CRecordingClaim {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/private_files.h"
 #include "recording/journal_file_io.h"
 #include "transfer/event_export.h"
 
@@ -44,10 +45,9 @@ std::string CRejectedEvents::FileFor(const std::string& host, int port) const {
 }
 
 bool CRejectedEvents::Add(const JournalEntry& entry, const std::string& error, Added& added) {
-    if (folder.empty() || !QDir().mkpath(QString::fromStdString(folder))) {
+    if (folder.empty() || !platform::MakePrivateFolder(folder)) {
         return false;
     }
-    ::chmod(folder.c_str(), 0700);
     added.path = FileFor(entry.host, entry.port);
     const int fd = ::open(added.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {

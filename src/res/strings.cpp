@@ -139,6 +139,8 @@ const std::map<unsigned, std::string>& Table() {
         {1208, "Der Datenbankserver verlangt ein Kennwort. Geben Sie es bei der Anmeldung ein "
                "(„ODBC“ → „Anmeldung erforderlich?“) oder legen Sie es in ~/.pgpass ab (Zeile "
                "Server:Port:Datenbank:Benutzer:Kennwort, Dateirechte 600)."},
+        {1250, "Die Konfiguration %s enthält Kennwörter von RFID-Servern und ist für andere "
+               "Benutzer lesbar. Schützen Sie sie mit: chmod 600 %s"},
 
         // Recording without a desktop (veltrana-recorder), and one recording of a
         // configuration into a data source at a time.

@@ -124,6 +124,7 @@ constexpr unsigned HelpWithoutBrowser = 1205;
 constexpr unsigned HelpMissing = 1206;
 constexpr unsigned BrowserMissing = 1207;
 constexpr unsigned NoPasswordSupplied = 1208;
+constexpr unsigned PasswordsReadableByOthers = 1250;
 constexpr unsigned ProgramTitle = 57344;
 constexpr unsigned Ready = 57345;
 constexpr unsigned IndicatorCaps = 59137;

@@ -49,14 +49,43 @@ TEST(BoundedWaits, OnlyPsqlOdbcConnectionStringsAreBounded) {
     dbtest::AppendDataSource("bounded-own-options", dbtest::kPgDriver,
                              {"Servername=127.0.0.1", "pqopt=tcp_user_timeout=3000"});
     EXPECT_EQ(db::BoundedConnectionString("DSN=bounded-own-options"),
-              "DSN=bounded-own-options;pqopt={tcp_user_timeout=3000 keepalives=1 "
+              "DSN=bounded-own-options;CommLog=0;pqopt={tcp_user_timeout=3000 keepalives=1 "
               "keepalives_idle=5 keepalives_interval=1 keepalives_count=3}");
     // The connection string's own pqopt replaces the data source's, as in psqlODBC; a
     // braced value keeps its ';'.
     EXPECT_EQ(db::BoundedConnectionString("DRIVER={PostgreSQL ANSI};PWD={a;b}}c};"
                                           "pqopt={keepalives_count=9}"),
-              "DRIVER={PostgreSQL ANSI};PWD={a;b}}c};pqopt={keepalives_count=9 keepalives=1 "
+              "DRIVER={PostgreSQL ANSI};PWD={a;b}}c};CommLog=0;pqopt={keepalives_count=9 "
+              "keepalives=1 "
               "keepalives_idle=5 keepalives_interval=1 tcp_user_timeout=1000}");
+}
+
+TEST(BoundedWaits, PsqlOdbcsCommunicationLogIsOffUnlessTheDataSourceSetsIt) {
+    dbtest::AppendDataSource("commlog-default", dbtest::kPgDriver, {"Servername=127.0.0.1"});
+    dbtest::AppendDataSource("commlog-own", dbtest::kPgDriver,
+                             {"Servername=127.0.0.1", "CommLog=1"});
+    dbtest::AppendDataSource("commlog-short", dbtest::kPgDriver, {"Servername=127.0.0.1", "B3=1"});
+    const std::string lite = dbtest::AddSqliteDataSource();
+    struct Case {
+        std::string given;
+        std::string passed;
+    };
+    const Case cases[] = {
+        {"DSN=commlog-default", "DSN=commlog-default;CommLog=0"},
+        {"DSN=commlog-own", "DSN=commlog-own"},
+        {"DSN=commlog-short", "DSN=commlog-short"},
+        {"DSN=commlog-default;commlog=1", "DSN=commlog-default;commlog=1"},
+        {"DRIVER={PostgreSQL Unicode};Servername=h;",
+         "DRIVER={PostgreSQL Unicode};Servername=h;CommLog=0"},
+        {"DSN=" + lite, "DSN=" + lite},
+        {"DRIVER={SQLite3};Database=/tmp/x.db", "DRIVER={SQLite3};Database=/tmp/x.db"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(db::WithCommLogOff(c.given), c.passed) << c.given;
+    }
+    const auto bounded = db::BoundedConnectionString("DSN=commlog-own");
+    ASSERT_TRUE(bounded);
+    EXPECT_EQ(bounded->find("CommLog=0"), std::string::npos) << *bounded;
 }
 
 // The TCP user timeout of this process's socket connected to port, or nullopt.

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -42,7 +43,10 @@ public:
         if (!dir.empty()) {
             const std::string command = std::string("bash '") + VELTRANA_SOURCE_DIR +
                                         "/scripts/pg_test_server.sh' stop '" + dir + "'";
-            std::system(command.c_str());
+            // A destructor cannot fail the test; the script says what went wrong.
+            if (std::system(command.c_str()) != 0) {
+                std::fputs("the test server did not stop cleanly\n", stderr);
+            }
         }
     }
     bool Control(const std::string& action) {

@@ -283,6 +283,13 @@ TEST_F(ControlTest, ADialogOfAFailureInTheTickLeavesTheTicksRunning) {
     ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "10"}));
     AddServer(sim.Port(0));
     int reportedWaiting = 0;
+    // The hook writes into this test's locals: the stop in TearDown must find the
+    // fixture's hooks again, not one that points into a finished stack frame.
+    struct RestoreHooks {
+        CRecordingSession& session;
+        RecordingSessionHooks previous;
+        ~RestoreHooks() { session.SetHooks(std::move(previous)); }
+    } restoreHooks{session, session.Hooks()};
     RecordingSessionHooks hooks = session.Hooks();
     hooks.showDatabaseState = [&](unsigned id, int waiting) {
         shownStates.push_back(id);

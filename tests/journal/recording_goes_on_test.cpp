@@ -134,7 +134,7 @@ protected:
     void TearDown() override {
         GoesOnTest::TearDown();
         if (mounted) {
-            std::system(("umount '" + disk + "'").c_str());
+            EXPECT_EQ(std::system(("umount '" + disk + "'").c_str()), 0) << disk;
         }
     }
     std::string disk;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "../journal/network_partition.h"
 #include "link/async_tcp_socket.h"
 #include "link/rfid_server_recorder.h"
 #include "link_test_support.h"
@@ -51,6 +52,9 @@ private:
     int listener = -1;
     int filler = -1;
 };
+
+// How long a server that vanished without a reset may still count as connected.
+constexpr int kLostWithinMs = 30000;
 
 int IntOption(int socket, int level, int option) {
     int value = -1;
@@ -136,7 +140,45 @@ TEST(ConnectionTiming, ServerConnectionsUseAShortKeepalive) {
     s.Start(&window, &owner);
     ASSERT_TRUE(SpinUntil([&] { return s.State() == CAsyncTcpSocket::StateConnected; }));
     EXPECT_EQ(IntOption(s.SocketHandle(), SOL_SOCKET, SO_KEEPALIVE), 1);
-    EXPECT_EQ(IntOption(s.SocketHandle(), IPPROTO_TCP, TCP_KEEPIDLE), 60);
-    EXPECT_EQ(IntOption(s.SocketHandle(), IPPROTO_TCP, TCP_KEEPINTVL), 10);
-    EXPECT_EQ(IntOption(s.SocketHandle(), IPPROTO_TCP, TCP_KEEPCNT), 3);
+    // A silent peer is given up within half a minute, whether the connection is idle
+    // (the probes) or waits for an acknowledgement (the user timeout).
+    const int idle = IntOption(s.SocketHandle(), IPPROTO_TCP, TCP_KEEPIDLE);
+    const int interval = IntOption(s.SocketHandle(), IPPROTO_TCP, TCP_KEEPINTVL);
+    const int probes = IntOption(s.SocketHandle(), IPPROTO_TCP, TCP_KEEPCNT);
+    EXPECT_GT(idle, 0);
+    EXPECT_GT(interval, 0);
+    EXPECT_GT(probes, 0);
+    EXPECT_LE(idle + interval * probes, kLostWithinMs / 1000);
+    const int userTimeout = IntOption(s.SocketHandle(), IPPROTO_TCP, TCP_USER_TIMEOUT);
+    EXPECT_GT(userTimeout, 0);
+    EXPECT_LE(userTimeout, kLostWithinMs);
+}
+
+// The server stays up but every packet between it and us is dropped, without a reset,
+// as when its cable is pulled: the connection is found dead by its probes, and made
+// again once the path is back.
+TEST(ConnectionTiming, AServerCutOffWithoutResetIsFoundLostAndConnectedAgain) {
+    if (!journaltest::NetworkPartition::Available()) {
+        GTEST_SKIP() << "nft is missing or may not add tables here (needs root and nf_tables)";
+    }
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--duration", "120000"}));
+    linktest::TestWindow window;
+    int owner = 0;
+    CAsyncTcpSocket s("127.0.0.1", sim.Port(), 10, 0);
+    s.Start(&window, &owner);
+    ASSERT_TRUE(SpinUntil([&] { return s.State() == CAsyncTcpSocket::StateConnected; }));
+
+    journaltest::NetworkPartition partition(sim.Port());
+    ASSERT_TRUE(partition.Cut());
+    EXPECT_TRUE(
+        SpinUntil([&] { return s.State() != CAsyncTcpSocket::StateConnected; }, kLostWithinMs))
+        << "still connected after " << kLostWithinMs << " ms";
+    EXPECT_EQ(s.LastError(), WSAETIMEDOUT);
+
+    partition.Heal();
+    // The pause after a lost connection is counted in ticks; then the new one.
+    EXPECT_EQ(s.State(), CAsyncTcpSocket::StateWaiting);
+    Tick(CAsyncTcpSocket::PeriodTicks(5) + 1);
+    EXPECT_TRUE(SpinUntil([&] { return s.State() == CAsyncTcpSocket::StateConnected; }));
 }

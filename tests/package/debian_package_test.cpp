@@ -85,6 +85,7 @@ TEST_F(DebianPackageTest, HoldsTheProgramItsDesktopEntryIconsAndManual) {
         "usr/share/doc/veltrana/changelog.gz",
         "usr/share/man/man1/veltrana.1.gz",
         "usr/share/mime/packages/veltrana.xml",
+        "usr/share/metainfo/de.quessel_zarn.veltrana.metainfo.xml",
     };
     for (const char* file : files) {
         EXPECT_TRUE(QFile::exists(root + "/" + file)) << file;
@@ -133,8 +134,14 @@ TEST_F(DebianPackageTest, RecorderAndItsUserUnitTemplate) {
         (root + "/usr/lib/systemd/user/veltrana-recorder@.service").toStdString());
     for (const char* line :
          {"\nType=notify\n", "\nExecStart=/usr/bin/veltrana-recorder %h/.config/veltrana/%i.ini\n",
-          "\nRestart=on-failure\n", "\nLimitNOFILE=524288\n",
-          "\nWatchdogSec=", "\nWantedBy=default.target\n"}) {
+          "\nExecReload=/bin/kill -HUP $MAINPID\n", "\nRestart=on-failure\n",
+          "\nRestartPreventExitStatus=78\n", "\nLimitNOFILE=524288\n",
+          "\nWatchdogSec=", "\nWantedBy=default.target\n",
+          // What the recorder needs inside its sandbox: its data folder, the ODBC ini file
+          // it may add its data source to, the runtime folder; TCP and local sockets.
+          "\nProtectSystem=strict\n",
+          "\nReadWritePaths=%h/.local/share/Veltrana %t -%h/.odbc.ini\n",
+          "\nRestrictAddressFamilies=AF_UNIX AF_INET AF_INET6\n", "\nUMask=0077\n"}) {
         EXPECT_NE(unit.find(line), std::string::npos) << line;
     }
     if (QStandardPaths::findExecutable("systemd-analyze").isEmpty()) {
@@ -157,6 +164,66 @@ TEST_F(DebianPackageTest, RecorderAndItsUserUnitTemplate) {
                  output.contains("Failed to parse") || output.contains("Failed to initialize"))
         << verified.output;
     EXPECT_TRUE(output.contains("veltrana-recorder")) << "the unit was read: " << verified.output;
+
+    // systemd's own rating of the sandbox: 2.0 or less is "OK".
+    const ProgramRun security =
+        RunProgram("systemd-analyze", {"security", "--offline=yes", instance});
+    const QRegularExpressionMatch level =
+        QRegularExpression("Overall exposure level for [^:]+: ([0-9.]+)")
+            .match(QString::fromStdString(security.output));
+    ASSERT_TRUE(level.hasMatch()) << security.output;
+    EXPECT_LE(level.captured(1).toDouble(), 2.0) << security.output;
+}
+
+TEST_F(DebianPackageTest, UnitStartsTheProgramOfTheInstallationsPrefix) {
+    const QString prefix = dir + "/opt/veltrana";
+    const ProgramRun installed =
+        RunProgram("cmake", {"--install", VELTRANA_BINARY_DIR, "--prefix", prefix});
+    ASSERT_EQ(installed.exitCode, 0) << installed.output;
+    const std::string unit =
+        testenv::ReadFile((prefix + "/lib/systemd/user/veltrana-recorder@.service").toStdString());
+    const std::string execStart = "\nExecStart=" + prefix.toStdString() +
+                                  "/bin/veltrana-recorder %h/.config/veltrana/%i.ini\n";
+    EXPECT_NE(unit.find(execStart), std::string::npos) << unit;
+    EXPECT_TRUE(QFile::exists(prefix + "/bin/veltrana-recorder"));
+}
+
+TEST_F(DebianPackageTest, EveryProgramIsBuiltWithDebiansHardening) {
+    if (QStandardPaths::findExecutable("hardening-check").isEmpty()) {
+        GTEST_SKIP() << "hardening-check (devscripts) missing";
+    }
+    for (const char* program : {"usr/bin/veltrana", "usr/bin/veltrana-recorder"}) {
+        // Stack protector, FORTIFY, RELRO, BIND_NOW and PIE; not the processor's control
+        // flow protection, which the Qt and ODBC libraries do not have either.
+        const ProgramRun checked =
+            RunProgram("hardening-check", {"--nocfprotection", root + "/" + program});
+        EXPECT_EQ(checked.exitCode, 0) << checked.output;
+        for (const char* feature : {"Position Independent Executable: yes", "Stack protected: yes",
+                                    "Fortify Source functions: yes", "Read-only relocations: yes",
+                                    "Immediate binding: yes"}) {
+            EXPECT_NE(checked.output.find(feature), std::string::npos) << program << checked.output;
+        }
+    }
+}
+
+TEST_F(DebianPackageTest, MetainfoIsValidAppStream) {
+    if (QStandardPaths::findExecutable("appstreamcli").isEmpty()) {
+        GTEST_SKIP() << "appstreamcli missing";
+    }
+    const QString metainfo = root + "/usr/share/metainfo/de.quessel_zarn.veltrana.metainfo.xml";
+    const ProgramRun valid =
+        RunProgram("appstreamcli", {"validate", "--no-net", "--pedantic", metainfo});
+    EXPECT_EQ(valid.exitCode, 0) << valid.output;
+    EXPECT_EQ(QString::fromStdString(valid.output)
+                  .contains(QRegularExpression("^[EWIP]: ", QRegularExpression::MultilineOption)),
+              false)
+        << valid.output;
+    const std::string text = testenv::ReadFile(metainfo.toStdString());
+    for (const std::string& expected :
+         {std::string("<launchable type=\"desktop-id\">veltrana.desktop</launchable>"),
+          "<release version=\"" + std::string(VELTRANA_PROJECT_VERSION) + "\""}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
 }
 
 TEST_F(DebianPackageTest, DesktopKnowsConfigurationsByTheirMagicLineAndOpensThemWithUs) {

@@ -163,14 +163,14 @@ bool RecorderProcess::Start(const QStringList& arguments, const RecorderOptions&
     }
     process.setProcessEnvironment(environment);
     process.setStandardErrorFile(QString::fromStdString(errorFile), QIODevice::Append);
-    if (options.wrapper.isEmpty()) {
-        process.setProgram(VELTRANA_RECORDER_PATH);
-        process.setArguments(arguments);
-    } else {
-        // The wrapper executes the recorder in its own process.
+    wrapped = !options.wrapper.isEmpty();
+    if (wrapped) {
         process.setProgram(options.wrapper.front());
         process.setArguments(options.wrapper.mid(1) + QStringList{VELTRANA_RECORDER_PATH} +
                              arguments);
+    } else {
+        process.setProgram(VELTRANA_RECORDER_PATH);
+        process.setArguments(arguments);
     }
     process.start();
     return process.waitForStarted(5000);
@@ -197,8 +197,19 @@ bool RecorderProcess::WaitForEnd(int timeoutMs) {
 }
 
 void RecorderProcess::Signal(int sig) {
-    if (process.state() != QProcess::NotRunning) {
-        ::kill(static_cast<pid_t>(process.processId()), sig);
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    const auto pid = static_cast<pid_t>(process.processId());
+    if (!wrapped) {
+        ::kill(pid, sig);
+        return;
+    }
+    // A wrapper such as bwrap waits for its child and passes no signal on.
+    const std::string children = testenv::ReadFile("/proc/" + std::to_string(pid) + "/task/" +
+                                                   std::to_string(pid) + "/children");
+    for (const QString& child : QString::fromStdString(children).split(' ', Qt::SkipEmptyParts)) {
+        ::kill(static_cast<pid_t>(child.toLong()), sig);
     }
 }
 

@@ -78,6 +78,7 @@ public:
 private:
     QProcess process;
     std::string errorFile;
+    bool wrapped = false;
 };
 
 // The user's runtime folder that every recorder of the test program shares.

@@ -2,6 +2,8 @@
 // ini files, so no test touches a real user's settings or data sources.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace testenv {
@@ -29,5 +31,18 @@ std::string ReadFile(const std::string& path);
 // Folder for screenshots that a person looks at: $VELTRANA_SCREENSHOT_DIR, else a
 // "screenshots" folder below Root() (gone with it when the program ends).
 std::string ScreenshotDir();
+
+// Sets the process's umask for the life of the object (children started meanwhile inherit
+// it).
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous;
+};
 
 } // namespace testenv
