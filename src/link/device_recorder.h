@@ -22,9 +22,10 @@ public:
 
     // Why a recorder of this run has not started its connection (yet).
     enum class Hold {
-        None,      // started, or to be started by Start
-        Queued,    // waits for its slice of the start
-        OverBudget // beyond the descriptors the process may open: never connects this run
+        None,       // started, or to be started by Start
+        Queued,     // waits for its slice of the start
+        OverBudget, // beyond the descriptors the process may open: never connects this run
+        Refused     // the database refused its row in Devices: not recorded this run
     };
     Hold GetHold() const { return hold; }
     void SetHold(Hold newHold) { hold = newHold; }

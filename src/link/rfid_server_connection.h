@@ -68,6 +68,9 @@ public:
     int BufferedSeen() const { return bufferedSeen; }
     // Requests for buffered events sent so far: a new number begins a new fetch.
     unsigned BufferFetches() const { return bufferFetches; }
+    // A 769 went out and the server has not answered the 770 of that fetch yet: no new
+    // fetch goes out meanwhile, and the next period counts from the answer.
+    bool AwaitsBufferAnswer() const { return fetchOpen != 0; }
     // The record being delivered came in a 769 (a buffered event).
     bool DeliversBufferedRecord() const {
         return rxCount >= kRecordEnd && MessageType() == MSG_BUFFERED;

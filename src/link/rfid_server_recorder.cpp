@@ -16,7 +16,7 @@ CRfidServerRecorder::CRfidServerRecorder(const RfidServer& server, int deviceId)
 CRfidServerRecorder::~CRfidServerRecorder() = default;
 
 void CRfidServerRecorder::Start(platform::CMsgTarget* window) {
-    if (!configuration.disabled && GetHold() != Hold::OverBudget) {
+    if (!configuration.disabled && GetHold() != Hold::OverBudget && GetHold() != Hold::Refused) {
         connection.Start(window, static_cast<CDeviceRecorder*>(this));
     }
 }
@@ -34,6 +34,8 @@ const std::string& CRfidServerRecorder::StatusText(const ConnectionStatus& c) {
         SetText(res::str::DeviceDisabled);
     } else if (GetHold() == Hold::OverBudget) {
         SetText(res::str::OverConnectionLimit);
+    } else if (GetHold() == Hold::Refused) {
+        SetText(res::str::RefusedByDatabase);
     } else if (GetHold() == Hold::Queued) {
         SetText(res::str::Connecting);
     } else if (c.state == CAsyncTcpSocket::StateClosed) {

@@ -160,8 +160,10 @@ CEventJournal::OpenResult CEventJournal::Open(const std::string& journalFolder,
     pendingCount = 0;
     findings.clear();
     segments.clear();
+    errno = 0;
     if (!platform::MakePrivateFolder(folder)) {
-        Fail(QFileInfo(QString::fromStdString(folder)).exists() ? ENOTDIR : EACCES);
+        // A file in the way leaves no errno of its own.
+        Fail(errno != 0 && errno != EEXIST ? errno : ENOTDIR);
         return OpenResult::Failed;
     }
     lockFd = ::open((folder + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

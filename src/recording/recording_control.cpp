@@ -7,6 +7,11 @@
 #include <utility>
 
 #include "config/rfid_server.h"
+#include <QString>
+
+#include <cstdio>
+
+#include "db/bounded_waits.h"
 #include "db/data_source_choice.h"
 #include "db/database_settings.h"
 #include "db/event_store.h"
@@ -15,6 +20,7 @@
 #include "db/quiet_connection.h"
 #include "link/async_tcp_socket.h"
 #include "link/buffer_acknowledge_guard.h"
+#include "link/device_recorder.h"
 #include "link/rfid_server_connection.h"
 #include "link/rfid_server_recorder.h"
 #include "link/waiting_data.h"
@@ -123,6 +129,9 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
                                     store.Settings().dataSourceName}));
         return 0;
     }
+    // No statement of the recording holds the loop longer than this: one that does is
+    // ended and counts as a lost connection.
+    store.Connection().SetStatementBound(db::kStatementBound);
     // Recording does not wait for the database: when it cannot be opened, the events go to
     // the journal and the control reconnects by itself. Only a data source that does not
     // exist, or "Abbrechen" in the error dialog, leaves recording off.
@@ -189,7 +198,11 @@ void CRecordingControl::RegisterServers() {
     for (const RfidServer& record : records) {
         batch.push_back(&record);
     }
-    const std::vector<int> deviceIds = store.RegisterDevices(batch);
+    const DeviceRegistrationResult result = store.RegisterServers(batch);
+    const std::vector<int>& deviceIds = result.ids;
+    for (const RefusedServer& refused : result.refused) {
+        RefuseServer(refused);
+    }
     for (std::size_t i = 0; i < directory.Size() && i < deviceIds.size(); ++i) {
         directory.SetDeviceId(i, deviceIds[i]);
         if (const recording::RecordedServer& server = directory.At(i); server.connection) {
@@ -197,6 +210,24 @@ void CRecordingControl::RegisterServers() {
         }
     }
     registered = true;
+}
+
+void CRecordingControl::RefuseServer(const RefusedServer& refused) {
+    // Its events would have no DeviceID: the server is not recorded, the others are.
+    const QString host = QString::fromStdString(refused.host);
+    for (CDeviceRecorder* recorder = recorderList; recorder; recorder = recorder->next) {
+        if (recorder->configuration.port == refused.port &&
+            host.compare(QString::fromStdString(recorder->configuration.host),
+                         Qt::CaseInsensitive) == 0) {
+            recorder->SetHold(CDeviceRecorder::Hold::Refused);
+            recorder->Stop();
+            statusNotices.Note(recorder);
+        }
+    }
+    std::fprintf(stderr, "Veltrana: %s\n",
+                 res::Filled(res::LoadStr(res::str::ServerRefusedLog),
+                             {refused.host, std::to_string(refused.port), refused.reason})
+                     .c_str());
 }
 
 CEventJournal::OpenResult CRecordingControl::OpenJournal() {
@@ -278,6 +309,8 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     loginAsked = false;
     statusNotices.Clear();
     store.Connection().Close();
+    // Outside recording (statistics, export) a long statement is no fault.
+    store.Connection().SetStatementBound(std::chrono::milliseconds::zero());
     // An attempt still waiting for a silent server ends on its own; it counts for nothing.
     reconnectAttempt.Forget();
     KillTimer(socketTimer);

@@ -32,6 +32,7 @@
 
 #include "db/event_row.h"
 #include "db/recording_progress.h"
+#include "db/registration_result.h"
 #include "platform/messages.h"
 #include "recording/connect_attempt.h"
 #include "recording/event_journal.h"
@@ -188,6 +189,8 @@ private:
     void ReportRejected(const JournalEntry& entry, const std::string& diagnostics);
     // Gives every server of this run its DeviceID in Devices.
     void RegisterServers();
+    // A server whose row the database refused: shown so, not recorded, and logged.
+    void RefuseServer(const RefusedServer& refused);
     // After a connect: the progress table and row, and the journal's stored position from
     // it; false (and the failure handled) when that failed.
     bool SyncWithDatabase();

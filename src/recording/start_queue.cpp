@@ -15,7 +15,8 @@ void CStartQueue::Begin(CDeviceRecorder* list, platform::CMsgTarget* target) {
     Clear();
     window = target;
     for (CDeviceRecorder* recorder = list; recorder; recorder = recorder->next) {
-        if (recorder->GetHold() != CDeviceRecorder::Hold::OverBudget) {
+        if (recorder->GetHold() != CDeviceRecorder::Hold::OverBudget &&
+            recorder->GetHold() != CDeviceRecorder::Hold::Refused) {
             recorder->SetHold(CDeviceRecorder::Hold::Queued);
             queued.push_back(recorder);
         }

@@ -111,6 +111,9 @@ const std::map<unsigned, std::string>& Table() {
 
         // Servers beyond the descriptors the process may open: status cell and message.
         {380, "nicht verbunden: Limit offener Dateien erreicht"},
+        {382, "nicht aufgezeichnet: die Datenbank nimmt den Server nicht in Devices auf"},
+        {383, "Server %s:%s wird nicht aufgezeichnet, die Datenbank nimmt ihn nicht in Devices "
+              "auf: %s"},
         {381, "%d von %d RFID-Servern werden nicht verbunden: Das Limit offener Dateien dieses "
               "Programms (%d) reicht nur für %d Verbindungen. Die übrigen Server werden "
               "aufgezeichnet.\n\nJe RFID-Server braucht das Programm eine Datei, dazu %d für "

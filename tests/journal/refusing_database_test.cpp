@@ -10,6 +10,7 @@
 #include "../db/odbc_test_sources.h"
 #include "control_fixture.h"
 #include "journal_on_disk.h"
+#include "link/device_recorder.h"
 #include "platform/profile.h"
 #include "res/strings.h"
 #include "rfid_sim_process.h"
@@ -121,6 +122,34 @@ TEST_F(GroupTiming, AGroupOfTwentyThousandIsStoredBeforeItsTime) {
     ASSERT_TRUE(SpinUntil([&] { return Delivered() == 20200; }, 30000));
     EXPECT_TRUE(SpinUntil([&] { return Count("SELECT COUNT(*) FROM Events") >= 20000; }, 30000))
         << "still " << control.WaitingEvents() << " waiting";
+}
+
+} // namespace
+
+namespace {
+
+// A server whose comment does not fit the Devices column (PostgreSQL refuses it) is shown
+// as not recorded and logged; the other servers of the start get their DeviceIDs and are
+// recorded as usual.
+TEST_F(ControlTest, AServerThatDevicesRefusesIsNotRecordedAndTheOthersAre) {
+    const auto server = dbtest::PgFromEnvironment();
+    if (!server) {
+        GTEST_SKIP() << "VELTRANA_PG_PORT is not set (scripts/pg_test_server.sh)";
+    }
+    dataSource = dbtest::AddPgDataSource(*server);
+    store.Settings().dataSourceName = dataSource;
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "2", "--direct", "20"}));
+    AddServer(sim.Port(0));
+    AddServer(sim.Port(1)).comment = std::string(100, 'x');
+    ASSERT_TRUE(Start());
+    StartRecorders();
+    ASSERT_TRUE(SpinUntil([&] { return Delivered() >= 20 && control.WaitingEvents() == 0; }));
+    ExpectStoredOnceEach(20);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Devices"), 1);
+    ASSERT_NE(servers[1]->recorder, nullptr);
+    EXPECT_EQ(servers[1]->recorder->GetStatusText(), res::LoadStr(res::str::RefusedByDatabase));
+    EXPECT_EQ(sim.Count("ACCEPT 2"), 0) << "never connected";
 }
 
 } // namespace

@@ -112,6 +112,8 @@ TEST_F(RfidServerConnectionTest, AllEventsClassPollsBufferedEventsWhileReporting
     Tick(1);
     ASSERT_TRUE(SpinUntil([&] { return c->BufferedCount() == 2; }));
     EXPECT_TRUE(SimSaid("RECV 1 1 770 8"));
+    // The interval counts from the server's answer to the 770.
+    ASSERT_TRUE(SpinUntil([&] { return !c->AwaitsBufferAnswer(); }));
     EXPECT_EQ(c->State(), CAsyncTcpSocket::StateReporting) << "the connection stays open";
     Tick(9);
     SpinFor(50);

@@ -205,10 +205,15 @@ void RecorderProcess::Signal(int sig) {
         ::kill(pid, sig);
         return;
     }
-    // A wrapper such as bwrap waits for its child and passes no signal on.
+    // A wrapper such as bwrap waits for its child and passes no signal on; one such as
+    // prlimit has become the recorder itself and has no child.
     const std::string children = testenv::ReadFile("/proc/" + std::to_string(pid) + "/task/" +
                                                    std::to_string(pid) + "/children");
-    for (const QString& child : QString::fromStdString(children).split(' ', Qt::SkipEmptyParts)) {
+    const QStringList pids = QString::fromStdString(children).split(' ', Qt::SkipEmptyParts);
+    if (pids.isEmpty()) {
+        ::kill(pid, sig);
+    }
+    for (const QString& child : pids) {
         ::kill(static_cast<pid_t>(child.toLong()), sig);
     }
 }
