@@ -58,6 +58,16 @@ void ControlTest::TearDown() {
     EXPECT_EQ(socketList, nullptr);
 }
 
+bool ControlTest::UsePostgreSql() {
+    const auto server = dbtest::PgFromEnvironment();
+    if (!server) {
+        return false;
+    }
+    dataSource = dbtest::AddPgDataSource(*server);
+    store.Settings().dataSourceName = dataSource;
+    return true;
+}
+
 RfidServer& ControlTest::AddServer(int port, int eventClass, int intervalSeconds) {
     auto server = std::make_unique<RfidServer>();
     server->host = "127.0.0.1";

@@ -36,6 +36,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Records into the test command's PostgreSQL server instead of the SQLite3 file; false
+    // when there is none (VELTRANA_PG_PORT unset).
+    bool UsePostgreSql();
     // One configured server on the simulator's port.
     RfidServer& AddServer(int port, int eventClass = 2, int intervalSeconds = 300);
     bool Start();

@@ -112,13 +112,8 @@ class GroupRollbackTest : public GroupCommitTest,
 protected:
     void SetUp() override {
         GroupCommitTest::SetUp();
-        if (GetParam() == "PostgreSQL") {
-            const auto server = dbtest::PgFromEnvironment();
-            if (!server) {
-                GTEST_SKIP() << "VELTRANA_PG_PORT is not set (scripts/pg_test_server.sh)";
-            }
-            dataSource = dbtest::AddPgDataSource(*server);
-            store.Settings().dataSourceName = dataSource;
+        if (GetParam() == "PostgreSQL" && !UsePostgreSql()) {
+            GTEST_SKIP() << "VELTRANA_PG_PORT is not set (scripts/pg_test_server.sh)";
         }
     }
     bool Run(const std::vector<std::string>& statements) {

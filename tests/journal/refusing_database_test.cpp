@@ -27,13 +27,8 @@ class RefusingDatabase : public ControlTest, public ::testing::WithParamInterfac
 protected:
     void SetUp() override {
         ControlTest::SetUp();
-        if (GetParam() == "PostgreSQL") {
-            const auto server = dbtest::PgFromEnvironment();
-            if (!server) {
-                GTEST_SKIP() << "VELTRANA_PG_PORT is not set (scripts/pg_test_server.sh)";
-            }
-            dataSource = dbtest::AddPgDataSource(*server);
-            store.Settings().dataSourceName = dataSource;
+        if (GetParam() == "PostgreSQL" && !UsePostgreSql()) {
+            GTEST_SKIP() << "VELTRANA_PG_PORT is not set (scripts/pg_test_server.sh)";
         }
     }
     void TearDown() override {
@@ -132,12 +127,9 @@ namespace {
 // as not recorded and logged; the other servers of the start get their DeviceIDs and are
 // recorded as usual.
 TEST_F(ControlTest, AServerThatDevicesRefusesIsNotRecordedAndTheOthersAre) {
-    const auto server = dbtest::PgFromEnvironment();
-    if (!server) {
+    if (!UsePostgreSql()) {
         GTEST_SKIP() << "VELTRANA_PG_PORT is not set (scripts/pg_test_server.sh)";
     }
-    dataSource = dbtest::AddPgDataSource(*server);
-    store.Settings().dataSourceName = dataSource;
     RfidSimProcess sim;
     ASSERT_TRUE(sim.Start({"--servers", "2", "--direct", "20"}));
     AddServer(sim.Port(0));
