@@ -107,6 +107,9 @@ QStringList UnitSandbox(const std::string& dataFolder) {
                           "--ro-bind",
                           QString::fromStdString(testenv::Root()),
                           QString::fromStdString(testenv::Root())};
+    // The build may lie below /tmp too, which the sandbox replaces: its programs stay seen.
+    const QString programs = QFileInfo(VELTRANA_RECORDER_PATH).absolutePath();
+    arguments << "--ro-bind" << programs << programs;
     if (const char* socketDir = std::getenv("VELTRANA_PG_SOCKET_DIR"); socketDir && *socketDir) {
         arguments << "--ro-bind" << socketDir << socketDir;
     }
