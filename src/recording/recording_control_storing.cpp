@@ -97,8 +97,14 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
             // Due now, also for the ticks that store what one slice leaves.
             groupDue = std::min(groupDue, now);
         }
+        if (state != DatabaseState::Storing) {
+            // It waits beyond this moment: the ticks drain it, after their live read.
+            journalBacklog = true;
+        }
         // Without grouping what waits is stored at once; a group once it is due or large.
-        if (state == DatabaseState::Storing && !stopping &&
+        // A backlog is the ticks' work, so that one event does not hold the other
+        // connections while a slice of it drains.
+        if (state == DatabaseState::Storing && !stopping && !journalBacklog &&
             (groupCommitMs == 0 || journal.PendingCount() >= kMaxGroupRows || now >= groupDue)) {
             DrainJournal(true);
         }

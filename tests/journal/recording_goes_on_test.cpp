@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -35,6 +36,9 @@ void UseGroupCommitMs(int ms) {
 }
 
 // Bytes that wait unread in the socket of connection.
+// Bytes of one direct event on the wire.
+constexpr int kEventBytes = 25;
+
 int Unread(const CRfidServerConnection& connection) {
     int waiting = 0;
     return connection.SocketHandle() >= 0 &&
@@ -222,20 +226,38 @@ TEST_P(LongOutage, JournalDrainsWithinElevenSecondsAndNoBacklogGrows) {
     ASSERT_GE(control.WaitingEvents(), 15000u);
 
     BringDatabaseBack();
+    // What the design bounds: in a tick that drains a backlog, a whole event that waited
+    // in a connection when the tick began has been read by its end (the live read comes
+    // before the journal's share), however long the tick took on this machine.
+    struct Seen {
+        int unread = 0;
+        int read = 0;
+    };
+    std::map<const CRfidServerConnection*, Seen> before;
+    const auto drainedNow = [&] {
+        return control.State() == State::Storing && control.WaitingEvents() == 0;
+    };
     int ticks = 0;
-    int mostUnread = 0;
-    const bool drained = TickUntil(
-        control,
-        [&] {
-            ForEachConnection([&](const CRfidServerConnection& connection) {
-                mostUnread = std::max(mostUnread, Unread(connection));
-            });
-            ++ticks;
-            return control.State() == State::Storing && control.WaitingEvents() == 0;
-        },
-        110);
+    int unreadThroughATick = 0;
+    for (; ticks < 110 && !drainedNow(); ++ticks) {
+        const bool backlog = control.State() == State::Storing && control.WaitingEvents() > 0;
+        ForEachConnection([&](const CRfidServerConnection& connection) {
+            before[&connection] = {Unread(connection),
+                                   connection.DirectCount() + connection.InvalidCount()};
+        });
+        control.Tick();
+        ForEachConnection([&](const CRfidServerConnection& connection) {
+            const Seen& seen = before[&connection];
+            if (backlog && seen.unread >= kEventBytes &&
+                connection.DirectCount() + connection.InvalidCount() == seen.read) {
+                ++unreadThroughATick;
+            }
+        });
+        eventloop::SpinUntil(drainedNow, 1);
+    }
+    const bool drained = drainedNow();
     EXPECT_TRUE(drained) << control.WaitingEvents() << " still waiting after " << ticks << " ticks";
-    EXPECT_LT(mostUnread, 1024) << "bytes left unread in one connection while draining";
+    EXPECT_EQ(unreadThroughATick, 0) << "connections left unread through a whole tick";
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Events WHERE TagID LIKE 'F%'"), 15000);
     EXPECT_TRUE(dialogs->messages.empty());
 }
