@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include "config/ostrel_doc.h"
 #include "config/rfid_server.h"
@@ -127,6 +128,8 @@ namespace db {
 
 void RunDatabaseStatistics(CEventStore& store, COstrelDoc& document, const StatisticsRows& rows,
                            QDate today) {
+    // Not while the recording's database writer uses the connection.
+    const std::lock_guard inUse(store.ConnectionInUse());
     const bool wasConnected = store.Connection().IsConnected() != 0;
     if (!wasConnected && !store.OpenDatabase(0)) {
         return;

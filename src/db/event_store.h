@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +93,10 @@ public:
     void SaveDatabaseSettings();
 
     COdbcConnection& Connection() { return connection; }
+    // One thread at a time uses the connection: the recording's database writer holds this
+    // for each of its jobs, a command (export, import, statistics) while it runs. Recursive:
+    // a command may run another (the import ends with the statistics).
+    std::recursive_timed_mutex& ConnectionInUse() { return connectionInUse; }
     const COdbcConnection& Connection() const { return connection; }
     CDatabaseSettings& Settings() { return settings; }
     const CDatabaseSettings& Settings() const { return settings; }
@@ -132,6 +137,7 @@ private:
     int StoreGroupRows(const EventRow* rows, std::size_t count);
 
     COdbcConnection connection;
+    std::recursive_timed_mutex connectionInUse;
     CDatabaseSettings settings;
     std::string eventsTable = "Events";
     std::string devicesTable = "Devices";

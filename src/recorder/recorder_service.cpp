@@ -36,6 +36,8 @@ const char* StateName(CRecordingControl::DatabaseState state) {
         return "reconnecting";
     case CRecordingControl::DatabaseState::Retrying:
         return "retrying";
+    case CRecordingControl::DatabaseState::NotAnswering:
+        return "not-answering";
     case CRecordingControl::DatabaseState::Held:
     default:
         return "held";
@@ -293,7 +295,9 @@ void CRecorderService::OnDatabaseState(unsigned stringId, int waiting) {
     } else {
         // The database's own message has been logged where it came (ODBC-Fehler).
         const std::string line = res::Filled(res::LoadStr(stringId), {std::to_string(waiting)});
-        LogLine(stringId == res::str::DatabaseUnreachable || stringId == res::str::DatabaseRefusing
+        LogLine(stringId == res::str::DatabaseUnreachable ||
+                        stringId == res::str::DatabaseRefusing ||
+                        stringId == res::str::DatabaseNotAnswering
                     ? kLogWarning
                     : kLogInfo,
                 line);

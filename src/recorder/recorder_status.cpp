@@ -48,6 +48,7 @@ std::string ServiceStatusText(CRecordingSession& session, const CDatabaseWatch& 
         GroupedCount(static_cast<long long>(session.Control().WaitingEvents()));
     switch (session.Control().State()) {
     case CRecordingControl::DatabaseState::Reconnecting:
+    case CRecordingControl::DatabaseState::NotAnswering:
         return res::Filled(res::LoadStr(res::str::RecorderStatusUnreachable),
                            {ClockText(database.DownSince() ? database.DownSince() : now, now),
                             waiting, connected});

@@ -152,6 +152,7 @@ std::string CEventJournal::SegmentPath(std::uint64_t number) const {
 
 CEventJournal::OpenResult CEventJournal::Open(const std::string& journalFolder,
                                               CJournalNotes* journalNotes) {
+    const std::lock_guard guard(mutex);
     Close();
     folder = journalFolder;
     notes = journalNotes;
@@ -330,6 +331,7 @@ bool CEventJournal::StartSegment(std::uint64_t number) {
 }
 
 void CEventJournal::Close() {
+    const std::lock_guard guard(mutex);
     if (fd >= 0) {
         Flush();
         ::close(fd);
@@ -341,10 +343,12 @@ void CEventJournal::Close() {
     }
     segments.clear();
     pendingCount = 0;
+    renewDue = false;
     notes = nullptr;
 }
 
 bool CEventJournal::Adopt(const std::string& olderFile) {
+    const std::lock_guard guard(mutex);
     if (!IsOpen() || segments.empty()) {
         return false;
     }
@@ -378,6 +382,7 @@ bool CEventJournal::Adopt(const std::string& olderFile) {
 }
 
 bool CEventJournal::Append(const JournalEntry& entry) {
+    const std::lock_guard guard(mutex);
     line.clear();
     AppendJournalLine(entry, line);
     return WriteLine() && (IsStoredKind(entry.kind) ? (++pendingCount, true) : true);
@@ -385,6 +390,7 @@ bool CEventJournal::Append(const JournalEntry& entry) {
 
 bool CEventJournal::Append(JournalLineKind kind, const std::string& host, int port, int eventClass,
                            const std::string& comment, const EventRow& row) {
+    const std::lock_guard guard(mutex);
     line.clear();
     AppendJournalLine(kind, host, port, eventClass, comment, row, line);
     if (!WriteLine()) {
@@ -397,6 +403,7 @@ bool CEventJournal::Append(JournalLineKind kind, const std::string& host, int po
 }
 
 bool CEventJournal::AppendAcknowledged(const std::string& host, int port) {
+    const std::lock_guard guard(mutex);
     line.clear();
     AppendAcknowledgedLine(host, port, line);
     return WriteLine();
@@ -406,6 +413,7 @@ bool CEventJournal::WriteLine() {
     if (lockFd < 0) {
         return Fail(lastError ? lastError : EBADF);
     }
+    RenewIfDue();
     if (fd < 0 || segments.empty()) {
         // Everything was stored and the renewal found no room: tried again now.
         if (!Renew()) {
@@ -439,10 +447,12 @@ bool CEventJournal::WriteAt() {
 }
 
 CEventJournal::Position CEventJournal::EndPosition() const {
+    const std::lock_guard guard(mutex);
     return segments.empty() ? Position{} : Position{segments.back().number, segments.back().size};
 }
 
 std::uint64_t CEventJournal::SizeInBytes() const {
+    const std::lock_guard guard(mutex);
     std::uint64_t bytes = 0;
     for (const Segment& segment : segments) {
         bytes += segment.size;
@@ -451,6 +461,8 @@ std::uint64_t CEventJournal::SizeInBytes() const {
 }
 
 bool CEventJournal::Flush() {
+    const std::lock_guard guard(mutex);
+    RenewIfDue();
     // Closed, nothing was written through it; an append that failed is its caller's.
     if (fd < 0 || !dirty) {
         return true;
@@ -476,6 +488,7 @@ CEventJournal::Position CEventJournal::Clamp(Position position) const {
 }
 
 void CEventJournal::SetStoredPosition(Position position) {
+    const std::lock_guard guard(mutex);
     if (segments.empty()) {
         return;
     }
@@ -513,6 +526,7 @@ void CEventJournal::CountPending() {
 }
 
 std::size_t CEventJournal::ReadPending(std::size_t maxCount, std::vector<Pending>& out) {
+    const std::lock_guard guard(mutex);
     out.clear();
     if (fd < 0) {
         return 0;
@@ -561,6 +575,7 @@ std::size_t CEventJournal::ReadPending(std::size_t maxCount, std::vector<Pending
 }
 
 bool CEventJournal::MarkStored(Position end, std::size_t count) {
+    const std::lock_guard guard(mutex);
     if (segments.empty() || end <= storedUpTo || end > EndPosition()) {
         return false;
     }
@@ -574,7 +589,9 @@ bool CEventJournal::MarkStored(Position end, std::size_t count) {
     if (storedUpTo == EndPosition() &&
         (segments.back().size > kRenewAbove || failed ||
          (segments.back().size > kLowRoomSegment && FreeBytes(fd) < kRenewAbove))) {
-        Renew();
+        // The new segment begins with the open notes, which belong to the appending
+        // thread: it renews at its next append or flush.
+        renewDue = true;
         return true;
     }
     if (storedUpTo.segment == segments.back().number) {
@@ -608,6 +625,42 @@ bool CEventJournal::Renew() {
     RemoveStoredSegments();
     failed = false;
     return true;
+}
+
+void CEventJournal::RenewIfDue() {
+    if (!renewDue) {
+        return;
+    }
+    renewDue = false;
+    // Lines appended since are not stored yet: the segment stays until they are.
+    if (lockFd >= 0 && !segments.empty() && storedUpTo == EndPosition()) {
+        Renew();
+    }
+}
+
+std::size_t CEventJournal::PendingCount() const {
+    const std::lock_guard guard(mutex);
+    return pendingCount;
+}
+
+CEventJournal::Position CEventJournal::StoredPosition() const {
+    const std::lock_guard guard(mutex);
+    return storedUpTo;
+}
+
+std::size_t CEventJournal::UnreadableLines() const {
+    const std::lock_guard guard(mutex);
+    return unreadableLines;
+}
+
+bool CEventJournal::Failed() const {
+    const std::lock_guard guard(mutex);
+    return failed;
+}
+
+int CEventJournal::LastError() const {
+    const std::lock_guard guard(mutex);
+    return lastError;
 }
 
 void CEventJournal::WriteHint() {

@@ -13,10 +13,14 @@
 // The notes of unacknowledged buffers live in the same lines ("B", "N", "A" in
 // journal_entry.h): at Open they are handed to the notes, and a new segment begins with
 // the notes that are still open, so a segment is always complete in itself.
+//
+// One thread appends and flushes (the event loop), another may read and mark what is
+// stored (the database writer); the notes are only called on the appending thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,7 +90,7 @@ public:
     // The database holds everything up to position (the start of the journal when it
     // holds nothing of it): the next read starts there, and the count follows.
     void SetStoredPosition(Position position);
-    Position StoredPosition() const { return storedUpTo; }
+    Position StoredPosition() const;
     // Up to maxCount waiting entries (E and B lines) from the stored position, oldest
     // first. Note lines and lines that are no journal line are passed over (the latter
     // counted, one message gives their count).
@@ -95,16 +99,16 @@ public:
     // stored is deleted once a later one exists; the newest is renewed once it has grown.
     bool MarkStored(Position end, std::size_t count);
 
-    std::size_t PendingCount() const { return pendingCount; }
+    std::size_t PendingCount() const;
     // Bytes of the segment files.
     std::uint64_t SizeInBytes() const;
     // Lines skipped as unreadable since Open.
-    std::size_t UnreadableLines() const { return unreadableLines; }
+    std::size_t UnreadableLines() const;
     // What Open found amiss (a damaged first line, a hint past the end): empty when nothing.
     const std::string& OpenFindings() const { return findings; }
     // The last write, flush or open failed; errno of that failure.
-    bool Failed() const { return failed; }
-    int LastError() const { return lastError; }
+    bool Failed() const;
+    int LastError() const;
 
     // Segments grow to this many bytes before a wholly stored one is renewed.
     static constexpr std::uint64_t kRenewAbove = 4 * 1024 * 1024;
@@ -132,6 +136,8 @@ private:
     void RemoveStoredSegments();
     // A fresh newest segment in place of the wholly stored one.
     bool Renew();
+    // The renewal that MarkStored asked for, on the appending thread.
+    void RenewIfDue();
     bool WriteAt();
     // The read position normalised: never inside a header, never past a segment's end.
     Position Clamp(Position position) const;
@@ -146,7 +152,11 @@ private:
     std::size_t unreadableLines = 0;
     std::string findings;
     bool dirty = false;
+    bool renewDue = false;
     bool failed = false;
     int lastError = 0;
     std::string line;
+    // The event loop appends and flushes while the database writer reads and marks what
+    // it stored: every public call holds it (recursive: calls use each other).
+    mutable std::recursive_mutex mutex;
 };

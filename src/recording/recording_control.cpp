@@ -2,6 +2,7 @@
 // dialogs it posts). How it holds the delivered events is in recording_control_storing.cpp.
 #include "recording/recording_control.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "db/bounded_waits.h"
 #include "db/data_source_choice.h"
 #include "db/database_settings.h"
+#include "db/device_registration.h"
 #include "db/event_store.h"
 #include "db/login_prompt.h"
 #include "db/odbc_error_report.h"
@@ -44,6 +46,10 @@ constexpr auto kLiveReadBound = std::chrono::milliseconds(100);
 constexpr auto kStopReadBound = std::chrono::milliseconds(2000);
 // How long the stop reads again right before it closes the connections.
 constexpr auto kFinalReadBound = std::chrono::milliseconds(200);
+// A drain whose statement has not returned for this long: the database does not answer.
+constexpr auto kNotAnsweringAfter = std::chrono::seconds(1);
+// How long the stop waits at most for each turn of its drain.
+constexpr auto kStopDrainTurn = std::chrono::milliseconds(100);
 // Ticks between attempts to open a journal that could not be opened.
 constexpr int kJournalRetryTicks = 10;
 // Posted to the control: its warnings (the journal's failure, servers beyond the
@@ -83,6 +89,7 @@ CRecordingControl::CRecordingControl(CEventStore& store)
     : store(store), progress(store.Connection()) {}
 
 CRecordingControl::~CRecordingControl() {
+    StopWriter();
     if (running) {
         DestroyAllRecorders();
         rfidlink::SetBufferAcknowledgeGuard(nullptr);
@@ -118,6 +125,9 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
     failureShownThisEpisode = false;
     commits = 0;
     lastDiagnostics.clear();
+    drainResult = {};
+    drainShown = false;
+    connectResult = {};
     store.ReadDataSourceName();
     // The journal first: while another process records into it, nothing starts.
     if (OpenJournal() == CEventJournal::OpenResult::Locked) {
@@ -184,8 +194,7 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
     return 1;
 }
 
-void CRecordingControl::RegisterServers() {
-    // All servers in one pass over Devices.
+std::vector<RfidServer> CRecordingControl::ServerRecords() const {
     std::vector<RfidServer> records;
     records.reserve(directory.Size());
     for (std::size_t i = 0; i < directory.Size(); ++i) {
@@ -193,12 +202,25 @@ void CRecordingControl::RegisterServers() {
         records.push_back(
             recording::ServerRecord(server.host, server.port, server.eventClass, server.comment));
     }
+    return records;
+}
+
+void CRecordingControl::RegisterServers() {
+    // All servers in one pass over Devices.
+    const std::vector<RfidServer> records = ServerRecords();
+    ApplyRegistration(store.RegisterServers(Pointers(records)));
+}
+
+std::vector<const RfidServer*> CRecordingControl::Pointers(const std::vector<RfidServer>& records) {
     std::vector<const RfidServer*> batch;
     batch.reserve(records.size());
     for (const RfidServer& record : records) {
         batch.push_back(&record);
     }
-    const DeviceRegistrationResult result = store.RegisterServers(batch);
+    return batch;
+}
+
+void CRecordingControl::ApplyRegistration(const DeviceRegistrationResult& result) {
     const std::vector<int>& deviceIds = result.ids;
     for (const RefusedServer& refused : result.refused) {
         RefuseServer(refused);
@@ -272,6 +294,11 @@ bool CRecordingControl::SyncWithDatabase() {
         HandleFailure(Classify(connection.LastSqlState()));
         return false;
     }
+    ApplyProgress(stored);
+    return true;
+}
+
+void CRecordingControl::ApplyProgress(const db::JournalProgress& stored) {
     journal.SetStoredPosition({stored.segment, stored.offset});
     progressKnown = true;
     journalBacklog = journalBacklog || journal.PendingCount() > 0;
@@ -281,7 +308,6 @@ bool CRecordingControl::SyncWithDatabase() {
             res::LoadStr(res::str::JournalFindings),
             {journal.Path(), journal.OpenFindings(), std::to_string(journal.PendingCount())}));
     }
-    return true;
 }
 
 void CRecordingControl::ReadArrivedEvents() {
@@ -294,10 +320,18 @@ void CRecordingControl::ReadArrivedEvents() {
     stopping = true;
     const auto deadline = std::chrono::steady_clock::now() + kStopReadBound;
     rfidlink::ReadWaitingData(deadline);
-    while (state == DatabaseState::Storing && progressKnown && journal.PendingCount() > 0 &&
-           std::chrono::steady_clock::now() < deadline) {
+    for (auto now = std::chrono::steady_clock::now(); now < deadline;
+         now = std::chrono::steady_clock::now()) {
+        CollectWriter();
+        if (state != DatabaseState::Storing || !progressKnown || journal.PendingCount() == 0) {
+            break;
+        }
         DrainJournal(false);
+        writer.WaitIdle(std::min(
+            kStopDrainTurn, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)));
     }
+    // What the writer has not stored by now waits in the journal for the next start.
+    StopWriter();
     journal.Flush();
     stopping = false;
 }
@@ -305,6 +339,7 @@ void CRecordingControl::ReadArrivedEvents() {
 void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     // What the servers have sent is read first: stored, or journaled for the next start.
     ReadArrivedEvents();
+    StopWriter();
     loginMissing = false;
     loginAsked = false;
     statusNotices.Clear();
@@ -393,6 +428,8 @@ void CRecordingControl::ShowStatementFailure(const std::string& diagnostics) {
     }
     store.Connection().userCancelled = 1;
     state = DatabaseState::Held;
+    // Nothing more is written this run: a drain that runs ends after its statement.
+    writer.RequestCancel();
     ReportState();
     if (running && !stopPosted && store.PostStopWhileRecording()) {
         stopPosted = true;
@@ -418,13 +455,15 @@ void CRecordingControl::Tick() {
         return;
     }
     ticking = true;
+    // A job of the writer that ended since the last tick: what it found is acted upon now.
+    CollectWriter();
     if (startQueue.Pending()) {
         startQueue.RunSlice();
     }
     if (!journal.Flush()) {
         journalFailurePending = true;
     }
-    if (!journal.IsOpen() && ++journalRetryTicks >= kJournalRetryTicks) {
+    if (!journal.IsOpen() && !writer.Busy() && ++journalRetryTicks >= kJournalRetryTicks) {
         // The journal's folder may be writable again.
         journalRetryTicks = 0;
         OpenJournal();
@@ -439,7 +478,7 @@ void CRecordingControl::Tick() {
         state = DatabaseState::Storing;
         journalBacklog = true;
     }
-    if (state == DatabaseState::Storing && !progressKnown) {
+    if (state == DatabaseState::Storing && !progressKnown && !writer.Busy()) {
         SyncWithDatabase();
     }
     // A group that would be due before the next tick is stored now, as is whatever an
@@ -483,6 +522,10 @@ void CRecordingControl::TryReconnect() {
 }
 
 void CRecordingControl::FinishReconnect() {
+    if (writer.Busy()) {
+        // The connect that an earlier attempt started still runs.
+        return;
+    }
     const int reached = reconnectAttempt.TakeResult();
     if (reached == 0) {
         AskLoginIfMissing();
@@ -490,29 +533,73 @@ void CRecordingControl::FinishReconnect() {
     if (reached != 1) {
         return;
     }
-    // The database answers again: the own connection is made now, which takes a moment.
+    // The database answers again: the own connection is made now, on the writer, which
+    // takes a moment (and the servers are registered when this run has not reached it).
+    connectResult = {};
+    std::vector<RfidServer> records;
+    if (!registered) {
+        records = ServerRecords();
+    }
+    runningJob = WriterJob::Connect;
+    writer.Run([this, firstReach = !registered, records = std::move(records)] {
+        ConnectOnWriter(firstReach, records);
+    });
+    if (writer.WaitIdle(kWriterWait)) {
+        CollectWriter();
+    }
+}
+
+void CRecordingControl::ConnectOnWriter(bool firstReach, const std::vector<RfidServer>& records) {
+    std::unique_lock inUse(store.ConnectionInUse(), std::defer_lock);
+    if (!LockForWriter(inUse)) {
+        return;
+    }
     COdbcConnection& connection = store.Connection();
     const CDatabaseSettings& settings = store.Settings();
-    int connected = 0;
-    {
-        CQuietConnection quiet(connection);
-        connected = settings.quickConnect
-                        ? connection.DriverConnect("DSN=" + settings.dataSourceName)
-                        : connection.Connect(settings.dataSourceName);
-        if (connected && !registered) {
-            // First reached in this run: the tables and the servers' DeviceIDs now.
-            if (!store.CreateMissingTables()) {
-                connection.Close();
-            } else {
-                RegisterServers();
-            }
+    CQuietConnection quiet(connection);
+    const int connected = settings.quickConnect
+                              ? connection.DriverConnect("DSN=" + settings.dataSourceName)
+                              : connection.Connect(settings.dataSourceName);
+    if (connected && firstReach) {
+        // First reached in this run: the tables and the servers' DeviceIDs now.
+        if (!store.CreateMissingTables()) {
+            connection.Close();
+            return;
         }
+        CDeviceRegistration registration(connection, store.DevicesTable());
+        registration.SetStopRequest([this] { return writer.CancelRequested(); });
+        connectResult.registration = registration.RegisterAll(Pointers(records));
+        connectResult.registered = true;
     }
     if (connection.IsConnected()) {
-        // The pause keeps growing until an event has really been stored again.
-        state = DatabaseState::Storing;
-        loginMissing = false;
-        SyncWithDatabase();
+        connectResult.prepared = progress.Prepare(connectResult.stored);
+        if (!connectResult.prepared) {
+            connectResult.diagnostics = connection.GetDiagnostics(SQL_HANDLE_STMT);
+        }
+    }
+}
+
+void CRecordingControl::CollectConnect() {
+    ConnectResult result = std::move(connectResult);
+    connectResult = {};
+    if (result.registered) {
+        ApplyRegistration(result.registration);
+    }
+    if (!running || !store.Connection().IsConnected()) {
+        return;
+    }
+    // The pause keeps growing until an event has really been stored again.
+    state = DatabaseState::Storing;
+    loginMissing = false;
+    if (!journal.IsOpen()) {
+        // The position is read once the journal is open again; events are stored as rows.
+        return;
+    }
+    if (result.prepared) {
+        ApplyProgress(result.stored);
+    } else {
+        lastDiagnostics = result.diagnostics;
+        HandleFailure(Classify(store.Connection().LastSqlState()));
     }
 }
 
@@ -548,10 +635,17 @@ void CRecordingControl::OnLoginAsked() {
     TryReconnect();
 }
 
+CRecordingControl::DatabaseState CRecordingControl::State() const {
+    if (state == DatabaseState::Storing && writer.RunningFor() > kNotAnsweringAfter) {
+        return DatabaseState::NotAnswering;
+    }
+    return state;
+}
+
 void CRecordingControl::ReportState() {
     const int waiting = static_cast<int>(journal.PendingCount());
     unsigned stringId = 0;
-    switch (state) {
+    switch (State()) {
     case DatabaseState::Reconnecting:
         stringId = res::str::DatabaseUnreachable;
         break;
@@ -563,6 +657,9 @@ void CRecordingControl::ReportState() {
         break;
     case DatabaseState::Storing:
         stringId = waiting > 0 ? res::str::DatabaseCatchingUp : 0;
+        break;
+    case DatabaseState::NotAnswering:
+        stringId = res::str::DatabaseNotAnswering;
         break;
     }
     if (stringId == shownStateString && (stringId == 0 || waiting == shownWaiting)) {

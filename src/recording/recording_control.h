@@ -17,24 +17,31 @@
 // of 10 s up to 60 s, without a restart), or the user gave up in an error dialog
 // ("Abbrechen", until the next start). A row that the database refuses on its own, while
 // the rows after it are stored, is set aside into the rejected events beside the journal.
-// The recording session owns and drives it (for the list view's command 32788, and for
+// The database calls of the drain run on the database writer's thread, so a slow or
+// frozen database holds the event loop for at most a bounded wait; connecting and
+// registration stay on the loop, made only while the writer is idle. The recording
+// session owns and drives it (for the list view's command 32788, and for
 // veltrana-recorder).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "config/rfid_server.h"
 #include "db/event_row.h"
 #include "db/recording_progress.h"
 #include "db/registration_result.h"
 #include "platform/messages.h"
 #include "recording/connect_attempt.h"
+#include "recording/database_writer.h"
 #include "recording/event_journal.h"
 #include "recording/reconnect_schedule.h"
 #include "recording/rejected_events.h"
@@ -64,12 +71,18 @@ class CRecordingControl : public platform::CMsgTarget {
 public:
     static constexpr std::uintptr_t IDT_SOCKET_TICK = 1541;
     static constexpr unsigned kTickPeriodMs = 100;
+    // How long the event loop waits for a job it handed to the database writer before it
+    // goes on (the writer goes on with it, the loop takes its end on a later tick).
+    static constexpr std::chrono::milliseconds kWriterWait{100};
 
     enum class DatabaseState {
         Storing,      // events go to the database (the journal drains on the ticks)
         Reconnecting, // connection lost: events go to the journal until it stands again
         Retrying,     // the database refused them: journal, tried again after a pause
         Held,         // the user gave up: journal until the next start
+        // Only as State(): Storing, but the database writer's statement has not returned
+        // for a while (a frozen or unreachable server); it ends by the statement bound.
+        NotAnswering,
     };
 
     explicit CRecordingControl(CEventStore& store);
@@ -119,7 +132,7 @@ public:
 
     bool IsRunning() const { return running; }
     std::uintptr_t SocketTimer() const { return socketTimer; }
-    DatabaseState State() const { return state; }
+    DatabaseState State() const;
     std::size_t WaitingEvents() const { return journal.PendingCount(); }
     int ReconnectAttempts() const { return reconnectAttempts; }
     // An attempt to reach the database is waiting for its server.
@@ -165,18 +178,33 @@ private:
     // Whether the waiting entries are to be stored by when: always without grouping, else
     // once the group is due (entries of an outage or an earlier run are due at once).
     bool GroupDueBy(std::chrono::steady_clock::time_point when) const;
-    // Stores what waits in the journal (ReplayInTransactions); shown = with the status
-    // texts of an insert.
+    // Hands a drain of what waits in the journal to the writer (ReplayInTransactions) and
+    // waits for it a bounded time; shown = with the status texts of an insert.
     void DrainJournal(bool shown);
+    // On the writer: the drain, once the connection is free of commands.
+    void DrainOnWriter(std::size_t limit);
+    // On the event loop: what the writer's job that ended found.
+    void CollectWriter();
+    // What the drain found (failures, rows set aside), and the connect (registration,
+    // the database's position).
+    void CollectDrain();
+    void CollectConnect();
+    // On the writer: the connect after an attempt reached the database; at the first
+    // reach of this run also the tables and the registration of records.
+    void ConnectOnWriter(bool firstReach, const std::vector<RfidServer>& records);
+    // Takes the connection for a job of the writer; false when asked to end meanwhile.
+    bool LockForWriter(std::unique_lock<std::recursive_timed_mutex>& inUse);
+    // Ends a running drain after its statement and waits for it.
+    void StopWriter();
     // Whether the open connection is one to PostgreSQL (asked once per connect).
     bool IsPostgreSql();
     // The rows and the journal position end in one transaction.
     Outcome StoreInTransaction(const std::vector<EventRow>& rows, CEventJournal::Position end);
     void HandleFailure(Outcome outcome);
-    // Replays the journal, oldest first, in transactions of up to 1,000 entries; an entry
-    // counts as stored only once its transaction is committed. A transaction that the
-    // database refuses is halved until the refused row stands alone.
-    void ReplayInTransactions();
+    // Replays up to limit journal entries, oldest first, in transactions of up to 1,000
+    // entries; an entry counts as stored only once its transaction is committed. A
+    // transaction that the database refuses is halved until the refused row stands alone.
+    void ReplayInTransactions(std::size_t limit);
     // replayRows = the rows of batch from first on, with their DeviceIDs; false when the
     // connection was lost meanwhile.
     bool RowsOf(const std::vector<CEventJournal::Pending>& batch, std::size_t first);
@@ -189,6 +217,13 @@ private:
     void ReportRejected(const JournalEntry& entry, const std::string& diagnostics);
     // Gives every server of this run its DeviceID in Devices.
     void RegisterServers();
+    // The records of this run's servers for registration, and pointers to them.
+    std::vector<RfidServer> ServerRecords() const;
+    static std::vector<const RfidServer*> Pointers(const std::vector<RfidServer>& records);
+    // The DeviceIDs of a registration given to the servers, the refused ones shown so.
+    void ApplyRegistration(const DeviceRegistrationResult& result);
+    // The database's position given to the journal.
+    void ApplyProgress(const db::JournalProgress& stored);
     // A server whose row the database refused: shown so, not recorded, and logged.
     void RefuseServer(const RefusedServer& refused);
     // After a connect: the progress table and row, and the journal's stored position from
@@ -204,10 +239,9 @@ private:
     // the store once an attempt has reached it.
     void TryReconnect();
     void FinishReconnect();
-    // Reads the next count journal entries of a replay into batch while the database
-    // stores, entries wait and the slice ending at deadline lasts; false ends the replay.
-    bool NextReplayBatch(std::size_t count, std::chrono::steady_clock::time_point deadline,
-                         std::vector<CEventJournal::Pending>& batch);
+    // Reads the next count journal entries of a replay into batch while entries wait and
+    // the drain is not asked to end; false ends the replay.
+    bool NextReplayBatch(std::size_t count, std::vector<CEventJournal::Pending>& batch);
     int DeviceIdFor(const JournalEntry& entry, bool& lost);
     void ReportState();
     void PostJournalFailure();
@@ -238,7 +272,7 @@ private:
     bool failureShownThisEpisode = false;
     std::string lastSqlState;
     int lastNativeError = 0;
-    long commits = 0;
+    std::atomic<long> commits = 0;
     unsigned dbmsKnownOn = 0;
     bool postgreSql = false;
     recording::CServerDirectory directory;
@@ -279,4 +313,25 @@ private:
     // When the group that the first waiting entry began is to be stored.
     std::chrono::steady_clock::time_point groupDue;
     RecordingHooks hooks;
+    // What a drain on the writer found, for the event loop once it has ended.
+    struct DrainResult {
+        Outcome outcome = Outcome::Stored;
+        bool committed = false;
+        std::vector<std::pair<JournalEntry, std::string>> rejected;
+    };
+    DrainResult drainResult;
+    bool drainShown = false;
+    // What the connect on the writer found, for the event loop once it has ended.
+    struct ConnectResult {
+        bool registered = false;
+        DeviceRegistrationResult registration;
+        bool prepared = false;
+        db::JournalProgress stored;
+        std::string diagnostics;
+    };
+    ConnectResult connectResult;
+    enum class WriterJob { None, Drain, Connect };
+    WriterJob runningJob = WriterJob::None;
+    // Last: it ends its thread before anything that a drain uses goes.
+    recording::CDatabaseWriter writer;
 };

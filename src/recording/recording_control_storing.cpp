@@ -1,9 +1,13 @@
 // How the recording control holds the events the connections deliver: every event goes
 // into the journal first, and the one drain stores what waits there, in transactions that
-// also write the journal position, so rows and position are committed together.
+// also write the journal position, so rows and position are committed together. The drain
+// runs on the database writer's thread; what it finds (the outcome, rows set aside) is
+// handed back in drainResult and acted upon by the event loop in CollectDrain.
 #include "recording/recording_control.h"
 
 #include <chrono>
+#include <limits>
+#include <mutex>
 #include <utility>
 
 #include "config/rfid_server.h"
@@ -21,8 +25,8 @@
 
 namespace {
 
-// A replay gives the user interface room between its slices.
-constexpr auto kReplaySlice = std::chrono::milliseconds(50);
+// How often a job that waits for the connection (a command uses it) asks whether to end.
+constexpr auto kConnectionPoll = std::chrono::milliseconds(50);
 // Entries of one transaction of a replay.
 constexpr std::size_t kReplayGroup = 1000;
 // A group that grows this large is stored at once, however young it is: one commit stays
@@ -110,8 +114,13 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
         }
         return 1;
     }
-    // The journal cannot take it: stored at once as a single row, while the database can.
-    if (state == DatabaseState::Storing) {
+    // The journal cannot take it: stored at once as a single row, while the database can
+    // and the writer has let go of the connection.
+    if (state == DatabaseState::Storing && writer.Busy()) {
+        writer.WaitIdle(kWriterWait);
+        CollectWriter();
+    }
+    if (state == DatabaseState::Storing && !writer.Busy()) {
         store.ShowStatusText(res::str::DatabaseAccess);
         const Outcome outcome = TryStore(row);
         store.ShowStatusText(res::str::Ready);
@@ -168,7 +177,10 @@ bool CRecordingControl::GroupDueBy(std::chrono::steady_clock::time_point when) c
 }
 
 void CRecordingControl::DrainJournal(bool shown) {
-    if (state != DatabaseState::Storing || !progressKnown || journal.PendingCount() == 0) {
+    CollectWriter();
+    if (state != DatabaseState::Storing || !progressKnown || journal.PendingCount() == 0 ||
+        writer.Busy()) {
+        // A drain that runs takes what was appended meanwhile, or the next tick does.
         return;
     }
     // A drain that an event started stands for the inserts it replaces: the status bar
@@ -176,13 +188,81 @@ void CRecordingControl::DrainJournal(bool shown) {
     if (shown) {
         store.ShowStatusText(res::str::DatabaseAccess);
     }
-    ReplayInTransactions();
-    if (shown) {
+    drainShown = shown;
+    drainResult = {};
+    runningJob = WriterJob::Drain;
+    // A group is what waits now; without grouping, a backlog or at the stop the writer
+    // goes on while anything waits.
+    const std::size_t limit = groupCommitMs > 0 && !journalBacklog && !stopping
+                                  ? journal.PendingCount()
+                                  : std::numeric_limits<std::size_t>::max();
+    writer.Run([this, limit] { DrainOnWriter(limit); });
+    if (writer.WaitIdle(kWriterWait)) {
+        CollectWriter();
+    }
+}
+
+bool CRecordingControl::LockForWriter(std::unique_lock<std::recursive_timed_mutex>& inUse) {
+    while (!inUse.try_lock_for(kConnectionPoll)) {
+        if (writer.CancelRequested()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CRecordingControl::DrainOnWriter(std::size_t limit) {
+    std::unique_lock inUse(store.ConnectionInUse(), std::defer_lock);
+    if (LockForWriter(inUse)) {
+        ReplayInTransactions(limit);
+    }
+}
+
+void CRecordingControl::CollectWriter() {
+    if (!writer.TakeFinished()) {
+        return;
+    }
+    switch (std::exchange(runningJob, WriterJob::None)) {
+    case WriterJob::Drain:
+        CollectDrain();
+        break;
+    case WriterJob::Connect:
+        CollectConnect();
+        break;
+    case WriterJob::None:
+        break;
+    }
+}
+
+void CRecordingControl::CollectDrain() {
+    DrainResult result = std::move(drainResult);
+    drainResult = {};
+    if (std::exchange(drainShown, false)) {
         store.ShowStatusText(res::str::Ready);
+    }
+    if (result.committed) {
+        schedule.Reset();
+        retryStep = 0;
+        failureShownThisEpisode = false;
+    }
+    for (const auto& [entry, diagnostics] : result.rejected) {
+        ReportRejected(entry, diagnostics);
     }
     if (journal.PendingCount() == 0) {
         journalBacklog = false;
     }
+    if (running && state == DatabaseState::Storing) {
+        HandleFailure(result.outcome);
+    }
+}
+
+void CRecordingControl::StopWriter() {
+    if (writer.Busy()) {
+        // It ends after its statement: a hanging one is ended by the statement bound.
+        writer.RequestCancel();
+        writer.WaitIdle();
+    }
+    CollectWriter();
 }
 
 CRecordingControl::Outcome CRecordingControl::StoreInTransaction(const std::vector<EventRow>& rows,
@@ -248,10 +328,9 @@ bool CRecordingControl::IsPostgreSql() {
 }
 
 bool CRecordingControl::NextReplayBatch(std::size_t count,
-                                        std::chrono::steady_clock::time_point deadline,
                                         std::vector<CEventJournal::Pending>& batch) {
-    return state == DatabaseState::Storing && progressKnown && journal.PendingCount() > 0 &&
-           std::chrono::steady_clock::now() < deadline && journal.ReadPending(count, batch) > 0;
+    return count > 0 && !writer.CancelRequested() && journal.PendingCount() > 0 &&
+           journal.ReadPending(count, batch) > 0;
 }
 
 bool CRecordingControl::RowsOf(const std::vector<CEventJournal::Pending>& batch,
@@ -264,27 +343,28 @@ bool CRecordingControl::RowsOf(const std::vector<CEventJournal::Pending>& batch,
         replayRows.push_back(batch[i].entry.row);
         replayRows.back().deviceId = DeviceIdFor(batch[i].entry, lost);
         if (lost) {
-            EnterReconnecting();
+            drainResult.outcome = Outcome::Lost;
             return false;
         }
     }
     return true;
 }
 
-void CRecordingControl::ReplayInTransactions() {
-    const auto deadline = std::chrono::steady_clock::now() + kReplaySlice;
+void CRecordingControl::ReplayInTransactions(std::size_t limit) {
+    std::size_t taken = 0;
     std::vector<CEventJournal::Pending> batch;
-    while (NextReplayBatch(batchLimit, deadline, batch)) {
+    while (NextReplayBatch(std::min(batchLimit, limit - taken), batch)) {
         if (!RowsOf(batch, 0)) {
             return;
         }
         const Outcome outcome = StoreInTransaction(replayRows, batch.back().end);
         if (outcome == Outcome::Stored) {
             Committed(batch.back().end, batch.size());
+            taken += batch.size();
             continue;
         }
         if (outcome == Outcome::Lost) {
-            EnterReconnecting();
+            drainResult.outcome = Outcome::Lost;
             return;
         }
         if (batch.size() > 1) {
@@ -293,20 +373,19 @@ void CRecordingControl::ReplayInTransactions() {
             continue;
         }
         if (!SetAsideIfAlone(batch.front())) {
-            if (state == DatabaseState::Storing) {
-                EnterRetrying(lastDiagnostics);
+            if (drainResult.outcome != Outcome::Lost) {
+                drainResult.outcome = Outcome::Failed;
             }
             return;
         }
+        ++taken;
     }
 }
 
 void CRecordingControl::Committed(CEventJournal::Position end, std::size_t count) {
     journal.MarkStored(end, count);
-    schedule.Reset();
+    drainResult.committed = true;
     aloneFailures = 0;
-    retryStep = 0;
-    failureShownThisEpisode = false;
     batchLimit = std::min(kReplayGroup, batchLimit * 2);
 }
 
@@ -324,7 +403,7 @@ bool CRecordingControl::SetAsideIfAlone(const CEventJournal::Pending& refused) {
         return true;
     }
     // Nothing after it stored: a failure that is the row's own, seen often enough alone.
-    if (state == DatabaseState::Storing && ownFailure && aloneFailures >= kAloneAttempts) {
+    if (drainResult.outcome != Outcome::Lost && ownFailure && aloneFailures >= kAloneAttempts) {
         replayRows.clear();
         return SetAside(refused, diagnostics, refused.end, 1);
     }
@@ -345,13 +424,13 @@ bool CRecordingControl::SetAside(const CEventJournal::Pending& refused,
     if (outcome != Outcome::Stored) {
         recording::CRejectedEvents::Undo(added);
         if (outcome == Outcome::Lost) {
-            EnterReconnecting();
+            drainResult.outcome = Outcome::Lost;
         }
         return false;
     }
     Committed(end, count);
     rejected.Counted(1);
-    ReportRejected(refused.entry, diagnostics);
+    drainResult.rejected.emplace_back(refused.entry, diagnostics);
     return true;
 }
 

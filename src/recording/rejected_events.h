@@ -6,6 +6,8 @@
 // fifth field, which the import passes over.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <string>
 
@@ -36,7 +38,8 @@ public:
 
 private:
     std::string folder;
-    long count = 0;
+    // Counted on the database writer, read on the event loop.
+    std::atomic<long> count = 0;
 };
 
 } // namespace recording

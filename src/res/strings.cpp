@@ -108,6 +108,7 @@ const std::map<unsigned, std::string>& Table() {
               "abgelehnte Ereignisse kommen ohne Meldung in dieselbe Datei."},
         {370, "Im Ereignisjournal %s:\n%s\nWas davon schon in der Datenbank steht, sagt die "
               "Datenbank selbst: %d Ereignisse werden nachgetragen."},
+        {371, "Datenbank antwortet nicht - %d Ereignisse warten im Journal"},
 
         // Servers beyond the descriptors the process may open: status cell and message.
         {380, "nicht verbunden: Limit offener Dateien erreicht"},

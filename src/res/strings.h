@@ -70,6 +70,7 @@ constexpr unsigned JournalSystemError = 367;
 constexpr unsigned DatabaseRefusing = 368;
 constexpr unsigned EventRejected = 369;
 constexpr unsigned JournalFindings = 370;
+constexpr unsigned DatabaseNotAnswering = 371;
 constexpr unsigned OverConnectionLimit = 380;
 constexpr unsigned RefusedByDatabase = 382;
 constexpr unsigned ServerRefusedLog = 383;

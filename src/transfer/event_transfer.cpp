@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 
 #include "db/event_store.h"
 #include "platform/framework_texts.h"
@@ -31,8 +32,11 @@ void ShowStatus(const std::function<void(unsigned, int)>& showStatusText, unsign
 // anew (after an outage) while the command let the event loop run.
 class CommandConnection {
 public:
+    // Waits for a job of the recording's database writer to end, and keeps it from the
+    // connection while the command runs.
     explicit CommandConnection(CEventStore& store)
-        : store(store), wasConnected(store.Connection().IsConnected() != 0) {}
+        : store(store), inUse(store.ConnectionInUse()),
+          wasConnected(store.Connection().IsConnected() != 0) {}
     ~CommandConnection() {
         if (!wasConnected && store.Connection().ConnectSerial() == openedSerial) {
             store.Connection().Close();
@@ -52,6 +56,7 @@ public:
 
 private:
     CEventStore& store;
+    std::unique_lock<std::recursive_timed_mutex> inUse;
     bool wasConnected;
     unsigned openedSerial = 0;
 };

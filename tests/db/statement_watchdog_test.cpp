@@ -17,10 +17,13 @@
 #include <vector>
 
 #include "../journal/own_pg_server.h"
+#include "../journal/pg_freeze.h"
 #include "db/bounded_waits.h"
 #include "db/odbc_connection.h"
 #include "odbc_test_sources.h"
 #include "recording/lost_connection.h"
+
+using journaltest::Freeze;
 
 namespace {
 
@@ -28,68 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 // Longer than any bounded call may take, shorter than the freeze.
 constexpr auto kWellBeforeTheFreezeEnds = db::kStatementBound + std::chrono::seconds(10);
-constexpr auto kFreeze = std::chrono::seconds(30);
-
-// The postmaster of a data directory and its children.
-std::vector<pid_t> ServerProcesses(const std::string& dataDirectory) {
-    std::ifstream pidFile(dataDirectory + "/postmaster.pid");
-    pid_t postmaster = 0;
-    pidFile >> postmaster;
-    std::vector<pid_t> pids = {postmaster};
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) {
-            continue;
-        }
-        // pid (comm) state ppid ...: the name may hold blanks, the last ')' ends it.
-        const auto close = line.rfind(')');
-        char state = 0;
-        pid_t parent = 0;
-        if (close != std::string::npos &&
-            std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
-            parent == postmaster) {
-            pids.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
-        }
-    }
-    return pids;
-}
-
-// Stops the server's processes until Thaw, the end of the scope or kFreeze, whichever
-// comes first.
-class Freeze {
-public:
-    explicit Freeze(const std::string& dataDirectory) : pids(ServerProcesses(dataDirectory)) {
-        for (const pid_t pid : pids) {
-            ::kill(pid, SIGSTOP);
-        }
-        guard = std::thread([this] {
-            std::unique_lock lock(mutex);
-            wake.wait_for(lock, kFreeze, [this] { return thawed; });
-            for (const pid_t pid : pids) {
-                ::kill(pid, SIGCONT);
-            }
-        });
-    }
-    ~Freeze() { Thaw(); }
-    void Thaw() {
-        {
-            std::lock_guard lock(mutex);
-            thawed = true;
-        }
-        wake.notify_one();
-        if (guard.joinable()) {
-            guard.join();
-        }
-    }
-
-private:
-    std::vector<pid_t> pids;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool thawed = false;
-    std::thread guard;
-};
 
 void ExpectTimedOut(COdbcConnection& connection, int result, Clock::duration took) {
     EXPECT_EQ(result, 0);

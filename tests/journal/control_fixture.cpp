@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <sys/ioctl.h>
+
 #include <cstdlib>
 
 #include "link/async_tcp_socket.h"
@@ -23,6 +25,14 @@ bool TickUntil(CRecordingControl& control, const std::function<bool()>& done, in
         eventloop::SpinUntil(done, 1);
     }
     return done();
+}
+
+int Unread(const CRfidServerConnection& connection) {
+    int waiting = 0;
+    return connection.SocketHandle() >= 0 &&
+                   ::ioctl(connection.SocketHandle(), FIONREAD, &waiting) == 0
+               ? waiting
+               : 0;
 }
 
 void ControlTest::SetUp() {

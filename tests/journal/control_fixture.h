@@ -15,6 +15,8 @@
 #include "config/rfid_server.h"
 #include "db/event_store.h"
 #include "event_loop_wait.h"
+#include "link/device_recorder.h"
+#include "link/rfid_server_recorder.h"
 #include "platform/message_box.h"
 #include "recording/recording_control.h"
 #include "recording/recording_session.h"
@@ -30,6 +32,16 @@ inline bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
 // Ticks the control by hand (the clock of its reconnection pauses) until done(), at most
 // maxTicks times.
 bool TickUntil(CRecordingControl& control, const std::function<bool()>& done, int maxTicks = 2000);
+
+// Bytes that wait unread in the socket of connection.
+int Unread(const CRfidServerConnection& connection);
+
+// visit(connection) for the connection of every recorder.
+template <typename Visit> void ForEachConnection(Visit visit) {
+    for (CDeviceRecorder* r = recorderList; r; r = r->next) {
+        visit(static_cast<CRfidServerRecorder*>(r)->connection);
+    }
+}
 
 class ControlTest : public ::testing::Test {
 protected:

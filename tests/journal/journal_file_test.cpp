@@ -346,6 +346,9 @@ TEST(EventJournal, AWhollyStoredGrownSegmentIsRenewedWithItsOpenNotes) {
     const std::vector<std::string> before = Segments(folder);
     ASSERT_EQ(before.size(), 1u);
     ASSERT_TRUE(journal.MarkStored(journal.EndPosition(), appended));
+    // The appending thread renews it, at its next flush or append.
+    EXPECT_EQ(Segments(folder), before);
+    ASSERT_TRUE(journal.Flush());
     const std::vector<std::string> after = Segments(folder);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_NE(after[0], before[0]);

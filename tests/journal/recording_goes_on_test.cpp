@@ -35,23 +35,8 @@ void UseGroupCommitMs(int ms) {
     platform::WriteProfileInt("Settings", "GroupCommitMs", ms);
 }
 
-// Bytes that wait unread in the socket of connection.
 // Bytes of one direct event on the wire.
 constexpr int kEventBytes = 25;
-
-int Unread(const CRfidServerConnection& connection) {
-    int waiting = 0;
-    return connection.SocketHandle() >= 0 &&
-                   ::ioctl(connection.SocketHandle(), FIONREAD, &waiting) == 0
-               ? waiting
-               : 0;
-}
-
-template <typename Visit> void ForEachConnection(Visit visit) {
-    for (CDeviceRecorder* r = recorderList; r; r = r->next) {
-        visit(static_cast<CRfidServerRecorder*>(r)->connection);
-    }
-}
 
 class GoesOnTest : public ControlTest {
 protected:
