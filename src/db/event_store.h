@@ -96,7 +96,7 @@ public:
     // One thread at a time uses the connection: the recording's database writer holds this
     // for each of its jobs, a command (export, import, statistics) while it runs. Recursive:
     // a command may run another (the import ends with the statistics).
-    std::recursive_timed_mutex& ConnectionInUse() { return connectionInUse; }
+    std::recursive_mutex& ConnectionInUse() { return connectionInUse; }
     const COdbcConnection& Connection() const { return connection; }
     CDatabaseSettings& Settings() { return settings; }
     const CDatabaseSettings& Settings() const { return settings; }
@@ -137,7 +137,7 @@ private:
     int StoreGroupRows(const EventRow* rows, std::size_t count);
 
     COdbcConnection connection;
-    std::recursive_timed_mutex connectionInUse;
+    std::recursive_mutex connectionInUse;
     CDatabaseSettings settings;
     std::string eventsTable = "Events";
     std::string devicesTable = "Devices";

@@ -127,6 +127,10 @@ public:
                                  platform::LPARAM lParam) override;
     void Tick();
 
+    // Waits up to bound for the database writer's job to end; true when none runs. A tick
+    // that a test drives stands for the timer's period with it.
+    bool WaitForWriter(std::chrono::milliseconds bound) { return writer.WaitIdle(bound); }
+
     // The guard before a 770: the journal flushed, and nothing of connection lost.
     bool MayAcknowledgeBuffer(const CRfidServerConnection& connection);
 
@@ -193,7 +197,7 @@ private:
     // reach of this run also the tables and the registration of records.
     void ConnectOnWriter(bool firstReach, const std::vector<RfidServer>& records);
     // Takes the connection for a job of the writer; false when asked to end meanwhile.
-    bool LockForWriter(std::unique_lock<std::recursive_timed_mutex>& inUse);
+    bool LockForWriter(std::unique_lock<std::recursive_mutex>& inUse);
     // Ends a running drain after its statement and waits for it.
     void StopWriter();
     // Whether the open connection is one to PostgreSQL (asked once per connect).

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "config/rfid_server.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-// How often a job that waits for the connection (a command uses it) asks whether to end.
-constexpr auto kConnectionPoll = std::chrono::milliseconds(50);
+// How often a job that waits for the connection (a command uses it) tries again.
+constexpr auto kConnectionPoll = std::chrono::milliseconds(5);
 // Entries of one transaction of a replay.
 constexpr std::size_t kReplayGroup = 1000;
 // A group that grows this large is stored at once, however young it is: one commit stays
@@ -202,11 +203,13 @@ void CRecordingControl::DrainJournal(bool shown) {
     }
 }
 
-bool CRecordingControl::LockForWriter(std::unique_lock<std::recursive_timed_mutex>& inUse) {
-    while (!inUse.try_lock_for(kConnectionPoll)) {
+bool CRecordingControl::LockForWriter(std::unique_lock<std::recursive_mutex>& inUse) {
+    // Polled rather than waited for with a time-out, so the writer sees an end asked for.
+    while (!inUse.try_lock()) {
         if (writer.CancelRequested()) {
             return false;
         }
+        std::this_thread::sleep_for(kConnectionPoll);
     }
     return true;
 }

@@ -56,7 +56,7 @@ public:
 
 private:
     CEventStore& store;
-    std::unique_lock<std::recursive_timed_mutex> inUse;
+    std::unique_lock<std::recursive_mutex> inUse;
     bool wasConnected;
     unsigned openedSerial = 0;
 };

@@ -19,9 +19,11 @@ namespace journaltest {
 bool TickUntil(CRecordingControl& control, const std::function<bool()>& done, int maxTicks) {
     for (int i = 0; i < maxTicks && !done(); ++i) {
         control.Tick();
-        // A tick stands for 100 ms of the timer. Between two ticks the loop turns for up to
-        // a millisecond, so that on a busy machine the simulator's bytes arrive within the
-        // ticks a test allows, instead of the ticks running out before the first one.
+        // A tick stands for 100 ms of the timer: the database writer has that long for the
+        // job it runs. Between two ticks the loop turns for up to a millisecond, so that on
+        // a busy machine the simulator's bytes arrive within the ticks a test allows,
+        // instead of the ticks running out before the first one.
+        control.WaitForWriter(std::chrono::milliseconds(CRecordingControl::kTickPeriodMs));
         eventloop::SpinUntil(done, 1);
     }
     return done();

@@ -231,6 +231,7 @@ TEST_P(LongOutage, JournalDrainsWithinElevenSecondsAndNoBacklogGrows) {
                                    connection.DirectCount() + connection.InvalidCount()};
         });
         control.Tick();
+        control.WaitForWriter(std::chrono::milliseconds(CRecordingControl::kTickPeriodMs));
         ForEachConnection([&](const CRfidServerConnection& connection) {
             const Seen& seen = before[&connection];
             if (backlog && seen.unread >= kEventBytes &&
