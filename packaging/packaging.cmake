@@ -9,14 +9,19 @@ include(GNUInstallDirs)
 install(TARGETS veltrana veltrana-recorder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The user unit template of the recorder (systemctl --user enable veltrana-recorder@NAME).
 # Its ExecStart= names the program under the prefix of the installation, which is known
-# only when installing (cmake --install --prefix, or CPack's /usr).
+# only when installing (cmake --install --prefix, or CPack's /usr). Installs into different
+# places may run at the same time (the package tests do), so each destination stages its
+# unit in a folder of its own: a shared file would be written by one while another reads it.
 set(VELTRANA_UNIT_TEMPLATE ${PROJECT_SOURCE_DIR}/packaging/veltrana-recorder@.service.in)
-set(VELTRANA_UNIT_STAGING ${CMAKE_BINARY_DIR}/unit/veltrana-recorder@.service)
 install(CODE "
     set(VELTRANA_RECORDER_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/veltrana-recorder\")
-    configure_file(\"${VELTRANA_UNIT_TEMPLATE}\" \"${VELTRANA_UNIT_STAGING}\" @ONLY)
+    string(MD5 veltrana_unit_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    set(veltrana_unit_staging \"${CMAKE_BINARY_DIR}/unit/\${veltrana_unit_key}\")
+    configure_file(\"${VELTRANA_UNIT_TEMPLATE}\"
+                   \"\${veltrana_unit_staging}/veltrana-recorder@.service\" @ONLY)
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\" TYPE FILE
-         FILES \"${VELTRANA_UNIT_STAGING}\")
+         FILES \"\${veltrana_unit_staging}/veltrana-recorder@.service\")
+    file(REMOVE_RECURSE \"\${veltrana_unit_staging}\")
 ")
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrana.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
