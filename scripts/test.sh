@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: installs what is missing, builds, starts a
-# throw-away PostgreSQL server on loopback for the database tests, runs CTest, stops it.
+# Sets up, builds and runs every test: installs what is missing, checks the formatting,
+# builds with warnings as errors, starts a throw-away PostgreSQL server on loopback for the
+# database tests, runs CTest, stops it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A formatting difference fails at once, before the build; a compiler warning fails the
+# build itself (warnings are errors here), so neither needs a build of its own.
+bash scripts/check_format.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANA_WERROR=ON
 cmake --build build -j"$(nproc)"
 
 pgdir=$(mktemp -d /tmp/veltrana-pg.XXXXXX)

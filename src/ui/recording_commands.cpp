@@ -122,8 +122,7 @@ void CRecordingCommands::ShowDatabaseState(unsigned stringId, int waiting) {
     const std::string text =
         stringId ? FormatWithInt(res::LoadStr(stringId), waiting) : res::LoadStr(res::str::Ready);
     frame->SetMessageText(text);
-    frame->Tray().ShowDatabaseState(stringId == res::str::DatabaseUnreachable ||
-                                        stringId == res::str::DatabaseRefusing,
-                                    stringId ? res::LoadStr(res::str::ProgramTitle) + " - " + text
-                                             : std::string());
+    frame->Tray().ShowDatabaseState(
+        stringId == res::str::DatabaseUnreachable || stringId == res::str::DatabaseRefusing,
+        stringId ? res::LoadStr(res::str::ProgramTitle) + " - " + text : std::string());
 }
