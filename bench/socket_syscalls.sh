@@ -4,8 +4,9 @@
 # the connection takes them); veltrana-recorder records them into its default SQLite3
 # data source with grouped commits (GROUP_COMMIT_MS, default 100) and gets SIGTERM once
 # every event is stored. The recorder runs under `perf stat` (system call tracepoints,
-# counted in the kernel, all threads) and prints the calls per event, in all and for the
-# calls of the receive path; STRACE=1 adds a run under `strace -c -f` with its table.
+# counted in the kernel, all threads) and prints its CPU time and the calls per event, in
+# all and for the calls of the receive path; STRACE=1 adds a run under `strace -c -f`
+# with its table.
 # Everything lives in a fresh temporary folder, removed at the end.
 #   bash bench/socket_syscalls.sh [SERVERS] [EVENTS] [RATE]   (build dir: $BUILD)
 set -u
@@ -16,7 +17,7 @@ build=${BUILD:-$(cd "$(dirname "$0")/.." && pwd)/build}
 total=$((servers * events))
 # Bounds of the run: no loop waits longer than these.
 readonly kStartPolls=100 kStorePolls=1200 kPollSeconds=0.1
-readonly kSyscallEvents='raw_syscalls:sys_enter,syscalls:sys_enter_recvfrom,syscalls:sys_enter_ioctl,syscalls:sys_enter_epoll_wait,syscalls:sys_enter_epoll_ctl,syscalls:sys_enter_sendto,syscalls:sys_enter_pwrite64,syscalls:sys_enter_write,syscalls:sys_enter_read,syscalls:sys_enter_poll,syscalls:sys_enter_ppoll,syscalls:sys_enter_futex'
+readonly kSyscallEvents='task-clock,raw_syscalls:sys_enter,syscalls:sys_enter_recvfrom,syscalls:sys_enter_ioctl,syscalls:sys_enter_epoll_wait,syscalls:sys_enter_epoll_ctl,syscalls:sys_enter_sendto,syscalls:sys_enter_pwrite64,syscalls:sys_enter_write,syscalls:sys_enter_read,syscalls:sys_enter_poll,syscalls:sys_enter_ppoll,syscalls:sys_enter_futex'
 
 dir=$(mktemp -d /tmp/veltrana-syscalls.XXXXXX)
 cleanup() {
@@ -88,6 +89,9 @@ echo "servers $servers, events each $events, rate ${rate}/s, grouped commits" \
 rows=$(run_once perf perf stat -x, -e "$kSyscallEvents" -o "$dir/perf.csv" --)
 echo "rows stored $rows of $total"
 awk -F, -v rows="$rows" '
+    $3 == "task-clock" {
+        printf "  %-12s %12.0f ms     %8.3f us per event\n", "cpu", $1, rows ? $1 * 1000 / rows : 0
+    }
     $3 ~ /sys_enter/ {
         name = $3; sub(/^.*sys_enter_?/, "", name); if (name == "") name = "all"
         printf "  %-12s %12d calls  %8.3f per event\n", name, $1, rows ? $1 / rows : 0
