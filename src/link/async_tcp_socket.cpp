@@ -220,18 +220,21 @@ void CAsyncTcpSocket::HandleNetworkEvent(LPARAM lParam) {
     case FD_CONNECT:
         OnConnect(error);
         break;
-    case FD_CLOSE: {
-        const bool established = state >= StateConnected;
-        OnClose(error);
-        // The peer ended an established connection (a server restart, for instance):
-        // connect again after the pause of a refused attempt, in every event class.
-        if (established && state >= StateConnected) {
-            Disconnect(StateWaiting, kRetryTicksAfterPeerClose);
-        }
+    case FD_CLOSE:
+        OnPeerClosed(error);
         break;
-    }
     default:
         break;
+    }
+}
+
+void CAsyncTcpSocket::OnPeerClosed(int error) {
+    const bool established = state >= StateConnected;
+    OnClose(error);
+    // The peer ended an established connection (a server restart, for instance):
+    // connect again after the pause of a refused attempt, in every event class.
+    if (established && state >= StateConnected) {
+        Disconnect(StateWaiting, kRetryTicksAfterPeerClose);
     }
 }
 

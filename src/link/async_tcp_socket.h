@@ -54,6 +54,10 @@ public:
     virtual void Connect();
     virtual void OnConnect(int error);
     virtual void OnClose(int error);
+    // FD_CLOSE: the peer has closed or reset the connection, and everything it sent has
+    // been read. Closes the socket (OnClose) and, for an established connection,
+    // reconnects after a pause.
+    virtual void OnPeerClosed(int error);
     virtual void OnReceive();
     virtual void OnSend();
     virtual void OnPeriod();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link/buffer_acknowledge_guard.h"
+#include "link/read_area.h"
 #include "platform/messages.h"
 
 using namespace platform;
@@ -41,6 +42,9 @@ void CRfidServerConnection::Connect() {
     passwordRequested = 0;
     bufferedSeen = 0;
     readPending = 0;
+    reading = 0;
+    closePending = 0;
+    closeError = 0;
     fetchOpen = 0;
     ++connectSerial;
     CAsyncTcpSocket::Connect();
@@ -98,33 +102,92 @@ bool CRfidServerConnection::IsPasswordPrompt() const {
     return std::memcmp(rxBuffer, kPasswordPrompt, kHeaderSize) == 0;
 }
 
-// Reads a message in three phases (skip the rest of the previous one, the header, the
-// event record); one message may take several notifications, and rxCount and skipCount
-// carry the progress from one to the next.
+// One read of what waits in the socket, up to the bound; every message in it is worked
+// through before the next read.
 void CRfidServerConnection::OnReceive() {
-    if (rxCount >= kRecordEnd) {
-        // Called again while this connection's record is being delivered (a modal dialog
-        // of the receiver runs a message loop): read later, see ReadRecord.
+    if (reading) {
+        // Called again while a read of this connection is being worked through (a modal
+        // dialog of a record's receiver runs a message loop): read later, see TakeArrived.
         readPending = 1;
         return;
     }
-    while (skipCount > 0) {
-        char scratch[kSkipChunk];
-        const int got = Receive(scratch, std::min(skipCount, kSkipChunk), 0);
-        if (got <= 0) {
+    const rfidlink::CReadArea area;
+    const int got = Receive(area.Data(), rfidlink::kReadBound, 0);
+    if (got > 0) {
+        TakeArrived(area.Data(), got);
+    }
+}
+
+void CRfidServerConnection::OnPeerClosed(int error) {
+    if (reading) {
+        // What was read before the close is still being worked through: the close follows
+        // it, as it would had that still been waiting in the socket.
+        closePending = 1;
+        closeError = error;
+        return;
+    }
+    CAsyncTcpSocket::OnPeerClosed(error);
+}
+
+// Works through the bytes of one read in order, as long as the connection that read them
+// lasts; rxCount and skipCount carry a message cut off by the end of the read over to the
+// next one.
+void CRfidServerConnection::TakeArrived(const std::uint8_t* data, int size) {
+    const unsigned serial = connectSerial;
+    reading = 1;
+    int taken = 0;
+    while (taken < size && serial == connectSerial && socketHandle != INVALID_SOCKET) {
+        taken += TakeMessagePart(data + taken, size - taken);
+    }
+    if (serial != connectSerial) {
+        // The connection ended and a new one began while a record was being delivered;
+        // the new one has its own receive state, and the rest of this read is of the old.
+        return;
+    }
+    reading = 0;
+    if (closePending) {
+        closePending = 0;
+        if (socketHandle != INVALID_SOCKET) {
+            OnPeerClosed(closeError);
             return;
         }
-        skipCount -= got;
     }
-    if (rxCount < kHeaderSize) {
-        const int got = Receive(rxBuffer + rxCount, kHeaderSize - rxCount, 0);
-        if (got > 0) {
-            rxCount += got;
-        }
-        if (rxCount < kHeaderSize) {
-            return;
+    if (readPending) {
+        // Data announced during the delivery was left unread; a read of 0 bytes makes the
+        // platform report it again.
+        readPending = 0;
+        if (socketHandle != INVALID_SOCKET) {
+            Receive(rxBuffer, 0, 0);
         }
     }
+}
+
+// Takes from data (size > 0) what the running message needs next, in three phases: the
+// skip of the rest of the previous message, the header and the event record. Returns the
+// bytes taken.
+int CRfidServerConnection::TakeMessagePart(const std::uint8_t* data, int size) {
+    if (skipCount > 0) {
+        const int skipped = std::min(skipCount, size);
+        skipCount -= skipped;
+        return skipped;
+    }
+    // Header and record are assembled in the receive buffer, where the record stays while
+    // it is delivered.
+    const int wanted = rxCount < kHeaderSize ? kHeaderSize : kRecordEnd;
+    const int copied = std::min(wanted - rxCount, size);
+    std::memcpy(rxBuffer + rxCount, data, static_cast<std::size_t>(copied));
+    rxCount += copied;
+    if (rxCount == wanted) {
+        if (wanted == kHeaderSize) {
+            OnHeader();
+        } else {
+            DeliverRecord();
+        }
+    }
+    return copied;
+}
+
+void CRfidServerConnection::OnHeader() {
     if (IsPasswordPrompt()) {
         passwordRequested = 1;
         Disconnect(StateFailed, 0);
@@ -139,14 +202,13 @@ void CRfidServerConnection::OnReceive() {
         break;
     case MSG_EVENT_DIRECT:
         if (eventClass != kEventClassBuffered && length >= kRecordEnd) {
-            ReadRecord(type, length);
+            // The record follows.
             return;
         }
         break;
     case MSG_BUFFERED:
         bufferedSeen = 1;
         if (length >= kRecordEnd) {
-            ReadRecord(type, length);
             return;
         }
         if (!rfidlink::MayAcknowledgeBuffer(*this)) {
@@ -187,16 +249,10 @@ void CRfidServerConnection::OnReceive() {
     rxCount = 0;
 }
 
-void CRfidServerConnection::ReadRecord(std::uint16_t type, int length) {
-    const int got = Receive(rxBuffer + rxCount, kRecordEnd - rxCount, 0);
-    if (got <= 0) {
-        return;
-    }
-    rxCount += got;
-    if (rxCount < kRecordEnd) {
-        return;
-    }
+void CRfidServerConnection::DeliverRecord() {
     const unsigned serial = connectSerial;
+    const std::uint16_t type = MessageType();
+    const int length = MessageLength();
     const TagEvent& record = Record();
     if (!HasPlausibleTime(record)) {
         ++invalidCount;
@@ -217,12 +273,4 @@ void CRfidServerConnection::ReadRecord(std::uint16_t type, int length) {
     }
     skipCount = length - kRecordEnd;
     rxCount = 0;
-    if (readPending) {
-        // Data announced during the delivery was left unread; a read of 0 bytes makes the
-        // platform report it again.
-        readPending = 0;
-        if (socketHandle != INVALID_SOCKET) {
-            Receive(rxBuffer, 0, 0);
-        }
-    }
 }

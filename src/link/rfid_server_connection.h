@@ -1,8 +1,9 @@
 // CRfidServerConnection: the client side of the TCP connection to one RFID server. It logs
-// in with the password, asks for buffered events, direct reporting or both, reads the
-// event records across any fragmentation, checks their time and sends every valid record
-// as WM_TAG_EVENT to its notification window (the recording session). It counts what it delivered
-// and refused.
+// in with the password, asks for buffered events, direct reporting or both, reads what
+// waits in its socket in one bounded read and works through every message in it, keeps
+// the start of a message cut off by the read for the next one, checks the time of each
+// event record and sends every valid record as WM_TAG_EVENT to its notification window
+// (the recording session). It counts what it delivered and refused.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,6 @@ class CRfidServerConnection : public CAsyncTcpSocket {
 public:
     static constexpr int kHeaderSize = 8;
     static constexpr int kRecordEnd = kHeaderSize + static_cast<int>(sizeof(TagEvent)); // 25
-    static constexpr int kSkipChunk = 200;
 
     CRfidServerConnection(const std::string& host, int port, const std::string& password,
                           int reloadTicks, int eventClass, int deviceId);
@@ -39,13 +39,15 @@ public:
     void Connect() override;
     void OnConnect(int error) override;
     void OnReceive() override;
+    void OnPeerClosed(int error) override;
     void OnPeriod() override;
 
     // Sends a header of type with length + 8, then data when length > 0; false as soon as
     // a send fails.
     bool SendCommand(std::uint16_t type, const void* data, int length);
 
-    // The record in the receive buffer (valid while it is being delivered).
+    // The record in the receive buffer (valid while it is being delivered). Every record
+    // of the connection is delivered at this one address.
     const TagEvent& Record() const {
         return *reinterpret_cast<const TagEvent*>(rxBuffer + kHeaderSize);
     }
@@ -56,7 +58,8 @@ public:
     void SetDeviceId(int id) { deviceId = id; }
     const std::string& Password() const { return password; }
     int SkipPasswordOnce() const { return skipPasswordOnce; }
-    // Bytes of the running message in the receive buffer.
+    // Bytes of the running message in the receive buffer: its header and record as far as
+    // they have been read.
     int RxCount() const { return rxCount; }
     int ReadPending() const { return readPending; }
 
@@ -93,6 +96,11 @@ private:
     int rxCount = 0;
     int skipCount = 0;
     int readPending = 0;
+    // A read is being worked through: a notification meanwhile only sets readPending.
+    int reading = 0;
+    // The peer's close arrived while a read was being worked through; with its error.
+    int closePending = 0;
+    int closeError = 0;
     // Counts the connections made; a record whose delivery outlived its connection leaves
     // the receive state of the next one alone.
     unsigned connectSerial = 0;
@@ -103,5 +111,8 @@ private:
     std::uint16_t MessageType() const;
     int MessageLength() const;
     bool IsPasswordPrompt() const;
-    void ReadRecord(std::uint16_t type, int length);
+    void TakeArrived(const std::uint8_t* data, int size);
+    int TakeMessagePart(const std::uint8_t* data, int size);
+    void OnHeader();
+    void DeliverRecord();
 };

@@ -16,22 +16,27 @@ int BytesWaiting(platform::SOCKET handle) {
 } // namespace
 
 bool ReadWaitingData(std::chrono::steady_clock::time_point deadline) {
-    for (CAsyncTcpSocket* s = socketList; s;) {
-        CAsyncTcpSocket* following = s->Next();
-        const platform::SOCKET handle = s->SocketHandle();
-        while (s->State() >= CAsyncTcpSocket::StateConnected && s->SocketHandle() == handle &&
-               handle != platform::INVALID_SOCKET && BytesWaiting(handle) > 0) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
+    // One bounded read for every socket with data waiting in each pass, so that a busy
+    // connection leaves the others their turn; passes follow while one of them read
+    // something.
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (CAsyncTcpSocket* s = socketList; s;) {
+            CAsyncTcpSocket* following = s->Next();
+            const platform::SOCKET handle = s->SocketHandle();
+            if (s->State() >= CAsyncTcpSocket::StateConnected &&
+                handle != platform::INVALID_SOCKET && BytesWaiting(handle) > 0) {
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    return false;
+                }
+                const std::uint64_t before = s->BytesReceived();
+                // A connection whose read is being worked through further up reads nothing
+                // now.
+                s->OnReceive();
+                progress = progress || s->BytesReceived() != before;
             }
-            const std::uint64_t before = s->BytesReceived();
-            s->OnReceive();
-            // A connection whose record is being delivered further up reads nothing now.
-            if (s->BytesReceived() == before) {
-                break;
-            }
+            s = following;
         }
-        s = following;
     }
     return true;
 }

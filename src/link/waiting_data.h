@@ -8,8 +8,9 @@
 
 namespace rfidlink {
 
-// Calls OnReceive of every connected socket of socketList while data waits in it and the
-// call makes progress, until deadline. False when the deadline cut the reading short.
+// Calls OnReceive of every connected socket of socketList with data waiting, in passes
+// over the list while a pass read something, until deadline. Each call is one bounded
+// read. False when the deadline cut the reading short.
 bool ReadWaitingData(std::chrono::steady_clock::time_point deadline);
 
 } // namespace rfidlink

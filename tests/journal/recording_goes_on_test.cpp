@@ -326,9 +326,14 @@ TEST_P(StopDuringBacklog, EveryEventInTheSocketsIsStoredByTheNextStart) {
     UseGroupCommitMs(c.groupCommitMs);
     constexpr int kServers = 3;
     constexpr int kEach = 2000;
+    // The events follow the 802 after a pause, when the test no longer turns the event
+    // loop: the program reads all that waits in a socket at once.
+    const std::string script = testenv::MakeTempDir("stop-backlog") + "/script.txt";
+    ASSERT_TRUE(testenv::WriteFile(script, "expect 802\nack\nwait 500\nevents " +
+                                               std::to_string(kEach) + "\nwait 60000\n"));
     RfidSimProcess sim;
-    ASSERT_TRUE(
-        sim.Start({"--servers", QString::number(kServers), "--direct", QString::number(kEach)}));
+    ASSERT_TRUE(sim.Start(
+        {"--servers", QString::number(kServers), "--script", QString::fromStdString(script)}));
     for (int i = 0; i < kServers; ++i) {
         AddServer(sim.Port(static_cast<std::size_t>(i)));
     }

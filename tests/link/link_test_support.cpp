@@ -1,5 +1,8 @@
 #include "link_test_support.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -51,6 +54,22 @@ void Tick(int n) {
     for (int i = 0; i < n; ++i) {
         DispatchSocketMessage(WM_TIMER, 0, 0);
     }
+}
+
+int Unread(const CAsyncTcpSocket& s) {
+    int waiting = 0;
+    return s.SocketHandle() != INVALID_SOCKET && ::ioctl(s.SocketHandle(), FIONREAD, &waiting) == 0
+               ? waiting
+               : 0;
+}
+
+bool WaitUnread(const CAsyncTcpSocket& s, int bytes) {
+    constexpr int kPolls = 500;
+    constexpr int kPollMs = 10;
+    for (int i = 0; i < kPolls && Unread(s) < bytes; ++i) {
+        ::poll(nullptr, 0, kPollMs);
+    }
+    return Unread(s) == bytes;
 }
 
 std::string WriteScript(const std::string& text) {

@@ -56,6 +56,13 @@ public:
     int ticks = 0;
 };
 
+// Bytes waiting unread in the socket of s (0 without a socket).
+int Unread(const CAsyncTcpSocket& s);
+
+// Waits, without turning the event loop, until bytes wait unread in the socket of s, so
+// that one read finds them all; false when they have not arrived within a few seconds.
+bool WaitUnread(const CAsyncTcpSocket& s, int bytes);
+
 // Writes a simulator script into a fresh file and returns its path.
 std::string WriteScript(const std::string& text);
 

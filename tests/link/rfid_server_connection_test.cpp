@@ -305,28 +305,32 @@ TEST_F(RfidServerConnectionTest, UnknownMessageTypesAreSkippedByTheirLength) {
 }
 
 TEST_F(RfidServerConnectionTest, NotificationDuringADeliveryIsReadAfterIt) {
+    // The third event is sent on the fetch that the first delivery's ticks ask for, so
+    // that it arrives while a read is being delivered.
     StartScript("expect 802\nack\n" + EventLine("direct", kTagA) + EventLine("direct", kTagB) +
-                "wait 60000\n");
-    auto c = Start(kEventClassDirect);
+                "expect 769\n" + EventLine("direct", "3333333333333333") + "wait 60000\n");
+    auto c = Start(kEventClassAll, "", 1);
     bool sawPending = false;
     std::size_t deliveredMeanwhile = 0;
     window.onTagEvent = [&](const TagEvent&) {
         if (window.events.size() != 1) {
             return;
         }
-        // The receiver shows a modal dialog: its message loop delivers the notification of
-        // the next record to the same connection, which only notes it.
+        // The receiver shows a modal dialog: its message loop runs the ticks and delivers
+        // the notification of the next record to the same connection, which only notes it.
+        Tick(1);
         sawPending = SpinUntil([&] { return c->ReadPending() == 1; }, 3000);
         SpinFor(30);
         deliveredMeanwhile = window.events.size() - 1;
     };
-    ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 2; }));
+    ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 3; }));
     EXPECT_TRUE(sawPending);
     EXPECT_EQ(deliveredMeanwhile, 0u) << "no record delivered inside the delivery of another";
     EXPECT_EQ(window.events[0].event.tagId[0], 0x11);
     EXPECT_EQ(window.events[1].event.tagId[0], 0x22);
+    EXPECT_EQ(window.events[2].event.tagId[0], 0x33);
     EXPECT_EQ(c->ReadPending(), 0);
-    EXPECT_EQ(c->DirectCount(), 2);
+    EXPECT_EQ(c->DirectCount(), 3);
 }
 
 TEST_F(RfidServerConnectionTest, ReconnectionDuringADeliveryKeepsTheNewConnectionsReceiveState) {
