@@ -65,6 +65,9 @@ struct RecordingHooks {
     // Whether the window is shown (neither minimised nor hidden): then a login that the
     // start did not get is asked for again when an attempt without it fails.
     std::function<bool()> isWindowShown;
+    // How long one transaction of the database writer took, from its first statement to
+    // its commit; told on the event loop once its job has ended.
+    std::function<void(std::chrono::steady_clock::duration)> committedIn;
 };
 
 class CRecordingControl : public platform::CMsgTarget {
@@ -182,8 +185,9 @@ private:
     // Whether the waiting entries are to be stored by when: always without grouping, else
     // once the group is due (entries of an outage or an earlier run are due at once).
     bool GroupDueBy(std::chrono::steady_clock::time_point when) const;
-    // Hands a drain of what waits in the journal to the writer (ReplayInTransactions) and
-    // waits for it a bounded time; shown = with the status texts of an insert.
+    // Hands a drain of what waits in the journal to the writer (ReplayInTransactions),
+    // unless one runs, and waits for it a bounded time; shown = with the status texts of
+    // an insert.
     void DrainJournal(bool shown);
     // On the writer: the drain, once the connection is free of commands.
     void DrainOnWriter(std::size_t limit);
@@ -322,6 +326,7 @@ private:
         Outcome outcome = Outcome::Stored;
         bool committed = false;
         std::vector<std::pair<JournalEntry, std::string>> rejected;
+        std::vector<std::chrono::steady_clock::duration> commitTimes;
     };
     DrainResult drainResult;
     bool drainShown = false;

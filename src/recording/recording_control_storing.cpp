@@ -198,6 +198,9 @@ void CRecordingControl::DrainJournal(bool shown) {
                                   ? journal.PendingCount()
                                   : std::numeric_limits<std::size_t>::max();
     writer.Run([this, limit] { DrainOnWriter(limit); });
+    // A database that keeps up has stored it by now, as an insert of its own would have;
+    // one that does not holds the loop no longer than this, and the loop goes on reading
+    // while the writer stores (what arrives meanwhile joins its next batch).
     if (writer.WaitIdle(kWriterWait)) {
         CollectWriter();
     }
@@ -248,6 +251,11 @@ void CRecordingControl::CollectDrain() {
         retryStep = 0;
         failureShownThisEpisode = false;
     }
+    if (hooks.committedIn) {
+        for (const auto took : result.commitTimes) {
+            hooks.committedIn(took);
+        }
+    }
     for (const auto& [entry, diagnostics] : result.rejected) {
         ReportRejected(entry, diagnostics);
     }
@@ -270,6 +278,7 @@ void CRecordingControl::StopWriter() {
 
 CRecordingControl::Outcome CRecordingControl::StoreInTransaction(const std::vector<EventRow>& rows,
                                                                  CEventJournal::Position end) {
+    const auto began = std::chrono::steady_clock::now();
     COdbcConnection& connection = store.Connection();
     CQuietConnection quiet(connection);
     if (rows.size() == 1 && connection.IsAutoCommit() && IsPostgreSql()) {
@@ -284,6 +293,7 @@ CRecordingControl::Outcome CRecordingControl::StoreInTransaction(const std::vect
         }
         recording::KillPoint("committed");
         ++commits;
+        drainResult.commitTimes.push_back(std::chrono::steady_clock::now() - began);
         return Outcome::Stored;
     }
     CScopedTransaction transaction(connection);
@@ -310,6 +320,7 @@ CRecordingControl::Outcome CRecordingControl::StoreInTransaction(const std::vect
     }
     recording::KillPoint("committed");
     ++commits;
+    drainResult.commitTimes.push_back(std::chrono::steady_clock::now() - began);
     return Outcome::Stored;
 }
 

@@ -38,6 +38,12 @@ CRecordingSession::CRecordingSession() : store(std::make_unique<CEventStore>()),
                 }
             },
         .isWindowShown = [this] { return hooks.isWindowShown && hooks.isWindowShown(); },
+        .committedIn =
+            [this](std::chrono::steady_clock::duration took) {
+                if (hooks.storedIn) {
+                    hooks.storedIn(took);
+                }
+            },
     });
 }
 
@@ -176,19 +182,11 @@ LRESULT CRecordingSession::WindowProc(unsigned message, WPARAM wParam, LPARAM lP
 }
 
 void CRecordingSession::OnTimer(std::uintptr_t timerId) {
-    const std::size_t waitingBefore = control.WaitingEvents();
-    const auto began = std::chrono::steady_clock::now();
     control.OnTimer(timerId);
-    if (hooks.storedIn && control.WaitingEvents() < waitingBefore &&
-        control.State() == CRecordingControl::DatabaseState::Storing) {
-        hooks.storedIn(std::chrono::steady_clock::now() - began);
-    }
 }
 
 LRESULT CRecordingSession::DeliverTagEvent(WPARAM wParam, LPARAM lParam) {
     ++deliveryDepth;
-    const std::size_t waitingBefore = control.WaitingEvents();
-    const auto began = std::chrono::steady_clock::now();
     const LRESULT held =
         control.InsertEvent(static_cast<int>(wParam), reinterpret_cast<const TagEvent*>(lParam));
     if (held) {
@@ -197,10 +195,6 @@ LRESULT CRecordingSession::DeliverTagEvent(WPARAM wParam, LPARAM lParam) {
             ++heldEvents[slot->second];
             ++(recorders[slot->second]->connection.DeliversBufferedRecord() ? heldBuffered
                                                                             : heldDirect);
-        }
-        if (hooks.storedIn && deliveryDepth == 1 && control.WaitingEvents() <= waitingBefore &&
-            control.State() == CRecordingControl::DatabaseState::Storing) {
-            hooks.storedIn(std::chrono::steady_clock::now() - began);
         }
     }
     if (--deliveryDepth == 0 && stopPending) {

@@ -73,8 +73,8 @@ struct RecordingSessionHooks {
     std::function<bool()> stopRequested{};
     // Whether the window is shown: then a missing login is asked for again at a reconnect.
     std::function<bool()> isWindowShown{};
-    // How long one call into the recording took that stored events in the database: a
-    // delivery stored at once, or a tick in which the journal shrank.
+    // How long one transaction of the database writer took, from its first statement to
+    // its commit.
     std::function<void(std::chrono::steady_clock::duration)> storedIn{};
 };
 
