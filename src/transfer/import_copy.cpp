@@ -8,6 +8,26 @@
 #include "res/filled_text.h"
 #include "res/strings.h"
 
+namespace {
+
+// libpq's message as one log line: its further lines follow after "; ".
+std::string OneLine(const std::string& message) {
+    std::string line;
+    for (std::size_t at = 0; at < message.size(); ++at) {
+        if (message[at] != '\n') {
+            line += message[at];
+            continue;
+        }
+        while (at + 1 < message.size() && (message[at + 1] == '\t' || message[at + 1] == ' ')) {
+            ++at;
+        }
+        line += "; ";
+    }
+    return line;
+}
+
+} // namespace
+
 namespace transfer {
 
 bool CImportCopy::Usable() {
@@ -35,8 +55,9 @@ bool CImportCopy::Usable() {
 void CImportCopy::GiveUp(const std::string& reason) {
     state = State::NotUsed;
     writer.Close();
-    std::fprintf(stderr, "Veltrana: %s\n",
-                 res::Filled(res::LoadStr(res::str::ImportWithoutCopyLog), {reason}).c_str());
+    std::fprintf(
+        stderr, "Veltrana: %s\n",
+        res::Filled(res::LoadStr(res::str::ImportWithoutCopyLog), {OneLine(reason)}).c_str());
 }
 
 bool CImportCopy::Store(const std::vector<EventRow>& rows) {
