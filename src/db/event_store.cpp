@@ -157,14 +157,6 @@ int CEventStore::StoreEventRows(const EventRow* rows, std::size_t count) {
     return stored;
 }
 
-bool CEventStore::StoresRowByRow() {
-    if (shapeKnownOn != connection.ConnectSerial()) {
-        shapeKnownOn = connection.ConnectSerial();
-        rowByRow = db::DbmsKindOf(connection) == db::DbmsKind::Sqlite;
-    }
-    return rowByRow;
-}
-
 int CEventStore::ExecuteGroup(int slot, const EventRow* rows, std::size_t count) {
     groupRows.Clear();
     for (std::size_t i = 0; i < count; ++i) {
@@ -179,27 +171,25 @@ int CEventStore::ExecuteGroup(int slot, const EventRow* rows, std::size_t count)
 
 int CEventStore::StoreGroupRows(const EventRow* rows, std::size_t count) {
     std::size_t done = 0;
-    if (!StoresRowByRow()) {
-        if (count >= kGroupRows && PrepareInsert(kGroupSlot, groupRows, kGroupRows)) {
-            for (; count - done >= kGroupRows; done += kGroupRows) {
-                if (!ExecuteGroup(kGroupSlot, rows + done, kGroupRows)) {
-                    return 0;
-                }
+    if (count >= kGroupRows && PrepareInsert(kGroupSlot, groupRows, kGroupRows)) {
+        for (; count - done >= kGroupRows; done += kGroupRows) {
+            if (!ExecuteGroup(kGroupSlot, rows + done, kGroupRows)) {
+                return 0;
             }
         }
-        // The rest in one statement too; its statement serves every group of that rest.
-        const std::size_t rest = count - done;
-        if (rest > 1 && rest < kGroupRows) {
-            if (restRows != rest) {
-                connection.FreePrepared(kRestSlot);
-                restRows = rest;
+    }
+    // The rest in one statement too; its statement serves every group of that rest.
+    const std::size_t rest = count - done;
+    if (rest > 1 && rest < kGroupRows) {
+        if (restRows != rest) {
+            connection.FreePrepared(kRestSlot);
+            restRows = rest;
+        }
+        if (PrepareInsert(kRestSlot, groupRows, rest)) {
+            if (!ExecuteGroup(kRestSlot, rows + done, rest)) {
+                return 0;
             }
-            if (PrepareInsert(kRestSlot, groupRows, rest)) {
-                if (!ExecuteGroup(kRestSlot, rows + done, rest)) {
-                    return 0;
-                }
-                done = count;
-            }
+            done = count;
         }
     }
     for (; done < count; ++done) {

@@ -64,11 +64,10 @@ public:
     // (made again after every connect) and only executed per row; a driver that cannot
     // prepare it gets the statement text.
     int StoreEventRow(const EventRow& row);
-    // The rows inside the caller's transaction, in the shape the database stores fastest:
-    // on SQLite3 the prepared single-row INSERT once per row (its driver parses a
-    // multi-row statement again at every execute); elsewhere statements of kGroupRows
-    // rows each and one statement for the rest. 1 = all stored, 0 = a statement failed
-    // (the caller rolls back).
+    // The rows inside the caller's transaction, in statements of kGroupRows rows each and
+    // one statement for the rest; 1 = all stored, 0 = a statement failed (the caller rolls
+    // back). Of the shapes the drivers allow, this one measured fastest on SQLite3 and on
+    // PostgreSQL alike (bench/storage_shapes_bench.cpp).
     int StoreEventRows(const EventRow* rows, std::size_t count);
     // One row in one statement after the common table expression withText (PostgreSQL:
     // "WITH name AS (UPDATE ...) INSERT ..."), its markers bound to parameters; in
@@ -138,8 +137,6 @@ private:
     int StoreGroupRows(const EventRow* rows, std::size_t count);
     // One multi-row statement of slot for count rows; 1 = stored.
     int ExecuteGroup(int slot, const EventRow* rows, std::size_t count);
-    // Whether StoreEventRows stores row by row on this connection (SQLite3).
-    bool StoresRowByRow();
 
     COdbcConnection connection;
     CDatabaseSettings settings;
@@ -153,9 +150,6 @@ private:
     unsigned unpreparedOn[COdbcConnection::kPreparedSlots] = {};
     // The rows of the statement in kRestSlot.
     std::size_t restRows = 0;
-    // The connection whose database StoresRowByRow has looked up, and its answer.
-    unsigned shapeKnownOn = 0;
-    bool rowByRow = false;
     // Where the diagnostics of the last failed insert are: a prepared slot, or -1 for the
     // connection's own statement.
     int failedSlot = -1;

@@ -86,8 +86,8 @@ TEST_P(PreparedInsertTest, EachAutocommittedEventIsSeenByAnotherConnectionAtOnce
 }
 
 // Groups of every shape on one connection: full multi-row statements, rests of changing
-// sizes (each statement of its own size, prepared again when the size changes), a rest of
-// one row, and on SQLite3 one prepared row at a time.
+// sizes (each a statement of its own size, prepared again when the size changes) and a
+// rest of one row.
 TEST_P(PreparedInsertTest, RowsOfOneTransactionEqualThoseInsertedOneByOne) {
     const int groupRows = static_cast<int>(CEventStore::kGroupRows);
     const int counts[] = {2 * groupRows + 7, 57, 13, groupRows + 13, 2, 1, 2 * groupRows - 1};
