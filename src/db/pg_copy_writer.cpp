@@ -40,6 +40,7 @@ namespace {
 constexpr const char* kLostState = "08006";
 constexpr const char* kCancelledState = "57014";
 constexpr const char* kNoProgressRowState = "02000";
+constexpr const char* kBadTextState = "22021";
 constexpr const char* kNotPostgreSql = "the data source is not one of the PostgreSQL driver";
 constexpr const char* kNotConnected = "no connection to the server";
 constexpr const char* kNoProgressRow = "the recording has no progress row";
@@ -117,9 +118,12 @@ bool CPgCopyWriter::Connect(const std::string& dataSourceName, const std::string
         connection, [](void*, const char*) {}, nullptr);
     // As on the ODBC connections: a statement whose wait the program gave up (its socket
     // shut down) ends on the server too. Servers before 14 go without.
-    PQclear(PQexec(connection, ("SET client_connection_check_interval = " +
-                                std::to_string(kClientCheckIntervalMs))
-                                   .c_str()));
+    if (!ExecuteBounded("SET client_connection_check_interval = " +
+                        std::to_string(kClientCheckIntervalMs)) &&
+        !connection) {
+        connectError = kBoundRanOut;
+        return false;
+    }
     return true;
 }
 
@@ -146,7 +150,9 @@ PgCopyResult CPgCopyWriter::StoreRowsAndProgress(const std::vector<EventRow>& ro
     }
     char* key = PQescapeLiteral(connection, progressKey.c_str(), progressKey.size());
     if (!key) {
+        // A key that is no text of the connection's encoding.
         PgCopyResult result;
+        result.sqlState = kBadTextState;
         result.message = Trimmed(PQerrorMessage(connection));
         return result;
     }
@@ -248,12 +254,7 @@ PgCopyResult CPgCopyWriter::Run(const std::string& queryText, const EventRow* ro
         result.connectionLost = true;
         return result;
     }
-    const bool bounded = statementBound.count() > 0;
-    if (bounded) {
-        // Shutting the socket down ends every wait of libpq at once.
-        watchdog.Arm(statementBound,
-                     [socket = PQsocket(connection)] { shutdown(socket, SHUT_RDWR); });
-    }
+    Arm();
     // All statements go in one message: two round trips for the whole transaction.
     CStoreAnswers answers(connection, result, data);
     if (!PQsendQuery(connection, queryText.c_str())) {
@@ -267,7 +268,7 @@ PgCopyResult CPgCopyWriter::Run(const std::string& queryText, const EventRow* ro
             break;
         }
     }
-    const bool timedOut = bounded && watchdog.Disarm();
+    const bool timedOut = Disarm();
     if (!answers.Failed() && !timedOut && connection && PQstatus(connection) == CONNECTION_OK &&
         PQtransactionStatus(connection) == PQTRANS_IDLE) {
         result.stored = true;
@@ -275,6 +276,30 @@ PgCopyResult CPgCopyWriter::Run(const std::string& queryText, const EventRow* ro
     }
     Finish(result, timedOut);
     return result;
+}
+
+void CPgCopyWriter::Arm() {
+    if (statementBound.count() > 0) {
+        // Shutting the socket down ends every wait of libpq at once.
+        watchdog.Arm(statementBound,
+                     [socket = PQsocket(connection)] { shutdown(socket, SHUT_RDWR); });
+    }
+}
+
+bool CPgCopyWriter::Disarm() {
+    return statementBound.count() > 0 && watchdog.Disarm();
+}
+
+bool CPgCopyWriter::ExecuteBounded(const std::string& statement) {
+    Arm();
+    PGresult* answer = PQexec(connection, statement.c_str());
+    const bool done = PQresultStatus(answer) == PGRES_COMMAND_OK;
+    PQclear(answer);
+    if (Disarm()) {
+        CancelInBackground(std::exchange(cancel, nullptr));
+        Drop();
+    }
+    return done;
 }
 
 void CPgCopyWriter::Finish(PgCopyResult& result, bool timedOut) {
@@ -301,14 +326,9 @@ void CPgCopyWriter::Finish(PgCopyResult& result, bool timedOut) {
     if (result.message.empty()) {
         result.message = kCopyMissing;
     }
-    if (PQtransactionStatus(connection) != PQTRANS_IDLE) {
-        PGresult* rolledBack = PQexec(connection, "ROLLBACK");
-        const bool done = PQresultStatus(rolledBack) == PGRES_COMMAND_OK;
-        PQclear(rolledBack);
-        if (!done) {
-            result.connectionLost = true;
-            Drop();
-        }
+    if (PQtransactionStatus(connection) != PQTRANS_IDLE && !ExecuteBounded("ROLLBACK")) {
+        result.connectionLost = true;
+        Drop();
     }
 }
 

@@ -87,6 +87,13 @@ private:
     // connection that broke or ran out of time.
     void Finish(PgCopyResult& result, bool timedOut);
     void Drop();
+    // The statement bound around one call of libpq.
+    void Arm();
+    // true when the bound ran out (the socket is shut down then).
+    bool Disarm();
+    // A statement without rows under the bound; true when the server did it. A bound that
+    // ran out drops the connection.
+    bool ExecuteBounded(const std::string& statement);
 
     pg_conn* connection = nullptr;
     // The cancel request of connection's server process.

@@ -10,18 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "../journal/own_pg_server.h"
 #include "config/rfid_server.h"
 #include "db/event_row.h"
 #include "db/event_store.h"
 #include "db/pg_copy_writer.h"
 #include "db/recording_progress.h"
+#include "frozen_pg_server.h"
 #include "odbc_test_sources.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kKey = "pg-copy|/home/ab/Halle 1.ini";
+// The key as the recording makes it: the data source and the configuration's path.
+constexpr const char* kKey = "pg-copy|/home/jörg/Tür 1's.ini";
 constexpr const char* kEventsQuery =
     "SELECT TagID, Recorded, Direction, Filterset, DeviceID FROM Events ORDER BY Recorded, TagID";
 
@@ -206,6 +209,40 @@ TEST_F(PgCopyWriterTest, AStoreBeyondTheBoundIsCancelledAndItsConnectionDropped)
     ASSERT_EQ(locker.EndTransaction(false), 1);
     EXPECT_TRUE(Stored(dataSource).empty());
     EXPECT_EQ(Position(), "0|0");
+}
+
+// A server whose processes stop while its kernel still acknowledges: the store returns at
+// the bound (its cancel request, which such a server never answers, keeps no one
+// waiting), and once the server goes on nothing of the store is there.
+TEST_F(PgCopyWriterTest, AStoreOnAFrozenServerReturnsAtTheBound) {
+    journaltest::OwnPgServer own;
+    ASSERT_TRUE(own.Start());
+    CEventStore frozenStore;
+    const std::string frozenSource = Open(frozenStore, own.Server());
+    db::CRecordingProgress frozenProgress(frozenStore.Connection());
+    frozenProgress.SetKey(kKey);
+    db::JournalProgress position;
+    ASSERT_TRUE(frozenProgress.Prepare(position));
+    const auto dataDirectory = dbtest::QueryRows(frozenSource, "SHOW data_directory", 1);
+    ASSERT_TRUE(dataDirectory && dataDirectory->size() == 1);
+    db::CPgCopyWriter frozenWriter;
+    frozenWriter.SetStatementBound(500ms);
+    ASSERT_TRUE(frozenWriter.Connect(frozenSource)) << frozenWriter.ConnectError();
+
+    const std::vector<EventRow> rows = EdgeRows();
+    dbtest::Freeze freeze(dataDirectory->front());
+    const auto start = std::chrono::steady_clock::now();
+    const db::PgCopyResult result = frozenWriter.StoreRowsAndProgress(rows, kKey, {5, 50});
+    const auto took = std::chrono::steady_clock::now() - start;
+    freeze.Thaw();
+    EXPECT_FALSE(result.stored);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_TRUE(result.connectionLost);
+    EXPECT_LT(took, dbtest::kFreeze / 2) << "well before the freeze ends";
+    EXPECT_FALSE(frozenWriter.IsConnected());
+    EXPECT_TRUE(Stored(frozenSource).empty());
+    EXPECT_EQ(dbtest::QueryRows(frozenSource, "SELECT JournalOffset FROM RecordingProgress", 1),
+              std::vector<std::string>{"0"});
 }
 
 TEST_F(PgCopyWriterTest, AConnectThatFailsReturnsWithItsReason) {

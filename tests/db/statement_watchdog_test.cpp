@@ -19,6 +19,8 @@
 #include "../journal/own_pg_server.h"
 #include "db/bounded_waits.h"
 #include "db/odbc_connection.h"
+#include "db/statement_watchdog.h"
+#include "frozen_pg_server.h"
 #include "odbc_test_sources.h"
 #include "recording/lost_connection.h"
 
@@ -28,68 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 // Longer than any bounded call may take, shorter than the freeze.
 constexpr auto kWellBeforeTheFreezeEnds = db::kStatementBound + std::chrono::seconds(10);
-constexpr auto kFreeze = std::chrono::seconds(30);
-
-// The postmaster of a data directory and its children.
-std::vector<pid_t> ServerProcesses(const std::string& dataDirectory) {
-    std::ifstream pidFile(dataDirectory + "/postmaster.pid");
-    pid_t postmaster = 0;
-    pidFile >> postmaster;
-    std::vector<pid_t> pids = {postmaster};
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) {
-            continue;
-        }
-        // pid (comm) state ppid ...: the name may hold blanks, the last ')' ends it.
-        const auto close = line.rfind(')');
-        char state = 0;
-        pid_t parent = 0;
-        if (close != std::string::npos &&
-            std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
-            parent == postmaster) {
-            pids.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
-        }
-    }
-    return pids;
-}
-
-// Stops the server's processes until Thaw, the end of the scope or kFreeze, whichever
-// comes first.
-class Freeze {
-public:
-    explicit Freeze(const std::string& dataDirectory) : pids(ServerProcesses(dataDirectory)) {
-        for (const pid_t pid : pids) {
-            ::kill(pid, SIGSTOP);
-        }
-        guard = std::thread([this] {
-            std::unique_lock lock(mutex);
-            wake.wait_for(lock, kFreeze, [this] { return thawed; });
-            for (const pid_t pid : pids) {
-                ::kill(pid, SIGCONT);
-            }
-        });
-    }
-    ~Freeze() { Thaw(); }
-    void Thaw() {
-        {
-            std::lock_guard lock(mutex);
-            thawed = true;
-        }
-        wake.notify_one();
-        if (guard.joinable()) {
-            guard.join();
-        }
-    }
-
-private:
-    std::vector<pid_t> pids;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool thawed = false;
-    std::thread guard;
-};
 
 void ExpectTimedOut(COdbcConnection& connection, int result, Clock::duration took) {
     EXPECT_EQ(result, 0);
@@ -130,7 +70,7 @@ TEST(StatementWatchdog, InsertAndCommitOnAFrozenPostgreSqlReturnAfterTheBound) {
             ASSERT_EQ(connection->SetAutoCommit(false), 1);
             ASSERT_EQ(connection->Execute("INSERT INTO Events VALUES (1)"), 1);
         }
-        Freeze freeze(dataDirectory->front());
+        dbtest::Freeze freeze(dataDirectory->front());
         const auto start = Clock::now();
         const int result = c.commit ? connection->EndTransaction(true)
                                     : connection->Execute("INSERT INTO Events VALUES (2)");
@@ -177,6 +117,27 @@ TEST(StatementWatchdog, InsertBlockedByAnotherSessionsLockReturnsAfterTheBound) 
     ASSERT_EQ(locker.EndTransaction(false), 1);
     EXPECT_EQ(dbtest::QueryRows(watcher, "SELECT COUNT(*) FROM Events", 1),
               std::vector<std::string>{"0"});
+}
+
+// A connection whose calls take bounds of different lengths: a short bound after a long
+// one ends at its own end, not at the long one's.
+TEST(StatementWatchdog, AShorterBoundAfterALongerOneEndsAtItsOwnEnd) {
+    db::CStatementWatchdog watchdog;
+    watchdog.Arm(std::chrono::minutes(10), [] {});
+    EXPECT_FALSE(watchdog.Disarm());
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool interrupted = false;
+    watchdog.Arm(std::chrono::milliseconds(20), [&] {
+        std::lock_guard lock(mutex);
+        interrupted = true;
+        wake.notify_one();
+    });
+    {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, std::chrono::minutes(1), [&] { return interrupted; });
+    }
+    EXPECT_TRUE(watchdog.Disarm());
 }
 
 // A driver without a socket of its own is interrupted with SQLCancel.
