@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/pg_copy_writer.h"
 #include "test_environment.h"
 #include "transfer/event_import.h"
 #include "transfer_fixture.h"
@@ -28,6 +29,9 @@ using ImportCopyTest = TransferTest;
 
 // A statement trigger notes the statement of every store: COPY, or an ODBC INSERT.
 TEST_P(ImportCopyTest, TransactionsGoThroughCopyUntilItsConnectionIsLost) {
+    if (!db::CPgCopyWriter::IsAvailable()) {
+        GTEST_SKIP() << "built without libpq";
+    }
     RunDirectly(dataSource,
                 {"CREATE TABLE StoredBy (Seq SERIAL, Query TEXT)",
                  "CREATE FUNCTION note_query() RETURNS trigger AS $$ BEGIN INSERT INTO StoredBy "
