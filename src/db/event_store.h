@@ -66,8 +66,8 @@ public:
     int StoreEventRow(const EventRow& row);
     // The rows inside the caller's transaction, in statements of kGroupRows rows each and
     // one statement for the rest; 1 = all stored, 0 = a statement failed (the caller rolls
-    // back). Of the shapes the drivers allow, this one measured fastest on SQLite3 and on
-    // PostgreSQL alike (bench/storage_shapes_bench.cpp).
+    // back). Of the ODBC shapes this one measured fastest on SQLite3 and on PostgreSQL
+    // alike (bench/storage_shapes_bench.cpp).
     int StoreEventRows(const EventRow* rows, std::size_t count);
     // One row in one statement after the common table expression withText (PostgreSQL:
     // "WITH name AS (UPDATE ...) INSERT ..."), its markers bound to parameters; in
