@@ -9,7 +9,7 @@ packages=(
     qt6-websockets-dev  # the HTTP server's CMake package asks for it
     unixodbc unixodbc-dev odbcinst
     libsqliteodbc sqlite3 libsystemd-dev
-    odbc-postgresql postgresql
+    odbc-postgresql postgresql libpq-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth trayer openbox xdotool xclip x11-xserver-utils imagemagick x11-utils
     iproute2 util-linux nftables

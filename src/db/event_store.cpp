@@ -112,7 +112,7 @@ int CEventStore::InsertEvent(int deviceId, const TagEvent* event) {
     return stored;
 }
 
-bool CEventStore::PrepareInsert(int slot, CEventInsertRows& values) {
+bool CEventStore::PrepareInsert(int slot, CEventInsertRows& values, std::size_t rows) {
     if (connection.IsPrepared(slot)) {
         return true;
     }
@@ -123,10 +123,8 @@ bool CEventStore::PrepareInsert(int slot, CEventInsertRows& values) {
     bool prepared = false;
     {
         CQuietConnection quiet(connection);
-        prepared =
-            connection.Prepare(CEventInsertRows::InsertText(eventsTable, values.Capacity()),
-                               slot) &&
-            SQL_SUCCEEDED(values.Bind(connection.GetPreparedHandle(slot), values.Capacity()));
+        prepared = connection.Prepare(CEventInsertRows::InsertText(eventsTable, rows), slot) &&
+                   SQL_SUCCEEDED(values.Bind(connection.GetPreparedHandle(slot), rows));
     }
     if (!prepared) {
         unpreparedOn[slot] = connection.ConnectSerial();
@@ -140,7 +138,7 @@ int CEventStore::StoreEventRow(const EventRow& row) {
     // Inside a transaction of a caller whose other statements ran on the connection's own
     // statement, the SQLite3 driver fails a prepared statement ("cannot start a transaction
     // within a transaction"): such a caller gets the text statement.
-    if ((!connection.IsAutoCommit() && !inGroup) || !PrepareInsert(kOneRowSlot, oneRow)) {
+    if ((!connection.IsAutoCommit() && !inGroup) || !PrepareInsert(kOneRowSlot, oneRow, 1)) {
         return StoreAsText(row);
     }
     oneRow.Clear();
@@ -159,18 +157,39 @@ int CEventStore::StoreEventRows(const EventRow* rows, std::size_t count) {
     return stored;
 }
 
+int CEventStore::ExecuteGroup(int slot, const EventRow* rows, std::size_t count) {
+    groupRows.Clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        groupRows.Add(rows[i]);
+    }
+    if (connection.ExecutePrepared(slot)) {
+        return 1;
+    }
+    failedSlot = slot;
+    return 0;
+}
+
 int CEventStore::StoreGroupRows(const EventRow* rows, std::size_t count) {
     std::size_t done = 0;
-    if (count >= kGroupRows && PrepareInsert(kGroupSlot, groupRows)) {
+    if (count >= kGroupRows && PrepareInsert(kGroupSlot, groupRows, kGroupRows)) {
         for (; count - done >= kGroupRows; done += kGroupRows) {
-            groupRows.Clear();
-            for (std::size_t i = 0; i < kGroupRows; ++i) {
-                groupRows.Add(rows[done + i]);
-            }
-            if (!connection.ExecutePrepared(kGroupSlot)) {
-                failedSlot = kGroupSlot;
+            if (!ExecuteGroup(kGroupSlot, rows + done, kGroupRows)) {
                 return 0;
             }
+        }
+    }
+    // The rest in one statement too; its statement serves every group of that rest.
+    const std::size_t rest = count - done;
+    if (rest > 1 && rest < kGroupRows) {
+        if (restRows != rest) {
+            connection.FreePrepared(kRestSlot);
+            restRows = rest;
+        }
+        if (PrepareInsert(kRestSlot, groupRows, rest)) {
+            if (!ExecuteGroup(kRestSlot, rows + done, rest)) {
+                return 0;
+            }
+            done = count;
         }
     }
     for (; done < count; ++done) {

@@ -65,8 +65,10 @@ public:
     // (made again after every connect) and only executed per row; a driver that cannot
     // prepare it gets the statement text.
     int StoreEventRow(const EventRow& row);
-    // The rows in statements of kGroupRows rows each (the rest one by one), inside the
-    // caller's transaction; 1 = all stored, 0 = a statement failed (the caller rolls back).
+    // The rows inside the caller's transaction, in statements of kGroupRows rows each and
+    // one statement for the rest; 1 = all stored, 0 = a statement failed (the caller rolls
+    // back). Of the ODBC shapes this one measured fastest on SQLite3 and on PostgreSQL
+    // alike (bench/storage_shapes_bench.cpp).
     int StoreEventRows(const EventRow* rows, std::size_t count);
     // One row in one statement after the common table expression withText (PostgreSQL:
     // "WITH name AS (UPDATE ...) INSERT ..."), its markers bound to parameters; in
@@ -78,9 +80,11 @@ public:
 
     // Rows of one multi-row INSERT of StoreEventRows.
     static constexpr std::size_t kGroupRows = 100;
-    // The connection's prepared slots of the single-row and the multi-row INSERT.
+    // The connection's prepared slots of the single-row and the multi-row INSERT, and of
+    // the INSERT of a group's rest (prepared again when the rest has another size).
     static constexpr int kOneRowSlot = 0;
     static constexpr int kGroupSlot = 1;
+    static constexpr int kRestSlot = 2;
 
     // The next OpenDatabase is that of a recording start by -R: its login dialog closes
     // itself when nobody answers. Every OpenDatabase takes the mark.
@@ -130,11 +134,14 @@ public:
 private:
     int Connect(bool unattended);
     void ChooseTableNames();
-    // Prepares the INSERT of rows rows in slot and binds values to it, once per connection;
-    // false when the driver cannot (then tried again after the next connect).
-    bool PrepareInsert(int slot, CEventInsertRows& values);
+    // Prepares the INSERT of rows rows in slot and binds the first rows of values to it,
+    // once per connection; false when the driver cannot (then tried again after the next
+    // connect).
+    bool PrepareInsert(int slot, CEventInsertRows& values, std::size_t rows);
     int StoreAsText(const EventRow& row);
     int StoreGroupRows(const EventRow* rows, std::size_t count);
+    // One multi-row statement of slot for count rows; 1 = stored.
+    int ExecuteGroup(int slot, const EventRow* rows, std::size_t count);
 
     COdbcConnection connection;
     std::recursive_mutex connectionInUse;
@@ -146,7 +153,9 @@ private:
     CEventInsertRows oneRow{1};
     CEventInsertRows groupRows{kGroupRows};
     // The connection on which the INSERT of a slot could not be prepared.
-    unsigned unpreparedOn[COdbcConnection::kPreparedSlots] = {0, 0};
+    unsigned unpreparedOn[COdbcConnection::kPreparedSlots] = {};
+    // The rows of the statement in kRestSlot.
+    std::size_t restRows = 0;
     // Where the diagnostics of the last failed insert are: a prepared slot, or -1 for the
     // connection's own statement.
     int failedSlot = -1;

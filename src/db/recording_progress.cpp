@@ -82,12 +82,16 @@ bool CRecordingProgress::Prepare(JournalProgress& progress) {
                               {key}) != 0;
 }
 
-std::string CRecordingProgress::UpdateText(const JournalProgress& progress) const {
-    // The numbers and the time are the program's own: only the key travels as a parameter.
+std::string ProgressUpdateText(const JournalProgress& progress, const std::string& keyText) {
     return std::string("UPDATE ") + kRecordingProgressTable +
            " SET JournalSegment = " + std::to_string(progress.segment) +
            ", JournalOffset = " + std::to_string(progress.offset) + ", Updated = '" + Now() +
-           "' WHERE RecordingKey = ?";
+           "' WHERE RecordingKey = " + keyText;
+}
+
+std::string CRecordingProgress::UpdateText(const JournalProgress& progress) const {
+    // Only the key travels as a parameter.
+    return ProgressUpdateText(progress, "?");
 }
 
 bool CRecordingProgress::Write(const JournalProgress& progress) {

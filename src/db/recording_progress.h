@@ -21,6 +21,10 @@ struct JournalProgress {
     std::uint64_t offset = 0;
 };
 
+// The UPDATE of a recording's position, with keyText (a parameter marker, or the key as
+// a literal) standing for the key. The numbers and the time are the program's own.
+std::string ProgressUpdateText(const JournalProgress& progress, const std::string& keyText);
+
 class CRecordingProgress {
 public:
     explicit CRecordingProgress(COdbcConnection& connection);

@@ -24,13 +24,13 @@ void CStatementWatchdog::Arm(std::chrono::milliseconds bound, std::function<void
         deadline = std::chrono::steady_clock::now() + bound;
         armed = true;
         fired = false;
-        wakeThread = idle;
+        // A thread waiting for a later deadline (an arm with a longer bound) is woken too.
+        wakeThread = idle || deadline < waitingUntil;
         if (!thread.joinable()) {
             thread = std::thread([this] { Watch(); });
         }
     }
-    // A thread that waits for an earlier deadline finds the new one when it wakes: every
-    // later deadline lies after it.
+    // A thread that waits for an earlier deadline finds the new one when it wakes.
     if (wakeThread) {
         wake.notify_one();
     }
@@ -51,8 +51,9 @@ void CStatementWatchdog::Watch() {
             idle = false;
             continue;
         }
-        const auto until = deadline;
-        wake.wait_until(lock, until);
+        waitingUntil = deadline;
+        wake.wait_until(lock, waitingUntil);
+        waitingUntil = std::chrono::steady_clock::time_point::max();
         if (armed && !quitting && std::chrono::steady_clock::now() >= deadline) {
             // Under the lock, so that Disarm returns only after the interrupt has.
             armed = false;

@@ -4,7 +4,8 @@
 // server would have to enforce, nor the TCP timeouts fire. Armed around a call, the
 // watchdog runs an interrupt on a thread of its own once the bound has passed; the call
 // then returns with a failure. One thread per watchdog, started at the first arm; while
-// calls return in time it wakes at most once per bound.
+// calls return in time it wakes at most once per bound, and at an arm whose bound ends
+// before the one it waits for.
 #pragma once
 
 #include <chrono>
@@ -36,6 +37,9 @@ private:
     std::thread thread;
     std::function<void()> interrupt;
     std::chrono::steady_clock::time_point deadline;
+    // The deadline the thread waits for; max() while it waits for none.
+    std::chrono::steady_clock::time_point waitingUntil =
+        std::chrono::steady_clock::time_point::max();
     bool armed = false;
     bool fired = false;
     // The thread waits without a deadline; an arm has to wake it.

@@ -145,6 +145,7 @@ const std::map<unsigned, std::string>& Table() {
                "Server:Port:Datenbank:Benutzer:Kennwort, Dateirechte 600)."},
         {1250, "Die Konfiguration %s enthält Kennwörter von RFID-Servern und ist für andere "
                "Benutzer lesbar. Schützen Sie sie mit: chmod 600 %s"},
+        {1270, "Der Import schreibt über ODBC statt mit COPY: %s"},
 
         // Recording without a desktop (veltrana-recorder), and one recording of a
         // configuration into a data source at a time.

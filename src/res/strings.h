@@ -128,6 +128,8 @@ constexpr unsigned HelpMissing = 1206;
 constexpr unsigned BrowserMissing = 1207;
 constexpr unsigned NoPasswordSupplied = 1208;
 constexpr unsigned PasswordsReadableByOthers = 1250;
+// The log line of an import into PostgreSQL that cannot use COPY.
+constexpr unsigned ImportWithoutCopyLog = 1270;
 constexpr unsigned ProgramTitle = 57344;
 constexpr unsigned Ready = 57345;
 constexpr unsigned IndicatorCaps = 59137;

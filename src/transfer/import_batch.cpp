@@ -5,7 +5,7 @@
 namespace transfer {
 
 CImportBatch::CImportBatch(CEventStore& store, std::size_t capacity)
-    : store(store), capacity(capacity) {
+    : store(store), copy(store), capacity(capacity) {
     events.reserve(capacity);
     lines.reserve(capacity);
     rows.reserve(capacity);
@@ -26,21 +26,29 @@ void CImportBatch::Add(const TagEvent& event, long line) {
 }
 
 bool CImportBatch::Write() {
-    const bool written = WriteInTransaction() || WriteOneByOne();
+    rows.clear();
+    for (const TagEvent& event : events) {
+        rows.push_back(MakeEventRow(deviceId, event));
+    }
+    const bool written = WriteByCopy() || WriteInTransaction() || WriteOneByOne();
     events.clear();
     lines.clear();
     return written;
 }
 
+bool CImportBatch::WriteByCopy() {
+    if (store.Connection().userCancelled || !copy.Store(rows)) {
+        return false;
+    }
+    stored += static_cast<long>(rows.size());
+    return true;
+}
+
 // Quietly: a failure here is no error yet, the events are tried again one by one.
 bool CImportBatch::WriteInTransaction() {
     COdbcConnection& connection = store.Connection();
-    if (connection.userCancelled || events.empty()) {
-        return events.empty();
-    }
-    rows.clear();
-    for (const TagEvent& event : events) {
-        rows.push_back(MakeEventRow(deviceId, event));
+    if (connection.userCancelled || rows.empty()) {
+        return rows.empty();
     }
     const int wasSuppressed = connection.suppressErrors;
     connection.suppressErrors = 1;

@@ -1,8 +1,9 @@
 // The events of an import on their way into the database: gathered up to a transaction's
-// worth and written in one transaction. When that fails it is rolled back and its events
-// are written one by one, each committed at once, as a single event insert of the store
-// is (with its error dialog): the events before the failing line stay stored, and that
-// line is the one reported.
+// worth and written in one transaction, through COPY into PostgreSQL where it can be
+// (transfer/import_copy.h), else through ODBC. When that fails it is rolled back and its
+// events are written one by one, each committed at once, as a single event insert of the
+// store is (with its error dialog): the events before the failing line stay stored, and
+// that line is the one reported.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include "db/event_row.h"
 #include "event/tag_event.h"
+#include "transfer/import_copy.h"
 #include "transfer/import_sources.h"
 
 class CEventStore;
@@ -31,10 +33,12 @@ public:
     bool IsConnected() const override;
 
 private:
+    bool WriteByCopy();
     bool WriteInTransaction();
     bool WriteOneByOne();
 
     CEventStore& store;
+    CImportCopy copy;
     int deviceId = -1;
     std::size_t capacity;
     std::vector<TagEvent> events;

@@ -85,31 +85,38 @@ TEST_P(PreparedInsertTest, EachAutocommittedEventIsSeenByAnotherConnectionAtOnce
     }
 }
 
+// Groups of every shape on one connection: full multi-row statements, rests of changing
+// sizes (each a statement of its own size, prepared again when the size changes) and a
+// rest of one row.
 TEST_P(PreparedInsertTest, RowsOfOneTransactionEqualThoseInsertedOneByOne) {
-    // Two full multi-row statements and a rest of single rows.
-    const int count = 2 * static_cast<int>(CEventStore::kGroupRows) + 7;
-    for (int n = 0; n < count; ++n) {
-        ASSERT_EQ(store.StoreEventRow(Row(n, deviceId)), 1);
-    }
-    std::vector<EventRow> group;
-    for (int n = 0; n < count; ++n) {
-        group.push_back(Row(n, deviceId + 1000));
-    }
-    ASSERT_EQ(store.Connection().SetAutoCommit(false), 1);
-    // A statement of the connection's own first, as a replay's registration would be.
-    ASSERT_EQ(store.Connection().Execute("SELECT COUNT(*) FROM Devices"), 1);
-    ASSERT_EQ(store.StoreEventRows(group.data(), group.size()), 1);
-    ASSERT_EQ(store.Connection().EndTransaction(true), 1);
-    ASSERT_EQ(store.Connection().SetAutoCommit(true), 1);
+    const int groupRows = static_cast<int>(CEventStore::kGroupRows);
+    const int counts[] = {2 * groupRows + 7, 57, 13, groupRows + 13, 2, 1, 2 * groupRows - 1};
+    int batch = 0;
+    for (const int count : counts) {
+        const int singleDevice = deviceId + 10 * ++batch;
+        const int groupDevice = singleDevice + 1;
+        std::vector<EventRow> group;
+        for (int n = 0; n < count; ++n) {
+            ASSERT_EQ(store.StoreEventRow(Row(n, singleDevice)), 1);
+            group.push_back(Row(n, groupDevice));
+        }
+        ASSERT_EQ(store.Connection().SetAutoCommit(false), 1);
+        // A statement of the connection's own first, as a replay's registration would be.
+        ASSERT_EQ(store.Connection().Execute("SELECT COUNT(*) FROM Devices"), 1);
+        ASSERT_EQ(store.StoreEventRows(group.data(), group.size()), 1) << count;
+        ASSERT_EQ(store.Connection().EndTransaction(true), 1);
+        ASSERT_EQ(store.Connection().SetAutoCommit(true), 1);
 
-    std::vector<std::string> single = Rows(" WHERE DeviceID = " + std::to_string(deviceId));
-    std::vector<std::string> grouped = Rows(" WHERE DeviceID = " + std::to_string(deviceId + 1000));
-    ASSERT_EQ(single.size(), static_cast<std::size_t>(count));
-    ASSERT_EQ(grouped.size(), single.size());
-    const std::string suffix = std::to_string(deviceId + 1000) + "|";
-    for (std::size_t i = 0; i < single.size(); ++i) {
-        EXPECT_EQ(grouped[i].substr(0, grouped[i].size() - suffix.size()),
-                  single[i].substr(0, single[i].size() - std::to_string(deviceId).size() - 1));
+        std::vector<std::string> single = Rows(" WHERE DeviceID = " + std::to_string(singleDevice));
+        std::vector<std::string> grouped = Rows(" WHERE DeviceID = " + std::to_string(groupDevice));
+        ASSERT_EQ(single.size(), static_cast<std::size_t>(count));
+        ASSERT_EQ(grouped.size(), single.size()) << count;
+        const std::size_t deviceDigits = std::to_string(groupDevice).size() + 1;
+        for (std::size_t i = 0; i < single.size(); ++i) {
+            EXPECT_EQ(grouped[i].substr(0, grouped[i].size() - deviceDigits),
+                      single[i].substr(0, single[i].size() - deviceDigits))
+                << count << " row " << i;
+        }
     }
 }
 

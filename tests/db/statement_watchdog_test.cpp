@@ -20,6 +20,8 @@
 #include "../journal/pg_freeze.h"
 #include "db/bounded_waits.h"
 #include "db/odbc_connection.h"
+#include "db/statement_watchdog.h"
+#include "frozen_pg_server.h"
 #include "odbc_test_sources.h"
 #include "recording/lost_connection.h"
 
@@ -71,7 +73,7 @@ TEST(StatementWatchdog, InsertAndCommitOnAFrozenPostgreSqlReturnAfterTheBound) {
             ASSERT_EQ(connection->SetAutoCommit(false), 1);
             ASSERT_EQ(connection->Execute("INSERT INTO Events VALUES (1)"), 1);
         }
-        Freeze freeze(dataDirectory->front());
+        dbtest::Freeze freeze(dataDirectory->front());
         const auto start = Clock::now();
         const int result = c.commit ? connection->EndTransaction(true)
                                     : connection->Execute("INSERT INTO Events VALUES (2)");
@@ -118,6 +120,27 @@ TEST(StatementWatchdog, InsertBlockedByAnotherSessionsLockReturnsAfterTheBound) 
     ASSERT_EQ(locker.EndTransaction(false), 1);
     EXPECT_EQ(dbtest::QueryRows(watcher, "SELECT COUNT(*) FROM Events", 1),
               std::vector<std::string>{"0"});
+}
+
+// A connection whose calls take bounds of different lengths: a short bound after a long
+// one ends at its own end, not at the long one's.
+TEST(StatementWatchdog, AShorterBoundAfterALongerOneEndsAtItsOwnEnd) {
+    db::CStatementWatchdog watchdog;
+    watchdog.Arm(std::chrono::minutes(10), [] {});
+    EXPECT_FALSE(watchdog.Disarm());
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool interrupted = false;
+    watchdog.Arm(std::chrono::milliseconds(20), [&] {
+        std::lock_guard lock(mutex);
+        interrupted = true;
+        wake.notify_one();
+    });
+    {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, std::chrono::minutes(1), [&] { return interrupted; });
+    }
+    EXPECT_TRUE(watchdog.Disarm());
 }
 
 // A driver without a socket of its own is interrupted with SQLCancel.
