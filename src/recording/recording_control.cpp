@@ -344,6 +344,7 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     loginAsked = false;
     statusNotices.Clear();
     store.Connection().Close();
+    copyWriter.Close();
     // Outside recording (statistics, export) a long statement is no fault.
     store.Connection().SetStatementBound(std::chrono::milliseconds::zero());
     // An attempt still waiting for a silent server ends on its own; it counts for nothing.
@@ -392,6 +393,7 @@ void CRecordingControl::EnterReconnecting() {
     progressKnown = false;
     batchLimit = 1000;
     store.Connection().Close();
+    copyWriter.Close();
     schedule.Reset();
     ReportState();
 }

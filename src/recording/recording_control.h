@@ -37,6 +37,7 @@
 
 #include "config/rfid_server.h"
 #include "db/event_row.h"
+#include "db/pg_copy_writer.h"
 #include "db/recording_progress.h"
 #include "db/registration_result.h"
 #include "platform/messages.h"
@@ -209,6 +210,12 @@ private:
     // The rows and the journal position end in one transaction.
     Outcome StoreInTransaction(const std::vector<EventRow>& rows, CEventJournal::Position end);
     void HandleFailure(Outcome outcome);
+    // PostgreSQL: the COPY connection of the writer, made once per connect of the store;
+    // false when there is none (then the rows go by INSERT).
+    bool CopyWriterReady();
+    // The rows and the position by COPY, in one transaction.
+    Outcome StoreByCopy(const std::vector<EventRow>& rows, CEventJournal::Position end,
+                        std::chrono::steady_clock::time_point began);
     // Replays up to limit journal entries, oldest first, in transactions of up to 1,000
     // entries; an entry counts as stored only once its transaction is committed. A
     // transaction that the database refuses is halved until the refused row stands alone.
@@ -283,6 +290,9 @@ private:
     std::atomic<long> commits = 0;
     unsigned dbmsKnownOn = 0;
     bool postgreSql = false;
+    // The writer's libpq connection for COPY, and the store's connect it was tried for.
+    db::CPgCopyWriter copyWriter;
+    unsigned copyTriedOn = 0;
     recording::CServerDirectory directory;
     recording::CReconnectSchedule schedule;
     recording::CStatusNotices statusNotices;

@@ -6,6 +6,7 @@
 #include "recording/recording_control.h"
 
 #include <chrono>
+#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "db/dbms_kind.h"
 #include "db/event_row.h"
 #include "db/event_store.h"
+#include "db/pg_copy_writer.h"
 #include "db/quiet_connection.h"
 #include "db/scoped_transaction.h"
 #include "link/rfid_server_connection.h"
@@ -296,6 +298,9 @@ CRecordingControl::Outcome CRecordingControl::StoreInTransaction(const std::vect
         drainResult.commitTimes.push_back(std::chrono::steady_clock::now() - began);
         return Outcome::Stored;
     }
+    if (rows.size() > 1 && IsPostgreSql() && CopyWriterReady()) {
+        return StoreByCopy(rows, end, began);
+    }
     CScopedTransaction transaction(connection);
     if (!transaction.Begun()) {
         lastDiagnostics = transaction.FailedDiagnostics();
@@ -317,6 +322,46 @@ CRecordingControl::Outcome CRecordingControl::StoreInTransaction(const std::vect
         // from the position at the next connect.
         lastDiagnostics = transaction.FailedDiagnostics();
         return Classify(transaction.FailedSqlState());
+    }
+    recording::KillPoint("committed");
+    ++commits;
+    drainResult.commitTimes.push_back(std::chrono::steady_clock::now() - began);
+    return Outcome::Stored;
+}
+
+bool CRecordingControl::CopyWriterReady() {
+    const unsigned serial = store.Connection().ConnectSerial();
+    if (copyWriter.IsConnected() || copyTriedOn == serial) {
+        return copyWriter.IsConnected();
+    }
+    // Once per connect: a failed one leaves this connection's batches to ODBC.
+    copyTriedOn = serial;
+    const CDatabaseSettings& settings = store.Settings();
+    if (!copyWriter.Connect(settings.dataSourceName, settings.userName, settings.password)) {
+        std::fprintf(stderr, "Veltrana: COPY not used for %s, rows go by INSERT: %s\n",
+                     settings.dataSourceName.c_str(), copyWriter.ConnectError().c_str());
+        return false;
+    }
+    copyWriter.SetEventsTable(store.EventsTable());
+    return true;
+}
+
+CRecordingControl::Outcome
+CRecordingControl::StoreByCopy(const std::vector<EventRow>& rows, CEventJournal::Position end,
+                               std::chrono::steady_clock::time_point began) {
+    recording::KillPoint("rows");
+    recording::KillPoint("position");
+    const db::PgCopyResult result =
+        copyWriter.StoreRowsAndProgress(rows, progress.Key(), {end.segment, end.offset});
+    if (!result.stored) {
+        lastSqlState = result.sqlState;
+        lastNativeError = 0;
+        lastDiagnostics = result.message;
+        // Whether a commit that lost its connection reached the database is read back
+        // from the position at the next connect, as on the ODBC connection.
+        return result.connectionLost || recording::IsConnectionLost(result.sqlState, result.message)
+                   ? Outcome::Lost
+                   : Outcome::Failed;
     }
     recording::KillPoint("committed");
     ++commits;
