@@ -70,7 +70,7 @@ using bench::SpinUntil;
 constexpr int kServers = 1000;
 // Far more direct events per connection than one round can store: the database is the
 // limit, never the simulator.
-constexpr int kEventsPerConnection = 3000;
+constexpr int kEventsPerConnection = 30000;
 constexpr int kRounds = 4;
 constexpr int kBareMs = 2000;
 // Connections are made and the queues fill in the warm-up; the rows of the measured time
