@@ -3,6 +3,10 @@
 // neither stops the replay nor is stored.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -293,6 +297,28 @@ TEST(EventJournal, ALineWithoutItsEndIsNeverAnEntry) {
     journal.SetStoredPosition({});
     EXPECT_TRUE(PendingTags(journal).empty());
     EXPECT_EQ(journal.UnreadableLines(), 1u);
+    journal.Close();
+
+    // 256 MiB without a line feed (a sparse file: zero bytes that take no disk): read
+    // without the bound, the line alone would raise the process's peak by that much.
+    constexpr off_t kEndless = 256 << 20;
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        ASSERT_EQ(::ftruncate(fd, end + kEndless), 0);
+        ::close(fd);
+    }
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    ASSERT_EQ(journal.Open(folder), CEventJournal::OpenResult::Opened);
+    journal.SetStoredPosition({});
+    EXPECT_TRUE(PendingTags(journal).empty());
+    journal.Close();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT((after.ru_maxrss - before.ru_maxrss) * 1024L, kEndless / 4)
+        << "the endless line was held in memory";
 }
 
 // A kill between cutting a file and writing its first line, or a damaged first line, never
