@@ -216,7 +216,7 @@ private:
     // The rows and the position by COPY, in one transaction.
     Outcome StoreByCopy(const std::vector<EventRow>& rows, CEventJournal::Position end,
                         std::chrono::steady_clock::time_point began);
-    // Replays up to limit journal entries, oldest first, in transactions of up to 1,000
+    // Replays up to limit journal entries, oldest first, in transactions of up to 5,000
     // entries; an entry counts as stored only once its transaction is committed. A
     // transaction that the database refuses is halved until the refused row stands alone.
     void ReplayInTransactions(std::size_t limit);

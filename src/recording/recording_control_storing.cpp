@@ -30,8 +30,9 @@ namespace {
 
 // How often a job that waits for the connection (a command uses it) tries again.
 constexpr auto kConnectionPoll = std::chrono::milliseconds(5);
-// Entries of one transaction of a replay.
-constexpr std::size_t kReplayGroup = 1000;
+// Entries of one transaction of a replay, at most. Larger transactions measured faster up
+// to this size on both databases; a refused row halves them, stored ones double them again.
+constexpr std::size_t kReplayGroup = 5000;
 // A group that grows this large is stored at once, however young it is: one commit stays
 // short when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
