@@ -19,6 +19,7 @@
 #include "recorder/server_changes.h"
 #include "recorder/service_log.h"
 #include "recorder/start_checks.h"
+#include "recording/connect_attempt.h"
 #include "recording/journal_location.h"
 #include "recording/recording_claim.h"
 #include "res/filled_text.h"
@@ -63,11 +64,20 @@ CRecorderService::CRecorderService() {
         database.NoteError(message, std::time(nullptr));
         return *logged ? (*logged)(message) : platform::IDOK;
     });
+    // The attempts to reach it again are quiet: their reason is logged once per change
+    // (refused, then a wrong password, ...) and kept as the last error.
+    recording::CConnectAttempt::SetFailureObserver([this](const std::string& message) {
+        if (database.NoteFailedAttempt(message, std::time(nullptr))) {
+            LogOdbcError(message);
+        }
+    });
     statusTimer.setInterval(kStatusIntervalMs);
     QObject::connect(&statusTimer, &QTimer::timeout, [this] { OnStatusTick(); });
 }
 
-CRecorderService::~CRecorderService() = default;
+CRecorderService::~CRecorderService() {
+    recording::CConnectAttempt::SetFailureObserver({});
+}
 
 int CRecorderService::Run(const std::string& configurationPath) {
     configuration = recording::CanonicalConfigurationPath(configurationPath);

@@ -25,6 +25,18 @@ bool TickUntil(CRecordingControl& control, const std::function<bool()>& done, in
     return done();
 }
 
+std::vector<int> TicksWithAttempts(CRecordingControl& control, int ticks) {
+    std::vector<int> attemptsAt;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        const int before = control.ReconnectAttempts();
+        control.Tick();
+        if (control.ReconnectAttempts() != before) {
+            attemptsAt.push_back(tick);
+        }
+    }
+    return attemptsAt;
+}
+
 void ControlTest::SetUp() {
     // Every test has its own data folder, so its own journal.
     dataHome = testenv::MakeTempDir("data-home");
