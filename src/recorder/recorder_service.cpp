@@ -92,8 +92,7 @@ int CRecorderService::Run(const std::string& configurationPath) {
         return failed;
     }
     if (config::PasswordsReadableByOthers(configuration, document->servers)) {
-        LogLine(kLogWarning, res::Filled(res::LoadStr(res::str::PasswordsReadableByOthers),
-                                         {configuration, configuration}));
+        LogLine(kLogWarning, config::PasswordExposureWarning(configuration));
     }
     if (!StartRecording()) {
         LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderStartFailed),
