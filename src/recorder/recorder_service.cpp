@@ -124,14 +124,16 @@ int CRecorderService::Run(const std::string& configurationPath) {
     ObserveDatabase();
     manager.Ready(ServiceStatusText(session, database, std::time(nullptr)));
     statusTimer.start();
-    // A signal that came during the start ends the program without the loop.
+    // A signal that came during the start ends the program without the loop; a signal
+    // ends the loop with 0, a reload that could not record again with kExitFailure.
+    int ended = 0;
     if (!platform::TerminationRequested()) {
-        QCoreApplication::exec();
+        ended = QCoreApplication::exec();
     }
     manager.Stopping();
     StopRecording();
     LogLine(kLogInfo, res::LoadStr(res::str::RecorderStopped));
-    return 0;
+    return ended;
 }
 
 int CRecorderService::CheckConfiguration() {
