@@ -8,6 +8,7 @@
 #include "db/default_data_source.h"
 #include "db/gui/database_gui.h"
 #include "platform/gui/dialog_owner.h"
+#include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/termination_signals.h"
 #include "recording/recording_session.h"
@@ -19,6 +20,14 @@
 #include "ui/ostrel_view.h"
 
 using namespace platform;
+
+namespace {
+
+// Posted to the application: the warning about a configuration that gives its server
+// passwords away.
+constexpr unsigned kMsgPasswordsExposed = WM_APP + 0x50;
+
+} // namespace
 
 COstrelApp::COstrelApp() = default;
 
@@ -71,6 +80,11 @@ bool COstrelApp::InitInstance(const std::vector<std::string>& args) {
         PostMessage(frame.get(), WM_COMMAND, res::cmd::RecordStartStop, 0);
         PostMessage(frame.get(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     }
+    // After them, so that a box holds up no unattended start.
+    for (std::size_t i = 0; i < exposedConfigurations.size(); ++i) {
+        PostMessage(this, kMsgPasswordsExposed, 0, 0);
+    }
+    commandLinePosted = true;
     // Posted last: after the commands of start-up.
     QTimer::singleShot(0, frame.get(), [this] { started = true; });
     return true;
@@ -90,6 +104,30 @@ void COstrelApp::OnDocumentChanged() {
         frame->GetActiveView()->OnInitialUpdate();
         frame->UpdateTitle();
     }
+    if (exposureWarnings.IsNew(document.GetPathName(), document.servers)) {
+        exposedConfigurations.push_back(document.GetPathName());
+        // At start-up, after the commands of the command line (see InitInstance).
+        if (commandLinePosted) {
+            PostMessage(this, kMsgPasswordsExposed, 0, 0);
+        }
+    }
+}
+
+void COstrelApp::WarnOfExposedPasswords() {
+    if (exposedConfigurations.empty()) {
+        return;
+    }
+    const std::string path = exposedConfigurations.front();
+    exposedConfigurations.erase(exposedConfigurations.begin());
+    ShowMessageBox(MB_ICONWARNING | MB_OK, config::PasswordExposureWarning(path));
+}
+
+LRESULT COstrelApp::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
+    if (message == kMsgPasswordsExposed) {
+        WarnOfExposedPasswords();
+        return 0;
+    }
+    return CMsgTarget::WindowProc(message, wParam, lParam);
 }
 
 bool COstrelApp::OnCloseMainWindow() {

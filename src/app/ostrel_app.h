@@ -8,6 +8,7 @@
 
 #include "app/single_instance.h"
 #include "config/ostrel_doc.h"
+#include "config/password_exposure.h"
 #include "platform/gui/doc_manager.h"
 #include "platform/messages.h"
 #include "platform/recent_file_list.h"
@@ -35,6 +36,8 @@ public:
     // or start-up has not finished.
     void OnSecondStart(const SecondStart& request);
 
+    platform::LRESULT WindowProc(unsigned message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) override;
     bool OnCommand(unsigned commandId) override;
     bool OnUpdateCommandUI(platform::CCmdUI& ui) override;
 
@@ -46,6 +49,9 @@ public:
 
 private:
     void OnDocumentChanged();
+    // A configuration just opened that gives its server passwords away is named once
+    // per run, after the commands that opened it (an unattended start records first).
+    void WarnOfExposedPasswords();
     bool OnCloseMainWindow();
     void SaveDatabaseSettings();
 
@@ -59,4 +65,9 @@ private:
     int recording = 0;
     // Start-up has finished (its posted commands included).
     bool started = false;
+    // The commands of the command line are posted: warnings are posted at once now.
+    bool commandLinePosted = false;
+    config::CPasswordExposureWarnings exposureWarnings;
+    // The configurations whose warning has been posted and not shown yet, oldest first.
+    std::vector<std::string> exposedConfigurations;
 };

@@ -4,6 +4,8 @@
 
 #include "config/rfid_server.h"
 #include "platform/private_files.h"
+#include "res/filled_text.h"
+#include "res/strings.h"
 
 namespace config {
 
@@ -13,6 +15,15 @@ bool PasswordsReadableByOthers(const std::string& path,
         return server && !server->password.empty();
     });
     return holdsPasswords && platform::ReadableByOthers(path);
+}
+
+std::string PasswordExposureWarning(const std::string& path) {
+    return res::Filled(res::LoadStr(res::str::PasswordsReadableByOthers), {path, path});
+}
+
+bool CPasswordExposureWarnings::IsNew(const std::string& path,
+                                      const std::vector<std::unique_ptr<RfidServer>>& servers) {
+    return !path.empty() && PasswordsReadableByOthers(path, servers) && warned.insert(path).second;
 }
 
 } // namespace config

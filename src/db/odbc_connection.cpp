@@ -54,9 +54,11 @@ template <typename ConnectCall> int COdbcConnection::ConnectWith(ConnectCall con
     Close();
     userCancelled = 0;
     lastSqlState.clear();
+    lastConnectDiagnostics.clear();
     if (environment == SQL_NULL_HENV ||
         !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection))) {
         connection = SQL_NULL_HDBC;
+        lastConnectDiagnostics = DiagnosticsOf(SQL_HANDLE_ENV, environment);
         ReportError(SQL_HANDLE_ENV);
         return 0;
     }
@@ -68,6 +70,7 @@ template <typename ConnectCall> int COdbcConnection::ConnectWith(ConnectCall con
     const auto socketsBefore =
         bounded ? db::OpenStreamSockets() : decltype(db::OpenStreamSockets()){};
     if (!SQL_SUCCEEDED(connectCall())) {
+        lastConnectDiagnostics = DiagnosticsOf(SQL_HANDLE_DBC, connection);
         ReportError(SQL_HANDLE_DBC);
         SQLFreeHandle(SQL_HANDLE_DBC, connection);
         connection = SQL_NULL_HDBC;

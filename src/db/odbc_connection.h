@@ -92,6 +92,9 @@ public:
     // The driver's native error code of that same record (SQLite3: its result code);
     // meaningful while LastSqlState() is not empty.
     int LastNativeError() const { return lastNativeError; }
+    // All diagnostic messages of the last failed connect, also while errors are
+    // suppressed (the database's reason for a quiet attempt); empty after a success.
+    const std::string& LastConnectDiagnostics() const { return lastConnectDiagnostics; }
 
     // Switches the connection's autocommit mode; 1 on success. Failures are reported.
     int SetAutoCommit(bool on);
@@ -134,6 +137,7 @@ private:
     std::string userName;
     std::string lastSqlState;
     int lastNativeError = 0;
+    std::string lastConnectDiagnostics;
     unsigned connectSerial = 0;
     // Query timeout of the prepared statements; 0 = none.
     int insertTimeoutSeconds = 0;

@@ -11,6 +11,8 @@ bool CDatabaseWatch::Observe(State now, std::time_t when) {
     if (now == State::Storing) {
         reconnects += wasReconnecting ? 1 : 0;
         downSince = 0;
+        // The next outage's reason is news, whatever it was last time.
+        toldReason.clear();
     } else if (downSince == 0) {
         downSince = when;
     }
@@ -20,6 +22,17 @@ bool CDatabaseWatch::Observe(State now, std::time_t when) {
 void CDatabaseWatch::NoteError(const std::string& message, std::time_t now) {
     lastError = message;
     lastErrorTime = now;
+    toldReason = message;
+}
+
+bool CDatabaseWatch::NoteFailedAttempt(const std::string& message, std::time_t now) {
+    lastError = message;
+    lastErrorTime = now;
+    if (message == toldReason) {
+        return false;
+    }
+    toldReason = message;
+    return true;
 }
 
 std::string ClockText(std::time_t when, std::time_t now) {

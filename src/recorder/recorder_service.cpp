@@ -19,6 +19,7 @@
 #include "recorder/server_changes.h"
 #include "recorder/service_log.h"
 #include "recorder/start_checks.h"
+#include "recording/connect_attempt.h"
 #include "recording/journal_location.h"
 #include "recording/recording_claim.h"
 #include "res/filled_text.h"
@@ -65,11 +66,20 @@ CRecorderService::CRecorderService() {
         database.NoteError(message, std::time(nullptr));
         return *logged ? (*logged)(message) : platform::IDOK;
     });
+    // The attempts to reach it again are quiet: their reason is logged once per change
+    // (refused, then a wrong password, ...) and kept as the last error.
+    recording::CConnectAttempt::SetFailureObserver([this](const std::string& message) {
+        if (database.NoteFailedAttempt(message, std::time(nullptr))) {
+            LogOdbcError(message);
+        }
+    });
     statusTimer.setInterval(kStatusIntervalMs);
     QObject::connect(&statusTimer, &QTimer::timeout, [this] { OnStatusTick(); });
 }
 
-CRecorderService::~CRecorderService() = default;
+CRecorderService::~CRecorderService() {
+    recording::CConnectAttempt::SetFailureObserver({});
+}
 
 int CRecorderService::Run(const std::string& configurationPath) {
     configuration = recording::CanonicalConfigurationPath(configurationPath);
@@ -84,8 +94,7 @@ int CRecorderService::Run(const std::string& configurationPath) {
         return failed;
     }
     if (config::PasswordsReadableByOthers(configuration, document->servers)) {
-        LogLine(kLogWarning, res::Filled(res::LoadStr(res::str::PasswordsReadableByOthers),
-                                         {configuration, configuration}));
+        LogLine(kLogWarning, config::PasswordExposureWarning(configuration));
     }
     if (!StartRecording()) {
         LogLine(kLogError, res::Filled(res::LoadStr(res::str::RecorderStartFailed),
@@ -117,14 +126,16 @@ int CRecorderService::Run(const std::string& configurationPath) {
     ObserveDatabase();
     manager.Ready(ServiceStatusText(session, database, std::time(nullptr)));
     statusTimer.start();
-    // A signal that came during the start ends the program without the loop.
+    // A signal that came during the start ends the program without the loop; a signal
+    // ends the loop with 0, a reload that could not record again with kExitFailure.
+    int ended = 0;
     if (!platform::TerminationRequested()) {
-        QCoreApplication::exec();
+        ended = QCoreApplication::exec();
     }
     manager.Stopping();
     StopRecording();
     LogLine(kLogInfo, res::LoadStr(res::str::RecorderStopped));
-    return 0;
+    return ended;
 }
 
 int CRecorderService::CheckConfiguration() {

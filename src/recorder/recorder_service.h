@@ -39,7 +39,8 @@ public:
     void ServeMetricsOn(const MetricsAddress& address) { metricsAddress = address; }
 
     // 0 after a signal ended the recording; kExitConfiguration or kExitFailure (see
-    // start_checks.h) when it could not start.
+    // start_checks.h) when it could not start, kExitFailure also when a reload could not
+    // start it again.
     int Run(const std::string& configurationPath);
     // Reads the configuration again and records what it lists now (SIGHUP).
     void Reload();

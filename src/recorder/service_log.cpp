@@ -13,6 +13,9 @@ namespace recorder {
 
 namespace {
 
+// The title of the ODBC error dialog, which the log line stands for.
+constexpr const char* kOdbcErrorTitle = "ODBC-Fehler";
+
 int PriorityOf(unsigned type) {
     switch (type & platform::MB_ICONMASK) {
     case platform::MB_ICONERROR:
@@ -89,13 +92,17 @@ void LogLine(int priority, const std::string& text) {
     std::fflush(stderr);
 }
 
+void LogOdbcError(const std::string& message) {
+    LogLine(kLogError, std::string(kOdbcErrorTitle) + ": " + message);
+}
+
 void InstallServiceLog() {
     platform::SetMessageBoxHandler([](unsigned type, const std::string& text) {
         LogLine(PriorityOf(type), text);
         return DefaultButton(type);
     });
     db::SetOdbcErrorHandler([](const std::string& message) {
-        LogLine(kLogError, "ODBC-Fehler: " + message);
+        LogOdbcError(message);
         return platform::IDOK;
     });
 }

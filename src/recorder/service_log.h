@@ -22,6 +22,8 @@ std::string LogLineText(int priority, const std::string& text, bool toJournal);
 
 // Writes text as one log line to standard error.
 void LogLine(int priority, const std::string& text);
+// Writes the database's message as the line that stands for an ODBC error dialog.
+void LogOdbcError(const std::string& message);
 
 // Message boxes and ODBC error dialogs become log lines and are answered at once with
 // their default button (OK, Yes), as a dialog that closes itself would be.

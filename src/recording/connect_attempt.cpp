@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "db/odbc_connection.h"
 
@@ -17,21 +18,39 @@ struct Outcome {
     bool running = false;
     bool finished = false;
     bool reached = false;
+    // The database's message when it was not reached.
+    std::string failure;
 };
 
-bool Reach(const CConnectAttempt::Target& target) {
+CConnectAttempt::FailureObserver& Observer() {
+    static CConnectAttempt::FailureObserver observer;
+    return observer;
+}
+
+// true when the database was reached; else failure holds its message.
+bool Reach(const CConnectAttempt::Target& target, std::string& failure) {
     COdbcConnection connection;
-    // No dialog from this thread: a failed attempt is only counted.
+    // No dialog from this thread: a failed attempt is counted, its message observed.
     connection.suppressErrors = 1;
+    int reached = 0;
     if (target.driverConnect) {
-        return connection.DriverConnect("DSN=" + target.dataSourceName) != 0;
+        reached = connection.DriverConnect("DSN=" + target.dataSourceName);
+    } else {
+        connection.SetUserName(target.userName);
+        connection.SetPassword(target.password);
+        reached = connection.Connect(target.dataSourceName);
     }
-    connection.SetUserName(target.userName);
-    connection.SetPassword(target.password);
-    return connection.Connect(target.dataSourceName) != 0;
+    if (!reached) {
+        failure = connection.LastConnectDiagnostics();
+    }
+    return reached != 0;
 }
 
 } // namespace
+
+CConnectAttempt::FailureObserver CConnectAttempt::SetFailureObserver(FailureObserver observer) {
+    return std::exchange(Observer(), std::move(observer));
+}
 
 struct CConnectAttempt::Impl {
     Outcome outcome;
@@ -62,14 +81,17 @@ bool CConnectAttempt::Start(Target target) {
         outcome.running = true;
         outcome.finished = false;
         outcome.reached = false;
+        outcome.failure.clear();
     }
     forgotten = false;
     impl->thread = std::thread([report = &outcome, target = std::move(target)] {
-        const bool reached = Reach(target);
+        std::string failure;
+        const bool reached = Reach(target, failure);
         std::lock_guard<std::mutex> lock(report->mutex);
         report->running = false;
         report->finished = true;
         report->reached = reached;
+        report->failure = std::move(failure);
         report->ended.notify_all();
     });
     return true;
@@ -89,15 +111,26 @@ bool CConnectAttempt::IsRunning() const {
 
 int CConnectAttempt::TakeResult() {
     Outcome& outcome = impl->outcome;
-    std::lock_guard<std::mutex> lock(outcome.mutex);
-    if (!outcome.finished) {
-        return -1;
+    std::string failure;
+    {
+        std::lock_guard<std::mutex> lock(outcome.mutex);
+        if (!outcome.finished) {
+            return -1;
+        }
+        outcome.finished = false;
+        if (forgotten) {
+            return -1;
+        }
+        if (outcome.reached) {
+            return 1;
+        }
+        failure = std::move(outcome.failure);
     }
-    outcome.finished = false;
-    if (forgotten) {
-        return -1;
+    // Outside the lock: the observer may take its time (a log line).
+    if (Observer() && !failure.empty()) {
+        Observer()(failure);
     }
-    return outcome.reached ? 1 : 0;
+    return 0;
 }
 
 void CConnectAttempt::Forget() {

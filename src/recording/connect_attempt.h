@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace recording {
@@ -21,6 +22,13 @@ public:
         std::string password;
     };
 
+    // Told, where the results are taken, the database's message of every attempt that
+    // did not reach it: a log or a status can follow the reason as it changes (refused,
+    // then a wrong password, ...), which the quiet attempts show nowhere else.
+    using FailureObserver = std::function<void(const std::string& message)>;
+    // Installs observer for every attempt; returns the one before.
+    static FailureObserver SetFailureObserver(FailureObserver observer);
+
     CConnectAttempt();
     // Waits for an attempt that still runs.
     ~CConnectAttempt();
@@ -33,7 +41,8 @@ public:
     bool WaitFor(std::chrono::milliseconds timeout);
     bool IsRunning() const;
     // The outcome of an attempt that has ended since the last call, once: 1 reached,
-    // 0 not reached; -1 when none has ended (or it was forgotten).
+    // 0 not reached (the failure observer has its message then); -1 when none has ended
+    // (or it was forgotten).
     int TakeResult();
     // The running or ended attempt counts for nothing (recording stopped meanwhile).
     void Forget();

@@ -4,9 +4,12 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "../db/odbc_test_sources.h"
 #include "../dbgui/modal_dialogs.h"
 #include "app/ostrel_app.h"
+#include "config/password_exposure.h"
 #include "db/data_source_ini.h"
 #include "db/database_settings.h"
 #include "db/gui/new_data_source_dlg.h"
@@ -22,6 +25,7 @@
 namespace {
 
 const char* kOneServer = "QZRD1\r\nsaved\t2683\t\t300\t2\t\t0x00\r\n";
+const char* kWithPassword = "QZRD1\r\nsaved\t2683\tgeheim\t300\t2\t\t0x00\r\n";
 
 // The title as the window system shows it, with "[*]" replaced by the modified mark.
 std::string ShownTitle(COstrelApp& app) {
@@ -152,6 +156,61 @@ TEST_F(StartupTest, RecordSwitchCreatesTheMissingDefaultDataSourceAndRecords) {
     app.ExitInstance();
     EXPECT_FALSE(db::ReadDataSourceAttributes(db::kDefaultDataSourceName, 0).empty());
     db::RemoveDataSource(db::kDefaultDataSourceName, 0);
+}
+
+// A configuration whose server passwords other users may read is named once per run,
+// at its first open; a private one, or one without passwords, goes without a word.
+TEST_F(StartupTest, AConfigurationGivingItsPasswordsAwayIsNamedOncePerRun) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        mode_t mode;
+        bool named;
+    };
+    const Case cases[] = {
+        {"readable by all", kWithPassword, 0644, true},
+        {"readable by the group", kWithPassword, 0640, true},
+        {"private", kWithPassword, 0600, false},
+        {"without passwords", kOneServer, 0644, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const std::string path = File(std::string(c.name) + ".ini", c.bytes);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        COstrelApp app;
+        ASSERT_TRUE(app.InitInstance({path}));
+        platform::DeliverPostedMessages();
+        const std::vector<std::string> named =
+            c.named ? std::vector<std::string>{config::PasswordExposureWarning(path)}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(messages, named);
+        // Opened again, and another configuration between: still the one warning.
+        ASSERT_TRUE(app.DocManager().OpenDocumentFile(File("plain.ini", kOneServer)));
+        ASSERT_TRUE(app.DocManager().OpenDocumentFile(path));
+        platform::DeliverPostedMessages();
+        EXPECT_EQ(messages, named);
+    }
+}
+
+TEST_F(StartupTest, TheWarningComesOnceAnUnattendedStartRecords) {
+    platform::WriteProfileString("Settings", "DataSource", dbtest::AddSqliteDataSource());
+    const std::string path = File("exposed.ini", kWithPassword);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    COstrelApp app;
+    int recordingWhenNamed = -1;
+    const auto fixtureHandler =
+        platform::SetMessageBoxHandler([&](unsigned, const std::string& text) {
+            messages.push_back(text);
+            recordingWhenNamed = app.RecordingFlag();
+            return platform::IDOK;
+        });
+    ASSERT_TRUE(app.InitInstance({"-R", path}));
+    platform::DeliverPostedMessages();
+    EXPECT_EQ(messages, std::vector<std::string>{config::PasswordExposureWarning(path)});
+    EXPECT_EQ(recordingWhenNamed, 1) << "the box holds up no unattended start";
+    app.ExitInstance();
+    platform::SetMessageBoxHandler(fixtureHandler);
 }
 
 TEST_F(StartupTest, RecentListKeepsFourNewestFirst) {

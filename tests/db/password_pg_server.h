@@ -17,10 +17,41 @@
 
 namespace dbtest {
 
+// The password that RequirePasswords gives; it holds the characters that a connection
+// string must quote.
+inline constexpr const char* kCheckedPassword = "r1cht;g}{x";
+
+// Gives the role of server the password kCheckedPassword while the server still trusts,
+// then makes its loopback connections check passwords: every "host DATABASE USER ADDRESS
+// trust" line of the pg_hba.conf in clusterRoot/data says scram-sha-256 instead.
+inline bool RequirePasswords(const PgServer& server, const std::string& clusterRoot) {
+    const std::string hbaPath = clusterRoot + "/data/pg_hba.conf";
+    std::ifstream in(hbaPath);
+    std::string checked;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string kind, forDatabase, forUser, address, method;
+        if (fields >> kind >> forDatabase >> forUser >> address >> method && kind == "host" &&
+            method == "trust") {
+            line.replace(line.rfind("trust"), 5, "scram-sha-256");
+        }
+        checked += line + "\n";
+    }
+    COdbcConnection admin;
+    std::string escaped;
+    for (const char c : std::string(kCheckedPassword)) {
+        escaped += c == '\'' ? std::string("''") : std::string(1, c);
+    }
+    return admin.DriverConnect("DRIVER={PostgreSQL ANSI};Servername=127.0.0.1;Port=" + server.port +
+                               ";Database=" + server.database + ";Username=" + server.user) &&
+           admin.Execute("SET password_encryption = 'scram-sha-256'") &&
+           admin.Execute("ALTER ROLE " + server.user + " PASSWORD '" + escaped + "'") &&
+           testenv::WriteFile(hbaPath, checked) && admin.Execute("SELECT pg_reload_conf()");
+}
+
 class PasswordPgServer {
 public:
-    // The role's password; it holds the characters that a connection string must quote.
-    static constexpr const char* kPassword = "r1cht;g}{x";
+    static constexpr const char* kPassword = kCheckedPassword;
 
     // Started once per test program; nullopt-like (Ready() false) without PostgreSQL.
     static PasswordPgServer& Instance() {
@@ -39,6 +70,8 @@ public:
     const std::string& Port() const { return port; }
     const std::string& User() const { return user; }
     const std::string& Database() const { return database; }
+    // The server's log, where each refused login leaves its line.
+    std::string LogPath() const { return socketDir + "/server.log"; }
 
     // A new data source (named prefix and a number) for this server with its user and no
     // password: the login has to bring it.
@@ -78,7 +111,7 @@ private:
             Take(line, "VELTRANA_PG_DATABASE=", database);
             Take(line, "VELTRANA_PG_SOCKET_DIR=", socketDir);
         }
-        ready = !port.empty() && RequirePasswords();
+        ready = !port.empty() && RequirePasswords({port, user, database}, socketDir);
     }
 
     int Run(const std::string& command) const {
@@ -93,33 +126,6 @@ private:
         if (at != std::string::npos) {
             value = line.substr(at + prefix.size());
         }
-    }
-
-    // Sets the password while the server still trusts, then makes it check passwords.
-    bool RequirePasswords() {
-        const std::string hbaPath = socketDir + "/data/pg_hba.conf";
-        // Every "host DATABASE USER ADDRESS trust" line checks passwords instead.
-        std::ifstream in(hbaPath);
-        std::string checked;
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream fields(line);
-            std::string kind, forDatabase, forUser, address, method;
-            if (fields >> kind >> forDatabase >> forUser >> address >> method && kind == "host" &&
-                method == "trust") {
-                line.replace(line.rfind("trust"), 5, "scram-sha-256");
-            }
-            checked += line + "\n";
-        }
-        COdbcConnection admin;
-        std::string escaped;
-        for (const char c : std::string(kPassword)) {
-            escaped += c == '\'' ? std::string("''") : std::string(1, c);
-        }
-        return admin.DriverConnect("DRIVER={PostgreSQL ANSI};Servername=127.0.0.1;Port=" + port +
-                                   ";Database=" + database + ";Username=" + user) &&
-               admin.Execute("SET password_encryption = 'scram-sha-256'") &&
-               admin.Execute("ALTER ROLE " + user + " PASSWORD '" + escaped + "'") &&
-               testenv::WriteFile(hbaPath, checked) && admin.Execute("SELECT pg_reload_conf()");
     }
 
     std::string folder;

@@ -8,9 +8,12 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "../db/odbc_test_sources.h"
 #include "../dbgui/modal_dialogs.h"
 #include "app/ostrel_app.h"
+#include "config/password_exposure.h"
 #include "db/gui/odbc_error_dlg.h"
 #include "db/odbc_error_report.h"
 #include "desktop_check.h"
@@ -137,6 +140,44 @@ TEST(TrayAfterUnreachableStart, TheWindowHidesAsAnIconOnceRecordingRuns) {
     EXPECT_TRUE(dialogSeen);
     dbguitest::StopAllWatches();
     app.ExitInstance();
+}
+
+// The warning about a configuration that gives its server passwords away comes once the
+// unattended start records; the recorder still hides in the notification area and goes on.
+TEST(TrayAfterExposedStart, ThePasswordWarningShowsOverTheHiddenRecorder) {
+    if (!testenv::HasDesktop() || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        GTEST_SKIP() << "no X desktop with a notification area";
+    }
+    testenv::ResetSettings();
+    platform::WriteProfileString("Settings", "DataSource", dbtest::AddSqliteDataSource());
+    const std::string path = testenv::MakeTempDir("tray") + "/offen.ini";
+    testenv::WriteFile(path, "QZRD1\r\n127.0.0.1\t1\tgeheim\t300\t2\tTor\t0x00\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    const auto previous = platform::SetMessageBoxHandler(platform::ShowQtMessageBox);
+
+    COstrelApp app;
+    std::string text;
+    QWidget* owner = nullptr;
+    int recordingWhenShown = -1;
+    dbguitest::WhenModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text().toStdString();
+        owner = box->parentWidget();
+        recordingWhenShown = app.RecordingFlag();
+        box->grab().save(QString::fromStdString(testenv::ScreenshotDir() + "/exposed.png"));
+        box->defaultButton()->click();
+    });
+    ASSERT_TRUE(app.InitInstance({"-R", path}));
+    CMainFrame* frame = app.MainFrame();
+    EXPECT_TRUE(desktoptest::WaitUntil([&] { return !text.empty(); }));
+    EXPECT_EQ(text, config::PasswordExposureWarning(path));
+    EXPECT_EQ(owner, frame);
+    EXPECT_EQ(recordingWhenShown, 1) << "shown once the unattended start records";
+    EXPECT_TRUE(
+        desktoptest::WaitUntil([&] { return frame->isHidden() && frame->TrayIcon().IsShown(); }));
+    EXPECT_EQ(app.RecordingFlag(), 1);
+    dbguitest::StopAllWatches();
+    app.ExitInstance();
+    platform::SetMessageBoxHandler(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(HiddenInTray, TrayHiddenDialogsTest,

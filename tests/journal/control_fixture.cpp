@@ -37,6 +37,18 @@ int Unread(const CRfidServerConnection& connection) {
                : 0;
 }
 
+std::vector<int> TicksWithAttempts(CRecordingControl& control, int ticks) {
+    std::vector<int> attemptsAt;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        const int before = control.ReconnectAttempts();
+        control.Tick();
+        if (control.ReconnectAttempts() != before) {
+            attemptsAt.push_back(tick);
+        }
+    }
+    return attemptsAt;
+}
+
 void ControlTest::SetUp() {
     // Every test has its own data folder, so its own journal.
     dataHome = testenv::MakeTempDir("data-home");

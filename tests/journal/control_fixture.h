@@ -32,6 +32,9 @@ inline bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
 // Ticks the control by hand (the clock of its reconnection pauses) until done(), at most
 // maxTicks times.
 bool TickUntil(CRecordingControl& control, const std::function<bool()>& done, int maxTicks = 2000);
+// Ticks the control by hand ticks times; the ticks (counted from 1) at which an attempt to
+// reach the database began.
+std::vector<int> TicksWithAttempts(CRecordingControl& control, int ticks);
 
 // Bytes that wait unread in the socket of connection.
 int Unread(const CRfidServerConnection& connection);

@@ -54,11 +54,19 @@ public:
         command += action == "stop" ? "-m fast stop"
                                     : "-l '" + root + "/server.log' -o '-p " + Port() + " -k " +
                                           root + " -c listen_addresses=127.0.0.1' start";
+        return RunAsOwner(command);
+    }
+    // Runs a command of the server binaries as the owner of the clusters (postgres when
+    // the test runs as root); true when it succeeded.
+    static bool RunAsOwner(std::string command) {
         if (::geteuid() == 0) {
             command = "runuser -u postgres -- " + command;
         }
         return std::system((command + " >/dev/null").c_str()) == 0;
     }
+    // The folder of the cluster (its data in data/, its Unix sockets beside), which the
+    // clusters' owner may write.
+    const std::string& Root() const { return root; }
     std::string Port() { return values["VELTRANA_PG_PORT"]; }
     dbtest::PgServer Server() {
         return {Port(), values["VELTRANA_PG_USER"], values["VELTRANA_PG_DATABASE"]};

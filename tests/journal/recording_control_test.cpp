@@ -92,15 +92,7 @@ TEST_F(ControlTest, ReconnectionPausesGrowWithTheTicksAndShowNoDialog) {
     TagEvent event{1, {1, 2, 3, 4, 5, 6, 7, 8}, 24, 5, 17, 0, 12, 30, 45, 1};
     EXPECT_EQ(control.InsertEvent(1, &event), 1) << "held by the journal";
     EXPECT_EQ(control.State(), State::Reconnecting);
-    std::vector<int> attemptsAt;
-    for (int tick = 1; tick <= 180; ++tick) {
-        const int before = control.ReconnectAttempts();
-        control.Tick();
-        if (control.ReconnectAttempts() != before) {
-            attemptsAt.push_back(tick);
-        }
-    }
-    EXPECT_EQ(attemptsAt, (std::vector<int>{10, 30, 80, 180}));
+    EXPECT_EQ(TicksWithAttempts(control, 180), (std::vector<int>{10, 30, 80, 180}));
     BringDatabaseBack();
     ASSERT_TRUE(TickUntil(
         control, [&] { return control.WaitingEvents() == 0; }, 400));

@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "db/odbc_connection.h"
 #include "journal_on_disk.h"
 #include "platform/profile.h"
+#include "recorder_fixture.h"
 #include "recorder_process.h"
 #include "recording/journal_location.h"
 #include "rfid_sim_process.h"
@@ -25,23 +25,7 @@ using namespace recordertest;
 namespace {
 
 constexpr int kBuffered = 40;
-constexpr int kWaitMs = 30000;
-
-long Query(const std::string& dataSource, const std::string& query) {
-    const auto rows = dbtest::QueryRows(dataSource, query, 1);
-    return rows && !rows->empty() ? std::stol(rows->front()) : -1;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
-    constexpr int kPauseMs = 50;
-    for (int waited = 0; waited < timeoutMs; waited += kPauseMs) {
-        if (done()) {
-            return true;
-        }
-        usleep(kPauseMs * 1000);
-    }
-    return done();
-}
+constexpr int kOutageWaitMs = 30000;
 
 void UseDataSource(const std::string& dataSource, int groupCommitMs) {
     testenv::ResetSettings();
@@ -88,7 +72,7 @@ TEST_P(KillAtCommit, StoresEveryBufferedEventOnceAndDoublesNoRow) {
                 RecorderOptions options;
                 options.killAt = moment;
                 ASSERT_TRUE(killed.Start({QString::fromStdString(configuration)}, options));
-                ASSERT_TRUE(killed.WaitForEnd(kWaitMs)) << "the kill point was never reached";
+                ASSERT_TRUE(killed.WaitForEnd(kOutageWaitMs)) << "the kill point was never reached";
                 ASSERT_FALSE(killed.Exited()) << "killed, not ended: " << killed.Errors();
             }
             RecorderProcess again;
@@ -98,14 +82,17 @@ TEST_P(KillAtCommit, StoresEveryBufferedEventOnceAndDoublesNoRow) {
                 "SELECT COUNT(*) FROM Events e, Devices d WHERE e.DeviceID = d.DeviceID AND "
                 "d.Port = " +
                 std::to_string(sim.Port(0));
-            EXPECT_TRUE(WaitFor([&] {
-                return Query(source, buffered) >= kBuffered &&
-                       testenv::PendingOnDisk(source, configuration) == 0;
-            })) << again.Errors();
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    return QueryNumber(source, buffered) >= kBuffered &&
+                           testenv::PendingOnDisk(source, configuration) == 0;
+                },
+                kOutageWaitMs))
+                << again.Errors();
             EXPECT_TRUE(again.Terminate()) << again.Errors();
-            EXPECT_EQ(Query(source, buffered), kBuffered);
-            EXPECT_EQ(Query(source, "SELECT COUNT(*) FROM Events"),
-                      Query(source, "SELECT COUNT(DISTINCT TagID) FROM Events"))
+            EXPECT_EQ(QueryNumber(source, buffered), kBuffered);
+            EXPECT_EQ(QueryNumber(source, "SELECT COUNT(*) FROM Events"),
+                      QueryNumber(source, "SELECT COUNT(DISTINCT TagID) FROM Events"))
                 << "no row doubled";
         }
     }
@@ -139,7 +126,7 @@ TEST(SharedDataSource, TwoRecordersOfDifferentConfigurationsStoreEverythingOnceT
         NotifySocket notifyB(testenv::Root() + "/notify-b");
         ASSERT_TRUE(a.StartReady(first, notifyA)) << a.Errors();
         ASSERT_TRUE(b.StartReady(second, notifyB)) << b.Errors();
-        ASSERT_TRUE(WaitFor([&] { return Query(source, "SELECT COUNT(*) FROM Events") >= 100; }));
+        ASSERT_TRUE(WaitUntil([&] { return Rows(source) >= 100; }, kOutageWaitMs));
 
         const std::string folderA = recording::JournalFolderFor(source, first);
         const std::string folderB = recording::JournalFolderFor(source, second);
@@ -148,21 +135,22 @@ TEST(SharedDataSource, TwoRecordersOfDifferentConfigurationsStoreEverythingOnceT
         // Both go on into their own journals while the database is away.
         const std::size_t beforeA = testenv::JournalEntriesAfter(folderA).size();
         const std::size_t beforeB = testenv::JournalEntriesAfter(folderB).size();
-        EXPECT_TRUE(WaitFor([&] {
-            return testenv::JournalEntriesAfter(folderA).size() >= beforeA + 30 &&
-                   testenv::JournalEntriesAfter(folderB).size() >= beforeB + 30;
-        }));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return testenv::JournalEntriesAfter(folderA).size() >= beforeA + 30 &&
+                       testenv::JournalEntriesAfter(folderB).size() >= beforeB + 30;
+            },
+            kOutageWaitMs));
         ASSERT_TRUE(pg.Control("start"));
 
         const long expected = 2 * (kBuffered + kDirect);
-        EXPECT_TRUE(WaitFor(
-            [&] { return Query(source, "SELECT COUNT(*) FROM Events") >= expected; }, 60000))
+        EXPECT_TRUE(WaitUntil([&] { return Rows(source) >= expected; }, 60000))
             << a.Errors() << b.Errors();
         EXPECT_TRUE(a.Terminate()) << a.Errors();
         EXPECT_TRUE(b.Terminate()) << b.Errors();
-        EXPECT_EQ(Query(source, "SELECT COUNT(*) FROM Events"), expected);
-        EXPECT_EQ(Query(source, "SELECT COUNT(DISTINCT TagID) FROM Events"), expected);
-        EXPECT_EQ(Query(source, "SELECT COUNT(*) FROM RecordingProgress"), 2)
+        EXPECT_EQ(QueryNumber(source, "SELECT COUNT(*) FROM Events"), expected);
+        EXPECT_EQ(QueryNumber(source, "SELECT COUNT(DISTINCT TagID) FROM Events"), expected);
+        EXPECT_EQ(QueryNumber(source, "SELECT COUNT(*) FROM RecordingProgress"), 2)
             << "one position per recording";
     }
 }

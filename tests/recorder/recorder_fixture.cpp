@@ -21,9 +21,24 @@ int NextNumber() {
 
 } // namespace
 
-long Rows(const std::string& dataSource) {
-    const auto rows = dbtest::QueryRows(dataSource, "SELECT COUNT(*) FROM Events", 1);
+long QueryNumber(const std::string& dataSource, const std::string& query) {
+    const auto rows = dbtest::QueryRows(dataSource, query, 1);
     return rows && !rows->empty() ? std::stol(rows->front()) : -1;
+}
+
+long Rows(const std::string& dataSource) {
+    return QueryNumber(dataSource, "SELECT COUNT(*) FROM Events");
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    constexpr int kPauseMs = 50;
+    for (int waited = 0; waited < timeoutMs; waited += kPauseMs) {
+        if (done()) {
+            return true;
+        }
+        usleep(kPauseMs * 1000);
+    }
+    return done();
 }
 
 void WriteSettings(const std::string& dataSource, int groupCommitMs) {

@@ -17,7 +17,12 @@ namespace recordertest {
 
 constexpr int kWaitMs = 20000;
 
+// The number that query gives on dataSource; -1 when it gives none.
+long QueryNumber(const std::string& dataSource, const std::string& query);
+// The rows of Events in dataSource.
 long Rows(const std::string& dataSource);
+// Polls done until it holds, at most timeoutMs.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs);
 
 // Settings that record into dataSource without a login prompt.
 void WriteSettings(const std::string& dataSource, int groupCommitMs);

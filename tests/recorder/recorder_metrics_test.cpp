@@ -244,15 +244,17 @@ TEST(RecorderMetrics, CountersFollowTheEventsAndTheDatabaseGaugeAStoppedServer) 
     EXPECT_LT(errors.find("Datenbank nicht erreichbar"), errors.find("Bereit\n")) << errors;
 }
 
-TEST(RecorderMetrics, AWrongPasswordIsNeverReadyAndItsMessageIsLoggedOnce) {
-    auto& server = dbtest::PasswordPgServer::Instance();
-    if (!server.Ready()) {
+TEST(RecorderMetrics, AWrongPasswordIsNeverReadyAndEachReasonIsLoggedOncePerChange) {
+    journaltest::OwnPgServer pg;
+    if (!dbtest::PgFromEnvironment() || !pg.Start() ||
+        !dbtest::RequirePasswords(pg.Server(), pg.Root())) {
         GTEST_SKIP() << "no PostgreSQL server that checks passwords";
     }
     const std::string source = "wrong-password";
+    const dbtest::PgServer server = pg.Server();
     dbtest::AppendDataSource(source, dbtest::kPgDriver,
-                             {"Servername=127.0.0.1", "Port=" + server.Port(),
-                              "Database=" + server.Database(), "Username=" + server.User(),
+                             {"Servername=127.0.0.1", "Port=" + server.port,
+                              "Database=" + server.database, "Username=" + server.user,
                               "Password=falsch"});
     SimulatedRun run;
     ASSERT_TRUE(run.Start(source, {"--servers", "1", "--direct", "5"}, 1, {{}, true}))
@@ -263,29 +265,47 @@ TEST(RecorderMetrics, AWrongPasswordIsNeverReadyAndItsMessageIsLoggedOnce) {
     EXPECT_EQ(notify.Last("STATUS").rfind("Datenbank nicht erreichbar seit ", 0), 0u)
         << notify.Last("STATUS");
 
-    // Several attempts later the database's reason has been logged once, with the outage.
+    // Attempts until count of them have been made, their last reason in the status.
     QJsonObject status;
+    const auto attemptsReach = [&](long count, const char* reason) {
+        return StatusUntil(
+            configuration,
+            [&](const QJsonObject& s) {
+                return s["reconnectAttempts"].toInteger() >= count &&
+                       s["lastError"].toObject()["message"].toString().contains(reason);
+            },
+            status);
+    };
+    constexpr const char* kRefusedLogin = "password authentication failed";
+    constexpr const char* kNobodyListens = "Connection refused";
+    // Several attempts later the database's reason has been logged once, with the outage.
+    EXPECT_TRUE(attemptsReach(2, kRefusedLogin)) << QJsonDocument(status).toJson().toStdString();
     EXPECT_TRUE(StatusUntil(
-        configuration,
-        [](const QJsonObject& s) {
-            return s["reconnectAttempts"].toInteger() >= 2 && s["journalWaiting"].toInteger() == 5;
-        },
-        status))
-        << QJsonDocument(status).toJson().toStdString();
+        configuration, [](const QJsonObject& s) { return s["journalWaiting"].toInteger() == 5; },
+        status));
     EXPECT_FALSE(status["databaseUp"].toBool());
     EXPECT_EQ(status["database"].toString(), "reconnecting");
-    EXPECT_NE(status["lastError"].toObject()["message"].toString().indexOf(
-                  "password authentication failed"),
-              -1)
-        << QJsonDocument(status).toJson().toStdString();
     EXPECT_TRUE(StatusSays(notify, " – 5 Ereignisse im Journal, 1 Server verbunden"));
     EXPECT_EQ(notify.Last("STATUS").rfind("Datenbank nicht erreichbar seit ", 0), 0u)
         << notify.Last("STATUS");
+    EXPECT_EQ(Occurrences(recorder.Errors(), kRefusedLogin), 1u) << recorder.Errors();
+
+    // The server goes: another reason, logged once over two attempts; then it is back,
+    // and the refused login is news again.
+    const long before = status["reconnectAttempts"].toInteger();
+    ASSERT_TRUE(pg.Control("stop"));
+    EXPECT_TRUE(attemptsReach(before + 2, kNobodyListens))
+        << QJsonDocument(status).toJson().toStdString();
+    EXPECT_EQ(Occurrences(recorder.Errors(), kNobodyListens), 1u) << recorder.Errors();
+    ASSERT_TRUE(pg.Control("start"));
+    EXPECT_TRUE(attemptsReach(before + 3, kRefusedLogin))
+        << QJsonDocument(status).toJson().toStdString();
 
     EXPECT_TRUE(recorder.Terminate()) << recorder.Errors();
     const std::string errors = recorder.Errors();
     EXPECT_EQ(errors.find("Bereit"), std::string::npos) << "never reached: " << errors;
-    EXPECT_EQ(Occurrences(errors, "password authentication failed"), 1u) << errors;
+    EXPECT_EQ(Occurrences(errors, kRefusedLogin), 2u) << errors;
+    EXPECT_EQ(Occurrences(errors, kNobodyListens), 1u) << errors;
     EXPECT_NE(errors.find("<4>veltrana-recorder: Datenbank nicht erreichbar"), std::string::npos)
         << errors;
 }

@@ -31,6 +31,7 @@
 #include "db/data_source_ini.h"
 #include "db/database_settings.h"
 #include "platform/profile.h"
+#include "recorder/start_checks.h"
 #include "recorder_fixture.h"
 #include "recorder_process.h"
 #include "recording/recording_claim.h"
@@ -241,6 +242,30 @@ TEST(RecorderReload, SighupAppliesServersAddedRemovedAndChangedWithoutARestart) 
     EXPECT_TRUE(recorder.Terminate()) << recorder.Errors();
     EXPECT_GT(stored, 5) << "more than the first run's";
     EXPECT_EQ(Rows(source), stored) << recorder.Errors();
+}
+
+// A reload whose new run cannot record ends the program as a failed start does, so that
+// the unit's Restart=on-failure starts it again.
+TEST(RecorderReload, AReloadThatCannotRecordEndsWithTheFailureStatus) {
+    const std::string source = dbtest::AddSqliteDataSource();
+    WriteSettings(source, 0);
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "2", "--duration", "60000"}));
+    const std::string configuration = testenv::MakeTempDir("reload-fails") + "/halle.ini";
+    WritePorts(configuration, {{sim.Port(0), ""}});
+    NotifySocket notify(testenv::Root() + "/notify-reload-fails");
+    RecorderProcess recorder;
+    ASSERT_TRUE(recorder.StartReady(configuration, notify)) << recorder.Errors();
+
+    // The settings name a data source that is gone by now; the servers have changed.
+    platform::WriteProfileString("Settings", "DataSource", "entfernt");
+    WritePorts(configuration, {{sim.Port(0), ""}, {sim.Port(1), ""}});
+    recorder.Signal(SIGHUP);
+    ASSERT_TRUE(recorder.WaitForEnd(kWaitMs)) << recorder.Errors();
+    EXPECT_TRUE(recorder.Exited()) << recorder.Errors();
+    EXPECT_EQ(recorder.ExitCode(), recorder::kExitFailure) << recorder.Errors();
+    EXPECT_NE(recorder.Errors().find("kann nicht beginnen"), std::string::npos)
+        << recorder.Errors();
 }
 
 TEST(RecorderLog, AServerLostAndRegainedIsLoggedOncePerChange) {
