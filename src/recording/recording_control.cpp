@@ -117,13 +117,11 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
     progressKnown = false;
     findingsShown = false;
     rejectionReported = false;
-    batchLimit = 1000;
-    aloneFailures = 0;
+    drain.Reset();
     retryStep = 0;
     retryTicks = 0;
     retryPauseTicks = 0;
     failureShownThisEpisode = false;
-    commits = 0;
     lastDiagnostics.clear();
     drainResult = {};
     drainShown = false;
@@ -344,7 +342,7 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     loginAsked = false;
     statusNotices.Clear();
     store.Connection().Close();
-    copyWriter.Close();
+    drain.ConnectionLost();
     // Outside recording (statistics, export) a long statement is no fault.
     store.Connection().SetStatementBound(std::chrono::milliseconds::zero());
     // An attempt still waiting for a silent server ends on its own; it counts for nothing.
@@ -391,9 +389,8 @@ void CRecordingControl::StopAllRecorders() {
 void CRecordingControl::EnterReconnecting() {
     state = DatabaseState::Reconnecting;
     progressKnown = false;
-    batchLimit = 1000;
     store.Connection().Close();
-    copyWriter.Close();
+    drain.ConnectionLost();
     schedule.Reset();
     ReportState();
 }
@@ -405,7 +402,7 @@ void CRecordingControl::EnterRetrying(const std::string& diagnostics) {
     retryTicks = 0;
     retryPauseTicks = kRetryPauses[std::min<std::size_t>(retryStep, std::size(kRetryPauses) - 1)];
     ++retryStep;
-    batchLimit = 1000;
+    drain.ShrinkBatches();
     ReportState();
     if (stopping || failureShownThisEpisode) {
         // Nobody waits for a dialog at the stop, and one dialog per failure is enough.

@@ -37,18 +37,19 @@
 
 #include "config/rfid_server.h"
 #include "db/event_row.h"
-#include "db/pg_copy_writer.h"
 #include "db/recording_progress.h"
 #include "db/registration_result.h"
 #include "platform/messages.h"
 #include "recording/connect_attempt.h"
 #include "recording/database_writer.h"
 #include "recording/event_journal.h"
+#include "recording/journal_drain.h"
 #include "recording/reconnect_schedule.h"
 #include "recording/rejected_events.h"
 #include "recording/server_directory.h"
 #include "recording/start_queue.h"
 #include "recording/status_notices.h"
+#include "recording/store_outcome.h"
 #include "recording/unacknowledged_buffers.h"
 
 class CEventStore;
@@ -157,7 +158,7 @@ public:
     long RejectedEvents() const { return rejected.Count(); }
     const recording::CRejectedEvents& Rejected() const { return rejected; }
     // Transactions committed in this run.
-    long Commits() const { return commits; }
+    long Commits() const { return drain.Commits(); }
     // Ticks of the pause before the next try while Retrying.
     int RetryPauseTicks() const { return retryPauseTicks; }
     // The database's message of the last failure (empty after none).
@@ -166,7 +167,7 @@ public:
     void SetHooks(RecordingHooks newHooks) { hooks = std::move(newHooks); }
 
 private:
-    enum class Outcome { Stored, Lost, Failed };
+    using Outcome = recording::StoreOutcome;
 
     // InsertEvent for a running recording: into the journal (as kind), and stored when
     // due. sender, when given, is the event's server.
@@ -179,14 +180,12 @@ private:
 
     // A single row in autocommit, for an event that the journal could not take.
     Outcome TryStore(const EventRow& row);
-    // Lost or Failed for the failure just seen (its SQLSTATE and diagnostics).
-    Outcome Classify(const std::string& sqlState);
     bool AppendToJournal(const recording::RecordedServer* server, const EventRow& row,
                          JournalLineKind kind);
     // Whether the waiting entries are to be stored by when: always without grouping, else
     // once the group is due (entries of an outage or an earlier run are due at once).
     bool GroupDueBy(std::chrono::steady_clock::time_point when) const;
-    // Hands a drain of what waits in the journal to the writer (ReplayInTransactions),
+    // Hands a drain of what waits in the journal to the writer (CJournalDrain),
     // unless one runs, and waits for it a bounded time; shown = with the status texts of
     // an insert.
     void DrainJournal(bool shown);
@@ -205,30 +204,9 @@ private:
     bool LockForWriter(std::unique_lock<std::recursive_mutex>& inUse);
     // Ends a running drain after its statement and waits for it.
     void StopWriter();
-    // Whether the open connection is one to PostgreSQL (asked once per connect).
-    bool IsPostgreSql();
-    // The rows and the journal position end in one transaction.
-    Outcome StoreInTransaction(const std::vector<EventRow>& rows, CEventJournal::Position end);
+    // Lost or Failed for the failure just seen on the store's connection.
+    Outcome Classify(const std::string& sqlState);
     void HandleFailure(Outcome outcome);
-    // PostgreSQL: the COPY connection of the writer, made once per connect of the store;
-    // false when there is none (then the rows go by INSERT).
-    bool CopyWriterReady();
-    // The rows and the position by COPY, in one transaction.
-    Outcome StoreByCopy(const std::vector<EventRow>& rows, CEventJournal::Position end,
-                        std::chrono::steady_clock::time_point began);
-    // Replays up to limit journal entries, oldest first, in transactions of up to 5,000
-    // entries; an entry counts as stored only once its transaction is committed. A
-    // transaction that the database refuses is halved until the refused row stands alone.
-    void ReplayInTransactions(std::size_t limit);
-    // replayRows = the rows of batch from first on, with their DeviceIDs; false when the
-    // connection was lost meanwhile.
-    bool RowsOf(const std::vector<CEventJournal::Pending>& batch, std::size_t first);
-    void Committed(CEventJournal::Position end, std::size_t count);
-    // A row refused alone: set aside when the row after it can be stored without it, or
-    // after kAloneAttempts refusals of its own; true when it was.
-    bool SetAsideIfAlone(const CEventJournal::Pending& refused);
-    bool SetAside(const CEventJournal::Pending& refused, const std::string& diagnostics,
-                  CEventJournal::Position end, std::size_t count);
     void ReportRejected(const JournalEntry& entry, const std::string& diagnostics);
     // Gives every server of this run its DeviceID in Devices.
     void RegisterServers();
@@ -254,10 +232,6 @@ private:
     // the store once an attempt has reached it.
     void TryReconnect();
     void FinishReconnect();
-    // Reads the next count journal entries of a replay into batch while entries wait and
-    // the drain is not asked to end; false ends the replay.
-    bool NextReplayBatch(std::size_t count, std::vector<CEventJournal::Pending>& batch);
-    int DeviceIdFor(const JournalEntry& entry, bool& lost);
     void ReportState();
     void PostJournalFailure();
     // Shows text in a warning box from the event loop, never inside the tick.
@@ -279,21 +253,13 @@ private:
     bool progressKnown = false;
     bool findingsShown = false;
     bool rejectionReported = false;
-    std::size_t batchLimit = 1000;
-    int aloneFailures = 0;
     int retryStep = 0;
     int retryTicks = 0;
     int retryPauseTicks = 0;
     bool failureShownThisEpisode = false;
-    std::string lastSqlState;
-    int lastNativeError = 0;
-    std::atomic<long> commits = 0;
-    unsigned dbmsKnownOn = 0;
-    bool postgreSql = false;
-    // The writer's libpq connection for COPY, and the store's connect it was tried for.
-    db::CPgCopyWriter copyWriter;
-    unsigned copyTriedOn = 0;
     recording::CServerDirectory directory;
+    // The writer's part: batches from the journal into the database.
+    recording::CJournalDrain drain{store, journal, progress, directory, rejected};
     recording::CReconnectSchedule schedule;
     recording::CStatusNotices statusNotices;
     recording::CConnectAttempt reconnectAttempt;
@@ -324,7 +290,6 @@ private:
     unsigned shownStateString = 0;
     int shownWaiting = -1;
     int groupCommitMs = 0;
-    std::vector<EventRow> replayRows;
     // The journal holds entries that are no group of grouped commits: an outage's, a held
     // statement's or an earlier run's, which may take many slices to drain.
     bool journalBacklog = false;
@@ -332,13 +297,7 @@ private:
     std::chrono::steady_clock::time_point groupDue;
     RecordingHooks hooks;
     // What a drain on the writer found, for the event loop once it has ended.
-    struct DrainResult {
-        Outcome outcome = Outcome::Stored;
-        bool committed = false;
-        std::vector<std::pair<JournalEntry, std::string>> rejected;
-        std::vector<std::chrono::steady_clock::duration> commitTimes;
-    };
-    DrainResult drainResult;
+    recording::CJournalDrain::Result drainResult;
     bool drainShown = false;
     // What the connect on the writer found, for the event loop once it has ended.
     struct ConnectResult {

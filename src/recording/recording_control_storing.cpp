@@ -1,7 +1,6 @@
 // How the recording control holds the events the connections deliver: every event goes
-// into the journal first, and the one drain stores what waits there, in transactions that
-// also write the journal position, so rows and position are committed together. The drain
-// runs on the database writer's thread; what it finds (the outcome, rows set aside) is
+// into the journal first, and the one drain (recording/journal_drain.h) stores what waits
+// there on the database writer's thread; what it finds (the outcome, rows set aside) is
 // handed back in drainResult and acted upon by the event loop in CollectDrain.
 #include "recording/recording_control.h"
 
@@ -13,16 +12,11 @@
 #include <utility>
 
 #include "config/rfid_server.h"
-#include "db/dbms_kind.h"
 #include "db/event_row.h"
 #include "db/event_store.h"
-#include "db/pg_copy_writer.h"
 #include "db/quiet_connection.h"
-#include "db/scoped_transaction.h"
 #include "link/rfid_server_connection.h"
 #include "platform/message_box.h"
-#include "recording/kill_points.h"
-#include "recording/lost_connection.h"
 #include "res/filled_text.h"
 #include "res/strings.h"
 
@@ -30,26 +24,9 @@ namespace {
 
 // How often a job that waits for the connection (a command uses it) tries again.
 constexpr auto kConnectionPoll = std::chrono::milliseconds(5);
-// Entries of one transaction of a replay, at most. Larger transactions measured faster up
-// to this size on both databases; a refused row halves them, stored ones double them again.
-constexpr std::size_t kReplayGroup = 5000;
 // A group that grows this large is stored at once, however young it is: one commit stays
 // short when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
-// How often a row that fails alone, with no row after it to tell, is tried before it is
-// set aside (only for failures that belong to the row).
-constexpr int kAloneAttempts = 5;
-
-// Failures that belong to the row and not to the database's state: its data or a
-// constraint or trigger that refuses it. SQLite3 reports them by its result code.
-bool IsRowFailure(const std::string& sqlState, int nativeError) {
-    static constexpr int kSqliteConstraint = 19;
-    static constexpr int kSqliteMismatch = 20;
-    const std::string type = sqlState.substr(0, 2);
-    return type == "22" || type == "23" || type == "27" || type == "44" || type == "P0" ||
-           (type == "HY" && (nativeError == kSqliteConstraint || nativeError == kSqliteMismatch));
-}
-
 } // namespace
 
 int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
@@ -154,14 +131,7 @@ CRecordingControl::Outcome CRecordingControl::TryStore(const EventRow& row) {
 }
 
 CRecordingControl::Outcome CRecordingControl::Classify(const std::string& sqlState) {
-    lastSqlState = sqlState;
-    lastNativeError = store.Connection().LastNativeError();
-    // A failure without any diagnostic record has nothing to show: it is waited out too.
-    if (!store.Connection().IsConnected() || lastDiagnostics.empty() ||
-        recording::IsConnectionLost(sqlState, lastDiagnostics)) {
-        return Outcome::Lost;
-    }
-    return Outcome::Failed;
+    return recording::ClassifyFailure(store.Connection(), sqlState, lastDiagnostics);
 }
 
 bool CRecordingControl::AppendToJournal(const recording::RecordedServer* server,
@@ -223,7 +193,7 @@ bool CRecordingControl::LockForWriter(std::unique_lock<std::recursive_mutex>& in
 void CRecordingControl::DrainOnWriter(std::size_t limit) {
     std::unique_lock inUse(store.ConnectionInUse(), std::defer_lock);
     if (LockForWriter(inUse)) {
-        ReplayInTransactions(limit);
+        drainResult = drain.Drain(limit, [this] { return writer.CancelRequested(); });
     }
 }
 
@@ -244,8 +214,11 @@ void CRecordingControl::CollectWriter() {
 }
 
 void CRecordingControl::CollectDrain() {
-    DrainResult result = std::move(drainResult);
+    recording::CJournalDrain::Result result = std::move(drainResult);
     drainResult = {};
+    if (result.outcome != Outcome::Stored) {
+        lastDiagnostics = result.diagnostics;
+    }
     if (std::exchange(drainShown, false)) {
         store.ShowStatusText(res::str::Ready);
     }
@@ -279,219 +252,12 @@ void CRecordingControl::StopWriter() {
     CollectWriter();
 }
 
-CRecordingControl::Outcome CRecordingControl::StoreInTransaction(const std::vector<EventRow>& rows,
-                                                                 CEventJournal::Position end) {
-    const auto began = std::chrono::steady_clock::now();
-    COdbcConnection& connection = store.Connection();
-    CQuietConnection quiet(connection);
-    if (rows.size() == 1 && connection.IsAutoCommit() && IsPostgreSql()) {
-        // One statement, one round trip: the row and the position commit together.
-        recording::KillPoint("rows");
-        recording::KillPoint("position");
-        if (!store.StoreEventRowWith("WITH position AS (" +
-                                         progress.UpdateText({end.segment, end.offset}) + ")",
-                                     rows.front(), {progress.Key()})) {
-            lastDiagnostics = store.LastInsertDiagnostics();
-            return Classify(connection.LastSqlState());
-        }
-        recording::KillPoint("committed");
-        ++commits;
-        drainResult.commitTimes.push_back(std::chrono::steady_clock::now() - began);
-        return Outcome::Stored;
-    }
-    if (rows.size() > 1 && IsPostgreSql() && CopyWriterReady()) {
-        return StoreByCopy(rows, end, began);
-    }
-    CScopedTransaction transaction(connection);
-    if (!transaction.Begun()) {
-        lastDiagnostics = transaction.FailedDiagnostics();
-        return Classify(transaction.FailedSqlState());
-    }
-    if (!rows.empty() && !store.StoreEventRows(rows.data(), rows.size())) {
-        lastDiagnostics = store.LastInsertDiagnostics();
-        return Classify(connection.LastSqlState());
-    }
-    recording::KillPoint("rows");
-    // The position after the last entry, in the same transaction as the rows.
-    if (!progress.Write({end.segment, end.offset})) {
-        lastDiagnostics = connection.GetDiagnostics(SQL_HANDLE_STMT);
-        return Classify(connection.LastSqlState());
-    }
-    recording::KillPoint("position");
-    if (!transaction.Commit()) {
-        // Whether a commit that lost its connection reached the database is read back
-        // from the position at the next connect.
-        lastDiagnostics = transaction.FailedDiagnostics();
-        return Classify(transaction.FailedSqlState());
-    }
-    recording::KillPoint("committed");
-    ++commits;
-    drainResult.commitTimes.push_back(std::chrono::steady_clock::now() - began);
-    return Outcome::Stored;
-}
-
-bool CRecordingControl::CopyWriterReady() {
-    const unsigned serial = store.Connection().ConnectSerial();
-    if (copyWriter.IsConnected() || copyTriedOn == serial) {
-        return copyWriter.IsConnected();
-    }
-    // Once per connect: a failed one leaves this connection's batches to ODBC.
-    copyTriedOn = serial;
-    const CDatabaseSettings& settings = store.Settings();
-    if (!copyWriter.Connect(settings.dataSourceName, settings.userName, settings.password)) {
-        std::fprintf(stderr, "Veltrana: COPY not used for %s, rows go by INSERT: %s\n",
-                     settings.dataSourceName.c_str(), copyWriter.ConnectError().c_str());
-        return false;
-    }
-    copyWriter.SetEventsTable(store.EventsTable());
-    return true;
-}
-
-CRecordingControl::Outcome
-CRecordingControl::StoreByCopy(const std::vector<EventRow>& rows, CEventJournal::Position end,
-                               std::chrono::steady_clock::time_point began) {
-    recording::KillPoint("rows");
-    recording::KillPoint("position");
-    const db::PgCopyResult result =
-        copyWriter.StoreRowsAndProgress(rows, progress.Key(), {end.segment, end.offset});
-    if (!result.stored) {
-        lastSqlState = result.sqlState;
-        lastNativeError = 0;
-        lastDiagnostics = result.message;
-        // Whether a commit that lost its connection reached the database is read back
-        // from the position at the next connect, as on the ODBC connection.
-        return result.connectionLost || recording::IsConnectionLost(result.sqlState, result.message)
-                   ? Outcome::Lost
-                   : Outcome::Failed;
-    }
-    recording::KillPoint("committed");
-    ++commits;
-    drainResult.commitTimes.push_back(std::chrono::steady_clock::now() - began);
-    return Outcome::Stored;
-}
-
 void CRecordingControl::HandleFailure(Outcome outcome) {
     if (outcome == Outcome::Lost) {
         EnterReconnecting();
     } else if (outcome == Outcome::Failed) {
         EnterRetrying(lastDiagnostics);
     }
-}
-
-bool CRecordingControl::IsPostgreSql() {
-    COdbcConnection& connection = store.Connection();
-    if (dbmsKnownOn != connection.ConnectSerial()) {
-        dbmsKnownOn = connection.ConnectSerial();
-        postgreSql = db::DbmsKindOf(connection) == db::DbmsKind::PostgreSql;
-    }
-    return postgreSql;
-}
-
-bool CRecordingControl::NextReplayBatch(std::size_t count,
-                                        std::vector<CEventJournal::Pending>& batch) {
-    return count > 0 && !writer.CancelRequested() && journal.PendingCount() > 0 &&
-           journal.ReadPending(count, batch) > 0;
-}
-
-bool CRecordingControl::RowsOf(const std::vector<CEventJournal::Pending>& batch,
-                               std::size_t first) {
-    // The device ids first, outside the transaction: a registration it rolled back would
-    // leave a DeviceID that the database no longer holds.
-    replayRows.clear();
-    for (std::size_t i = first; i < batch.size(); ++i) {
-        bool lost = false;
-        replayRows.push_back(batch[i].entry.row);
-        replayRows.back().deviceId = DeviceIdFor(batch[i].entry, lost);
-        if (lost) {
-            drainResult.outcome = Outcome::Lost;
-            return false;
-        }
-    }
-    return true;
-}
-
-void CRecordingControl::ReplayInTransactions(std::size_t limit) {
-    std::size_t taken = 0;
-    std::vector<CEventJournal::Pending> batch;
-    while (NextReplayBatch(std::min(batchLimit, limit - taken), batch)) {
-        if (!RowsOf(batch, 0)) {
-            return;
-        }
-        const Outcome outcome = StoreInTransaction(replayRows, batch.back().end);
-        if (outcome == Outcome::Stored) {
-            Committed(batch.back().end, batch.size());
-            taken += batch.size();
-            continue;
-        }
-        if (outcome == Outcome::Lost) {
-            drainResult.outcome = Outcome::Lost;
-            return;
-        }
-        if (batch.size() > 1) {
-            // One refused row fails its whole transaction: halved until it stands alone.
-            batchLimit = batch.size() / 2;
-            continue;
-        }
-        if (!SetAsideIfAlone(batch.front())) {
-            if (drainResult.outcome != Outcome::Lost) {
-                drainResult.outcome = Outcome::Failed;
-            }
-            return;
-        }
-        ++taken;
-    }
-}
-
-void CRecordingControl::Committed(CEventJournal::Position end, std::size_t count) {
-    journal.MarkStored(end, count);
-    drainResult.committed = true;
-    aloneFailures = 0;
-    batchLimit = std::min(kReplayGroup, batchLimit * 2);
-}
-
-bool CRecordingControl::SetAsideIfAlone(const CEventJournal::Pending& refused) {
-    const std::string diagnostics = lastDiagnostics;
-    const bool ownFailure = IsRowFailure(lastSqlState, lastNativeError);
-    if (ownFailure) {
-        ++aloneFailures;
-    }
-    // The row after it tells: stored without the refused one, the refusal was its own.
-    std::vector<CEventJournal::Pending> probe;
-    journal.ReadPending(2, probe);
-    if (probe.size() == 2 && RowsOf(probe, 1) &&
-        SetAside(refused, diagnostics, probe.back().end, 2)) {
-        return true;
-    }
-    // Nothing after it stored: a failure that is the row's own, seen often enough alone.
-    if (drainResult.outcome != Outcome::Lost && ownFailure && aloneFailures >= kAloneAttempts) {
-        replayRows.clear();
-        return SetAside(refused, diagnostics, refused.end, 1);
-    }
-    lastDiagnostics = diagnostics;
-    return false;
-}
-
-bool CRecordingControl::SetAside(const CEventJournal::Pending& refused,
-                                 const std::string& diagnostics, CEventJournal::Position end,
-                                 std::size_t count) {
-    recording::CRejectedEvents::Added added;
-    if (!rejected.Add(refused.entry, diagnostics, added)) {
-        return false;
-    }
-    // The rows after the refused one (replayRows) and the position past it, in one
-    // transaction; the file's line goes again when that fails.
-    const Outcome outcome = StoreInTransaction(replayRows, end);
-    if (outcome != Outcome::Stored) {
-        recording::CRejectedEvents::Undo(added);
-        if (outcome == Outcome::Lost) {
-            drainResult.outcome = Outcome::Lost;
-        }
-        return false;
-    }
-    Committed(end, count);
-    rejected.Counted(1);
-    drainResult.rejected.emplace_back(refused.entry, diagnostics);
-    return true;
 }
 
 void CRecordingControl::ReportRejected(const JournalEntry& entry, const std::string& diagnostics) {
@@ -502,33 +268,6 @@ void CRecordingControl::ReportRejected(const JournalEntry& entry, const std::str
         rejectionReported = true;
         PostNotice(res::Filled(res::LoadStr(res::str::EventRejected), {diagnostics, file}));
     }
-}
-
-int CRecordingControl::DeviceIdFor(const JournalEntry& entry, bool& lost) {
-    if (entry.host.empty()) {
-        return -1;
-    }
-    int deviceId = -1;
-    if (directory.FindDeviceId(entry.host, entry.port, deviceId)) {
-        return deviceId;
-    }
-    // A server of an earlier run that this configuration does not hold any more.
-    COdbcConnection& connection = store.Connection();
-    {
-        CQuietConnection quiet(connection);
-        deviceId = store.RegisterDevice(
-            recording::ServerRecord(entry.host, entry.port, entry.eventClass, entry.comment));
-    }
-    if (deviceId == -1) {
-        const std::string diagnostics = connection.GetDiagnostics(SQL_HANDLE_STMT);
-        if (!connection.IsConnected() ||
-            recording::IsConnectionLost(connection.LastSqlState(), diagnostics)) {
-            lost = true;
-            return -1;
-        }
-    }
-    directory.RememberDeviceId(entry.host, entry.port, deviceId);
-    return deviceId;
 }
 
 bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connection) {
