@@ -3,7 +3,7 @@
 #include "config/ostrel_doc.h"
 #include "res/menus.h"
 #include "res/strings.h"
-#include "ui/format_with_int.h"
+#include "ui/database_state_text.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
 #include "ui/server_list_model.h"
@@ -113,16 +113,10 @@ void CRecordingCommands::ShowStatusChanges() {
 }
 
 void CRecordingCommands::ShowDatabaseState(unsigned stringId, int waiting) {
-    shownStateString = stringId;
-    shownWaiting = waiting;
     auto* frame = qobject_cast<CMainFrame*>(list.window());
     if (!frame) {
         return;
     }
-    const std::string text =
-        stringId ? FormatWithInt(res::LoadStr(stringId), waiting) : res::LoadStr(res::str::Ready);
-    frame->SetMessageText(text);
-    frame->Tray().ShowDatabaseState(
-        stringId == res::str::DatabaseUnreachable || stringId == res::str::DatabaseRefusing,
-        stringId ? res::LoadStr(res::str::ProgramTitle) + " - " + text : std::string());
+    frame->SetMessageText(DatabaseStateText(stringId, waiting));
+    frame->Tray().ShowDatabaseState(stringId, waiting);
 }

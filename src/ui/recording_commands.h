@@ -44,6 +44,4 @@ private:
     CRecordingSession& session;
     int ownRecordingFlag = 0;
     int* recordingFlag = &ownRecordingFlag;
-    unsigned shownStateString = 0;
-    int shownWaiting = 0;
 };
