@@ -14,36 +14,20 @@
 using namespace platform;
 
 CRecordingSession::CRecordingSession() : store(std::make_unique<CEventStore>()), control(*store) {
+    // The store and the control are the session's own: these links are set here once;
+    // what they report, the session emits.
     store->SetHooks({
-        .showStatusText =
-            [this](unsigned id, int value) {
-                if (hooks.showStatusText) {
-                    hooks.showStatusText(id, value);
-                }
-            },
-        .isRecording = [this] { return hooks.isRecording ? hooks.isRecording() : false; },
-        .stopRequested = [this] { return hooks.stopRequested ? hooks.stopRequested() : false; },
+        .showStatusText = [this](unsigned id, int value) { emit StatusTextShown(id, value); },
+        // The session knows whether it records; no window is asked.
+        .isRecording = [this] { return IsRunning(); },
     });
     control.SetHooks({
-        .showDatabaseState =
-            [this](unsigned id, int waiting) {
-                if (hooks.showDatabaseState) {
-                    hooks.showDatabaseState(id, waiting);
-                }
-            },
-        .showStatusChanges =
-            [this] {
-                if (hooks.showStatusChanges) {
-                    hooks.showStatusChanges();
-                }
-            },
-        .isWindowShown = [this] { return hooks.isWindowShown && hooks.isWindowShown(); },
+        .showDatabaseState = [this](unsigned id,
+                                    int waiting) { emit DatabaseStateChanged(id, waiting); },
+        .showStatusChanges = [this] { emit ServerStatusesChanged(); },
+        .isWindowShown = [this] { return isWindowShown && isWindowShown(); },
         .committedIn =
-            [this](std::chrono::steady_clock::duration took) {
-                if (hooks.storedIn) {
-                    hooks.storedIn(took);
-                }
-            },
+            [this](std::chrono::steady_clock::duration took) { emit TransactionCommitted(took); },
     });
 }
 
@@ -183,6 +167,12 @@ LRESULT CRecordingSession::WindowProc(unsigned message, WPARAM wParam, LPARAM lP
 
 void CRecordingSession::OnTimer(std::uintptr_t timerId) {
     control.OnTimer(timerId);
+}
+
+void CRecordingSession::SetStopRequest(std::function<bool()> request) {
+    EventStoreHooks storeHooks = store->Hooks();
+    storeHooks.stopRequested = std::move(request);
+    store->SetHooks(std::move(storeHooks));
 }
 
 LRESULT CRecordingSession::DeliverTagEvent(WPARAM wParam, LPARAM lParam) {

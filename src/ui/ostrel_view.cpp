@@ -68,6 +68,9 @@ COstrelView::COstrelView(COstrelDoc& document, QWidget* parent, CRecordingSessio
     setItemDelegateForColumn(0, new CRowImageDelegate(this));
     SetListColour(kIdleColour);
     database.AttachEventStore();
+    connect(&this->session, &CRecordingSession::StatusTextShown, this,
+            &COstrelView::ShowStatusText);
+    this->session.SetWindowShownQuery([this] { return !minimized && window()->isVisible(); });
 
     connect(header(), &QHeaderView::sectionClicked, this,
             [this](int c) { sorting.OnColumnClick(c); });
@@ -78,8 +81,11 @@ COstrelView::COstrelView(COstrelDoc& document, QWidget* parent, CRecordingSessio
 }
 
 COstrelView::~COstrelView() {
-    // The session may outlive the view: nothing of it reaches the view any more.
-    session.SetHooks({});
+    // The session may outlive the view: nothing of it reaches the view or its
+    // collaborators any more (they go before the QObject part that would end the
+    // connections itself).
+    disconnect(&session, nullptr, this, nullptr);
+    session.SetWindowShownQuery(nullptr);
     session.SetCommandTarget(nullptr);
 }
 

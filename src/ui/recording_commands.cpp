@@ -1,9 +1,7 @@
 #include "ui/recording_commands.h"
 
 #include "config/ostrel_doc.h"
-#include "res/menus.h"
 #include "res/strings.h"
-#include "ui/database_state_text.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
 #include "ui/server_list_model.h"
@@ -12,13 +10,9 @@ using namespace platform;
 
 CRecordingCommands::CRecordingCommands(COstrelView& list, CRecordingSession& session)
     : list(list), session(session) {
-    RecordingSessionHooks hooks = session.Hooks();
-    hooks.showDatabaseState = [this](unsigned id, int waiting) { ShowDatabaseState(id, waiting); };
-    hooks.isWindowShown = [this] {
-        return !this->list.IsMinimized() && this->list.window()->isVisible();
-    };
-    hooks.showStatusChanges = [this] { ShowStatusChanges(); };
-    session.SetHooks(std::move(hooks));
+    // The list's QObject part is made already; the list ends the connection when it goes.
+    QObject::connect(&session, &CRecordingSession::ServerStatusesChanged, &list,
+                     [this] { ShowStatusChanges(); });
 }
 
 void CRecordingCommands::OnRecordStartStop() {
@@ -110,13 +104,4 @@ void CRecordingCommands::ShowStatusChanges() {
         emit rows.dataChanged(rows.index(first, column::kStatus),
                               rows.index(last, column::kStatus));
     }
-}
-
-void CRecordingCommands::ShowDatabaseState(unsigned stringId, int waiting) {
-    auto* frame = qobject_cast<CMainFrame*>(list.window());
-    if (!frame) {
-        return;
-    }
-    frame->SetMessageText(DatabaseStateText(stringId, waiting));
-    frame->Tray().ShowDatabaseState(stringId, waiting);
 }

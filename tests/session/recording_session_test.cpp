@@ -1,7 +1,7 @@
 // The recording session without any widget: the simulator's servers on loopback, the
 // events from the connections through the session into a real database, on both
-// databases, and the session's reports (status changes, database state) through its
-// hooks alone.
+// databases, and the session's reports (status changes, database state, status texts)
+// through its signals alone.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,10 +40,10 @@ protected:
         session.DatabaseSettings().dataSourceName = dataSource;
         session.DatabaseSettings().quickConnect = 1;
         session.SetCommandTarget(&target);
-        session.SetHooks({
-            .showDatabaseState = [this](unsigned id, int) { states.push_back(id); },
-            .showStatusChanges = [this] { ++statusChanges; },
-        });
+        QObject::connect(&session, &CRecordingSession::DatabaseStateChanged,
+                         [this](unsigned id, int) { states.push_back(id); });
+        QObject::connect(&session, &CRecordingSession::ServerStatusesChanged,
+                         [this] { ++statusChanges; });
     }
     void TearDown() override {
         if (session.IsRunning()) {
@@ -146,13 +146,12 @@ TEST_P(SessionTest, AStopDuringADeliveryIsPostedAfterIt) {
 
     // The status text shown around the insert is the moment inside the delivery.
     bool deferred = false;
-    RecordingSessionHooks hooks = session.Hooks();
-    hooks.showStatusText = [&](unsigned, int) {
+    QObject locals;
+    QObject::connect(&session, &CRecordingSession::StatusTextShown, &locals, [&](unsigned, int) {
         if (!deferred) {
             deferred = session.DeferStop();
         }
-    };
-    session.SetHooks(std::move(hooks));
+    });
     ASSERT_TRUE(eventloop::SpinUntil([&] { return !target.commands.empty(); }));
     EXPECT_TRUE(deferred);
     EXPECT_EQ(Delivered(), 1);
@@ -188,6 +187,24 @@ TEST_P(SessionTest, AFailedStartLeavesNothingRunning) {
     EXPECT_FALSE(session.IsRunning());
     EXPECT_EQ(recorderList, nullptr);
     EXPECT_EQ(session.Control().SocketTimer(), 0u);
+}
+
+// The store asks for the recording's stop after "Abbrechen" in an insert's error dialog
+// (an import's, while recording runs); the session answers from what it knows itself.
+TEST_P(SessionTest, AStopThatTheStoreAsksForIsPostedOnlyWhileRecording) {
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1"}));
+    AddServers(sim, 1, 0);
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "not recording");
+        if (recording) {
+            ASSERT_EQ(session.Start(Records()), 1);
+        }
+        EXPECT_EQ(session.Store().PostStopWhileRecording(), recording);
+        DeliverPostedMessages();
+        EXPECT_EQ(target.commands, recording ? std::vector<unsigned>{res::cmd::RecordStartStop}
+                                             : std::vector<unsigned>{});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SessionTest, ::testing::Values("SQLite3", "PostgreSQL"),
