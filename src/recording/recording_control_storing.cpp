@@ -49,6 +49,13 @@ bool IsRowFailure(const std::string& sqlState, int nativeError) {
            (type == "HY" && (nativeError == kSqliteConstraint || nativeError == kSqliteMismatch));
 }
 
+// Tells hooks' status text of stringId, when one is set.
+void ShowStatusText(const RecordingHooks& hooks, unsigned stringId) {
+    if (hooks.showStatusText) {
+        hooks.showStatusText(stringId, 0);
+    }
+}
+
 } // namespace
 
 int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
@@ -124,9 +131,9 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
         CollectWriter();
     }
     if (state == DatabaseState::Storing && !writer.Busy()) {
-        store.ShowStatusText(res::str::DatabaseAccess);
+        ShowStatusText(hooks, res::str::DatabaseAccess);
         const Outcome outcome = TryStore(row);
-        store.ShowStatusText(res::str::Ready);
+        ShowStatusText(hooks, res::str::Ready);
         if (outcome == Outcome::Stored) {
             return 1;
         }
@@ -189,7 +196,7 @@ void CRecordingControl::DrainJournal(bool shown) {
     // A drain that an event started stands for the inserts it replaces: the status bar
     // says so, as around a single insert; a backlog drains on the ticks without it.
     if (shown) {
-        store.ShowStatusText(res::str::DatabaseAccess);
+        ShowStatusText(hooks, res::str::DatabaseAccess);
     }
     drainShown = shown;
     drainResult = {};
@@ -246,7 +253,7 @@ void CRecordingControl::CollectDrain() {
     DrainResult result = std::move(drainResult);
     drainResult = {};
     if (std::exchange(drainShown, false)) {
-        store.ShowStatusText(res::str::Ready);
+        ShowStatusText(hooks, res::str::Ready);
     }
     if (result.committed) {
         schedule.Reset();

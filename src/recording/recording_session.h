@@ -73,6 +73,7 @@ public:
     // records show. 1 = recording runs; 0 = nothing was started. With a
     // configurationPath the recording of that file into the data source is claimed
     // first: while another program records them, a message says so and nothing starts.
+    // Between a status text of database work and "Bereit", whatever the outcome.
     int Start(const std::vector<RfidServer*>& servers, const std::string& configurationPath = {});
     // Stops and destroys the recorders and closes the database and the journal.
     void Stop(const std::vector<RfidServer*>& servers);
@@ -116,6 +117,10 @@ public:
     // about to end).
     void SetStopRequest(std::function<bool()> request);
 
+    // Database work of the session, or of a command on its store (statistics, export,
+    // import): string stringId, formatted with value, told as StatusTextShown.
+    void ShowStatusText(unsigned stringId, int value = 0);
+
     // Every server of the run in configuration order; empty while not recording.
     std::vector<RecordedServerReport> Report() const;
     // Servers logged in and reporting now.
@@ -137,7 +142,12 @@ signals:
     void TransactionCommitted(std::chrono::steady_clock::duration took);
 
 private:
+    int StartRecording(const std::vector<RfidServer*>& servers,
+                       const std::string& configurationPath);
     platform::LRESULT DeliverTagEvent(platform::WPARAM wParam, platform::LPARAM lParam);
+    // "Abbrechen" in an insert's error dialog: a recording that runs has its stop posted
+    // (command 32788 to the command target); true when it ran.
+    bool PostStopWhileRecording();
     void TrackRecorders(const std::vector<RfidServer*>& servers);
 
     std::unique_ptr<CEventStore> store;

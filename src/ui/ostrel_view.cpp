@@ -38,8 +38,7 @@ COstrelView::COstrelView(COstrelDoc& document, QWidget* parent, CRecordingSessio
       ownSession(session ? nullptr : std::make_unique<CRecordingSession>()),
       session(session ? *session : *ownSession), sorting(*this, *rows, document),
       columns(*this, *rows), editing(*this), database(*this, this->session),
-      transfer(*this, this->session.Store()), recordingCommands(*this, this->session),
-      contextMenu(*this) {
+      transfer(*this, this->session), recordingCommands(*this, this->session), contextMenu(*this) {
     // Report view with full-row, multiple selection that stays visible without focus.
     setRootIsDecorated(false);
     setItemsExpandable(false);

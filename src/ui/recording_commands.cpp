@@ -1,7 +1,6 @@
 #include "ui/recording_commands.h"
 
 #include "config/ostrel_doc.h"
-#include "res/strings.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
 #include "ui/server_list_model.h"
@@ -42,15 +41,12 @@ std::vector<RfidServer*> CRecordingCommands::ServerRecords() {
 }
 
 void CRecordingCommands::StartRecording() {
-    list.ShowStatusText(res::str::DatabaseAccess, 0);
     // A configuration that another program records into the same data source is refused;
-    // a server listed twice is fetched once.
+    // a server listed twice is fetched once. The session tells of its database work.
     const std::vector<RfidServer*> records = ServerRecords();
     if (!session.Start(records, list.GetDocument().GetPathName())) {
-        list.ShowStatusText(res::str::Ready, 0);
         return;
     }
-    list.ShowStatusText(res::str::Ready, 0);
     list.RefreshStatusColumn();
     RecordingColourAndFlag(COstrelView::kRecordingColour);
     if (auto* frame = qobject_cast<CMainFrame*>(list.window())) {
