@@ -28,11 +28,11 @@ constexpr int kIdleIntervalMs = 250;
 
 } // namespace
 
-CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next, CRecordingSession* session)
-    : document(document), next(next) {
+CMainFrame::CMainFrame(COstrelDoc& document, CRecordingSession& session, CMsgTarget* next)
+    : document(document), session(session), next(next) {
     setWindowIcon(ProgramIcon());
     windowSize.Restore();
-    view = new COstrelView(document, this, session);
+    view = new COstrelView(document, session, this);
     setCentralWidget(view);
     tray.SetView(view);
     CreateMenus();
@@ -41,9 +41,9 @@ CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next, CRecordingSession
     tray.Icon().Attach(this, WM_TRAY_CALLBACK);
     tray.Icon().SetCommandQuery([this](unsigned id) { return QueryCommand(id); });
     // The database state while recording: in the message pane and in the tray icon.
-    connect(&view->Session(), &CRecordingSession::DatabaseStateChanged, this,
+    connect(&session, &CRecordingSession::DatabaseStateChanged, this,
             [this](unsigned id, int waiting) { SetMessageText(DatabaseStateText(id, waiting)); });
-    connect(&view->Session(), &CRecordingSession::DatabaseStateChanged, this,
+    connect(&session, &CRecordingSession::DatabaseStateChanged, this,
             [this](unsigned id, int waiting) { tray.ShowDatabaseState(id, waiting); });
     view->setFocus();
 
@@ -65,7 +65,7 @@ CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next, CRecordingSession
 
 CMainFrame::~CMainFrame() {
     // The tray goes before the QObject part that would end the connections itself.
-    disconnect(&view->Session(), nullptr, this, nullptr);
+    disconnect(&session, nullptr, this, nullptr);
     document.SetModifiedObserver(nullptr);
 }
 
