@@ -146,9 +146,7 @@ inline std::string NewDataSource(bool postgreSql) {
 // Opens source through the event store (which creates the tables) and registers one
 // device; false when that failed.
 inline bool OpenEventStore(CEventStore& store, const std::string& source) {
-    store.SetHooks({.showStatusText = [](unsigned, int) {},
-                    .readDataSourceName = [source] { return source; },
-                    .isRecording = [] { return true; }});
+    store.SetDataSourceNameReader([source] { return source; });
     return store.OpenDatabase(1) && store.RegisterDevice(RfidServer()) >= 1;
 }
 

@@ -82,7 +82,6 @@ double DrainRowsPerSecond(const std::string& source, int groupCommitMs) {
     CEventStore store;
     store.Settings().dataSourceName = source;
     store.Settings().quickConnect = 1;
-    store.SetStatusTextHook([](unsigned, int) {});
     CRecordingControl control(store);
     QElapsedTimer clock;
     clock.start();

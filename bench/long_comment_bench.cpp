@@ -14,6 +14,7 @@
 #include "bench_config_main.h"
 #include "config/ostrel_doc.h"
 #include "platform/messages.h"
+#include "recording/recording_session.h"
 #include "ui/ostrel_view.h"
 
 namespace {
@@ -39,7 +40,8 @@ std::string MakeConfiguration() {
 
 void BM_OpenHugeComment(benchmark::State& state) {
     COstrelDoc document;
-    COstrelView view{document};
+    CRecordingSession session;
+    COstrelView view{document, session};
     view.resize(1200, 700);
     view.show();
     QApplication::processEvents();

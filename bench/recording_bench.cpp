@@ -38,6 +38,7 @@
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "ratio_reporter.h"
+#include "recording/recording_session.h"
 #include "res/menus.h"
 #include "rfid_sim_process.h"
 #include "ui/main_frame.h"
@@ -106,7 +107,7 @@ int ReportingConnections() {
 // ports, shown as in normal use.
 class RecordingWindow {
 public:
-    RecordingWindow() : frame(document, nullptr) {}
+    RecordingWindow() : frame(document, session, nullptr) {}
     ~RecordingWindow() {
         if (IsRecording()) {
             ToggleRecording();
@@ -160,6 +161,7 @@ private:
     void ToggleRecording() { SendMessage(&frame, WM_COMMAND, res::cmd::RecordStartStop, 0); }
 
     COstrelDoc document;
+    CRecordingSession session;
     CMainFrame frame;
 };
 

@@ -73,8 +73,7 @@ void BM_Register(benchmark::State& state, bool postgreSql, Pass pass) {
         std::vector<std::unique_ptr<CEventStore>> stores;
         for (int r = 0; r < recorders && !source.empty(); ++r) {
             stores.push_back(std::make_unique<CEventStore>());
-            stores.back()->SetHooks({.showStatusText = [](unsigned, int) {},
-                                     .readDataSourceName = [source] { return source; }});
+            stores.back()->SetDataSourceNameReader([source] { return source; });
             if (!stores.back()->OpenDatabase(1)) {
                 stores.clear();
                 break;

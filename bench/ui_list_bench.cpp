@@ -14,6 +14,7 @@
 #include "bench_config_main.h"
 #include "config/ostrel_doc.h"
 #include "platform/messages.h"
+#include "recording/recording_session.h"
 #include "ui/ostrel_view.h"
 
 namespace {
@@ -53,7 +54,8 @@ struct ListFixture {
         QApplication::processEvents();
     }
     COstrelDoc document;
-    COstrelView view{document};
+    CRecordingSession session;
+    COstrelView view{document, session};
 };
 
 void Open(ListFixture& list) {

@@ -49,7 +49,7 @@ bool COstrelApp::InitInstance(const std::vector<std::string>& args) {
     // frame hides in the notification area, every closing dialog would be that one.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     session = std::make_unique<CRecordingSession>();
-    frame = std::make_unique<CMainFrame>(document, this, session.get());
+    frame = std::make_unique<CMainFrame>(document, *session, this);
     SetMainWindow(frame.get());
     SetDialogOwner(frame.get());
     frame->SetCloseHandler([this] { return OnCloseMainWindow(); });

@@ -134,7 +134,9 @@ void RunDatabaseStatistics(CEventStore& store, COstrelDoc& document, const Stati
     if (!wasConnected && !store.OpenDatabase(0)) {
         return;
     }
-    store.ShowStatusText(res::str::DatabaseAccess);
+    if (rows.showStatusText) {
+        rows.showStatusText(res::str::DatabaseAccess, 0);
+    }
     if (rows.deselectAll) {
         rows.deselectAll();
     }
@@ -142,7 +144,9 @@ void RunDatabaseStatistics(CEventStore& store, COstrelDoc& document, const Stati
         CountEvents(store, document, today.isValid() ? today : QDate::currentDate());
         ShowCounts(rows);
     }
-    store.ShowStatusText(res::str::Ready);
+    if (rows.showStatusText) {
+        rows.showStatusText(res::str::Ready, 0);
+    }
     if (!wasConnected) {
         store.Connection().Close();
     }

@@ -24,6 +24,8 @@ struct StatisticsRows {
     std::function<RfidServer*(int row)> serverAt;
     // Sets the server's statusText of row to text and shows it.
     std::function<void(int row, const std::string& text)> setStatusCell;
+    // Around the counting: string stringId, formatted with value, where the user sees it.
+    std::function<void(unsigned stringId, int value)> showStatusText;
 };
 
 // OnDatabaseStatistics: connects when the store is not connected (and closes again at

@@ -48,7 +48,7 @@ std::vector<int> CEventStore::RegisterDevices(const std::vector<const RfidServer
 DeviceRegistrationResult
 CEventStore::RegisterServers(const std::vector<const RfidServer*>& servers) {
     CDeviceRegistration registration(connection, devicesTable);
-    registration.SetStopRequest(hooks.stopRequested);
+    registration.SetStopRequest(stopRequested);
     return registration.RegisterAll(servers);
 }
 

@@ -16,33 +16,18 @@
 #include "db/quiet_connection.h"
 #include "event/tag_event.h"
 #include "platform/message_box.h"
-#include "res/menus.h"
 #include "res/message_box_ids.h"
 #include "res/strings.h"
 
 void CEventStore::ReadDataSourceName() {
-    if (hooks.readDataSourceName) {
-        settings.dataSourceName = hooks.readDataSourceName();
+    if (readDataSourceName) {
+        settings.dataSourceName = readDataSourceName();
     }
 }
 
 void CEventStore::SaveDatabaseSettings() {
     ReadDataSourceName();
     db::SaveDatabaseSettings(settings);
-}
-
-void CEventStore::ShowStatusText(unsigned stringId, int value) const {
-    if (hooks.showStatusText) {
-        hooks.showStatusText(stringId, value);
-    }
-}
-
-bool CEventStore::PostStopWhileRecording() const {
-    if (!hooks.isRecording || !hooks.isRecording()) {
-        return false;
-    }
-    platform::PostMessage(hooks.commandTarget, platform::WM_COMMAND, res::cmd::RecordStartStop, 0);
-    return true;
 }
 
 int CEventStore::OpenDatabase(int mayCreate) {
@@ -103,9 +88,7 @@ int CEventStore::InsertEvent(int deviceId, const TagEvent* event) {
     if (connection.userCancelled || !event) {
         return 0;
     }
-    ShowStatusText(res::str::DatabaseAccess);
     const int stored = StoreEventRow(MakeEventRow(deviceId, *event));
-    ShowStatusText(res::str::Ready);
     if (!stored && connection.userCancelled) {
         PostStopWhileRecording();
     }

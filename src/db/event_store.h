@@ -1,9 +1,10 @@
 // The event store: opens the selected data source and makes sure the tables Devices and
 // Events exist, gives every RFID server its DeviceID and writes every tag event as one
-// row. It holds the recording session's database connection and data source settings;
-// what belongs to the window (status bar, data-source box, recording flag) reaches it
-// through EventStoreHooks, its dialogs through the installed login prompt and data source
-// setup (db/login_prompt.h, db/data_source_setup_prompt.h).
+// row. It holds the recording session's database connection and data source settings.
+// It shows nothing itself: the name in the data-source box and the answers to its
+// questions come from its owner through the setters below, its dialogs through the
+// installed login prompt and data source setup (db/login_prompt.h,
+// db/data_source_setup_prompt.h), and whoever makes it do database work tells the user so.
 #pragma once
 
 #include <cstddef>
@@ -23,21 +24,6 @@ class RfidServer;
 struct TagEvent;
 struct EventRow;
 
-// Every member has an initializer, so that callers may fill some by name.
-struct EventStoreHooks {
-    // ShowStatusText of the view: string stringId, formatted with value, in pane 0.
-    std::function<void(unsigned stringId, int value)> showStatusText{};
-    // The current text of the toolbar's data-source box.
-    std::function<std::string()> readDataSourceName{};
-    // The application's recording flag.
-    std::function<bool()> isRecording{};
-    // The view's window; receives command 32788 to stop recording.
-    platform::CMsgTarget* commandTarget = nullptr;
-    // Asked between the statements of a long registration: true ends it at once, rolled
-    // back and without a dialog (the program is about to end).
-    std::function<bool()> stopRequested{};
-};
-
 class CEventStore {
 public:
     // Reads the data source name from the box, sets up a missing data source (mayCreate 1)
@@ -53,12 +39,13 @@ public:
     int RegisterDevice(const RfidServer& server);
     // The DeviceIDs of all servers, in their order, registered in one pass (one error
     // dialog at most); -1 for a server without one, also for the new ones of a pass that
-    // hooks.stopRequested ended.
+    // the stop request ended.
     std::vector<int> RegisterDevices(const std::vector<const RfidServer*>& servers);
     // The same, with the servers that the database refused one by one (host, port and its
     // message), for the status column and the log.
     DeviceRegistrationResult RegisterServers(const std::vector<const RfidServer*>& servers);
     // One row in Events; 1 = stored, 0 = not stored (at once while userCancelled is set).
+    // "Abbrechen" in its error dialog asks for the recording's stop.
     int InsertEvent(int deviceId, const TagEvent* event);
     // The INSERT of one row, without status texts; 1 = stored. Failures are reported by
     // the connection as any statement's. The statement is prepared once per connection
@@ -114,22 +101,23 @@ public:
         devicesTable = std::move(devices);
     }
 
-    const EventStoreHooks& Hooks() const { return hooks; }
-    void SetHooks(EventStoreHooks newHooks) { hooks = std::move(newHooks); }
-    // The hooks that the window fills after the session has filled the others.
+    // What the store asks its owner. Each is a property with a setter of its own, so that
+    // the one who answers a question (the data-source box of the window, the session)
+    // cannot undo another's answer; unset, the name stays the settings' and the answer is no.
+    //
+    // The current text of the toolbar's data-source box.
     void SetDataSourceNameReader(std::function<std::string()> reader) {
-        hooks.readDataSourceName = std::move(reader);
+        readDataSourceName = std::move(reader);
     }
-    void SetCommandTarget(platform::CMsgTarget* target) { hooks.commandTarget = target; }
-    // Replaces the status text hook; returns the previous one.
-    std::function<void(unsigned, int)> SetStatusTextHook(std::function<void(unsigned, int)> hook) {
-        return std::exchange(hooks.showStatusText, std::move(hook));
-    }
-    // Shows string stringId, formatted with value, through the status text hook.
-    void ShowStatusText(unsigned stringId, int value = 0) const;
-    // While the application records, posts command 32788 (stop recording) to the command
-    // target; true when posted.
-    bool PostStopWhileRecording() const;
+    // Asked between the statements of a long registration: true ends it at once, rolled
+    // back and without a dialog (the program is about to end).
+    void SetStopRequest(std::function<bool()> request) { stopRequested = std::move(request); }
+    // Asked after "Abbrechen" in an insert's error dialog: true when a recording runs on
+    // this store and has had its stop posted. The recording session that owns the store
+    // answers it, since it knows whether it records.
+    void SetRecordingStop(std::function<bool()> stop) { recordingStop = std::move(stop); }
+    // Asks for the recording's stop after "Abbrechen"; true when one ran and was asked to.
+    bool PostStopWhileRecording() const { return recordingStop && recordingStop(); }
 
 private:
     int Connect(bool unattended);
@@ -148,7 +136,9 @@ private:
     CDatabaseSettings settings;
     std::string eventsTable = "Events";
     std::string devicesTable = "Devices";
-    EventStoreHooks hooks;
+    std::function<std::string()> readDataSourceName;
+    std::function<bool()> stopRequested;
+    std::function<bool()> recordingStop;
     std::string insertText;
     CEventInsertRows oneRow{1};
     CEventInsertRows groupRows{kGroupRows};

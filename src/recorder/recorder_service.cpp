@@ -53,12 +53,12 @@ RecordedEventTotals Sum(const RecordedEventTotals& a, const RecordedEventTotals&
 } // namespace
 
 CRecorderService::CRecorderService() {
-    session.SetHooks({
-        .showDatabaseState = [this](unsigned id, int waiting) { OnDatabaseState(id, waiting); },
-        // A signal during a long registration at the start ends it rather than waiting for it.
-        .stopRequested = [] { return platform::PollTerminationSignal(); },
-        .storedIn = [this](std::chrono::steady_clock::duration took) { storeLatency.Add(took); },
-    });
+    QObject::connect(&session, &CRecordingSession::DatabaseStateChanged, &session,
+                     [this](unsigned id, int waiting) { OnDatabaseState(id, waiting); });
+    QObject::connect(&session, &CRecordingSession::TransactionCommitted, &session,
+                     [this](std::chrono::steady_clock::duration took) { storeLatency.Add(took); });
+    // A signal during a long registration at the start ends it rather than waiting for it.
+    session.SetStopRequest([] { return platform::PollTerminationSignal(); });
     // The database's messages are logged as before, and the last one is kept for the
     // status and the metrics.
     auto logged = std::make_shared<db::OdbcErrorHandler>();

@@ -70,6 +70,9 @@ struct RecordingHooks {
     // How long one transaction of the database writer took, from its first statement to
     // its commit; told on the event loop once its job has ended.
     std::function<void(std::chrono::steady_clock::duration)> committedIn;
+    // Around the control's own database work (a drain that an event started, a single
+    // insert): string stringId, formatted with value, where the user sees it.
+    std::function<void(unsigned stringId, int value)> showStatusText;
 };
 
 class CRecordingControl : public platform::CMsgTarget {

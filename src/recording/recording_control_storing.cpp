@@ -27,6 +27,14 @@ constexpr auto kConnectionPoll = std::chrono::milliseconds(5);
 // A group that grows this large is stored at once, however young it is: one commit stays
 // short when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
+
+// Tells hooks' status text of stringId, when one is set.
+void ShowStatusText(const RecordingHooks& hooks, unsigned stringId) {
+    if (hooks.showStatusText) {
+        hooks.showStatusText(stringId, 0);
+    }
+}
+
 } // namespace
 
 int CRecordingControl::InsertEvent(int deviceId, const TagEvent* event) {
@@ -102,9 +110,9 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
         CollectWriter();
     }
     if (state == DatabaseState::Storing && !writer.Busy()) {
-        store.ShowStatusText(res::str::DatabaseAccess);
+        ShowStatusText(hooks, res::str::DatabaseAccess);
         const Outcome outcome = TryStore(row);
-        store.ShowStatusText(res::str::Ready);
+        ShowStatusText(hooks, res::str::Ready);
         if (outcome == Outcome::Stored) {
             return 1;
         }
@@ -160,7 +168,7 @@ void CRecordingControl::DrainJournal(bool shown) {
     // A drain that an event started stands for the inserts it replaces: the status bar
     // says so, as around a single insert; a backlog drains on the ticks without it.
     if (shown) {
-        store.ShowStatusText(res::str::DatabaseAccess);
+        ShowStatusText(hooks, res::str::DatabaseAccess);
     }
     drainShown = shown;
     drainResult = {};
@@ -220,7 +228,7 @@ void CRecordingControl::CollectDrain() {
         lastDiagnostics = result.diagnostics;
     }
     if (std::exchange(drainShown, false)) {
-        store.ShowStatusText(res::str::Ready);
+        ShowStatusText(hooks, res::str::Ready);
     }
     if (result.committed) {
         schedule.Reset();

@@ -14,36 +14,17 @@
 using namespace platform;
 
 CRecordingSession::CRecordingSession() : store(std::make_unique<CEventStore>()), control(*store) {
-    store->SetHooks({
-        .showStatusText =
-            [this](unsigned id, int value) {
-                if (hooks.showStatusText) {
-                    hooks.showStatusText(id, value);
-                }
-            },
-        .isRecording = [this] { return hooks.isRecording ? hooks.isRecording() : false; },
-        .stopRequested = [this] { return hooks.stopRequested ? hooks.stopRequested() : false; },
-    });
+    // The store and the control are the session's own: these links are set here once and
+    // never changed; what they report, the session emits.
+    store->SetRecordingStop([this] { return PostStopWhileRecording(); });
     control.SetHooks({
-        .showDatabaseState =
-            [this](unsigned id, int waiting) {
-                if (hooks.showDatabaseState) {
-                    hooks.showDatabaseState(id, waiting);
-                }
-            },
-        .showStatusChanges =
-            [this] {
-                if (hooks.showStatusChanges) {
-                    hooks.showStatusChanges();
-                }
-            },
-        .isWindowShown = [this] { return hooks.isWindowShown && hooks.isWindowShown(); },
+        .showDatabaseState = [this](unsigned id,
+                                    int waiting) { emit DatabaseStateChanged(id, waiting); },
+        .showStatusChanges = [this] { emit ServerStatusesChanged(); },
+        .isWindowShown = [this] { return isWindowShown && isWindowShown(); },
         .committedIn =
-            [this](std::chrono::steady_clock::duration took) {
-                if (hooks.storedIn) {
-                    hooks.storedIn(took);
-                }
-            },
+            [this](std::chrono::steady_clock::duration took) { emit TransactionCommitted(took); },
+        .showStatusText = [this](unsigned id, int value) { ShowStatusText(id, value); },
     });
 }
 
@@ -51,6 +32,15 @@ CRecordingSession::~CRecordingSession() = default;
 
 int CRecordingSession::Start(const std::vector<RfidServer*>& servers,
                              const std::string& configurationPath) {
+    // Opening the database and registering the servers is database work, and says so.
+    ShowStatusText(res::str::DatabaseAccess);
+    const int started = StartRecording(servers, configurationPath);
+    ShowStatusText(res::str::Ready);
+    return started;
+}
+
+int CRecordingSession::StartRecording(const std::vector<RfidServer*>& servers,
+                                      const std::string& configurationPath) {
     stopPending = false;
     if (!configurationPath.empty()) {
         store->ReadDataSourceName();
@@ -185,10 +175,36 @@ void CRecordingSession::OnTimer(std::uintptr_t timerId) {
     control.OnTimer(timerId);
 }
 
+void CRecordingSession::SetStopRequest(std::function<bool()> request) {
+    store->SetStopRequest(std::move(request));
+}
+
+void CRecordingSession::ShowStatusText(unsigned stringId, int value) {
+    emit StatusTextShown(stringId, value);
+}
+
+bool CRecordingSession::PostStopWhileRecording() {
+    if (!IsRunning()) {
+        return false;
+    }
+    PostMessage(commandTarget, WM_COMMAND, res::cmd::RecordStartStop, 0);
+    return true;
+}
+
 LRESULT CRecordingSession::DeliverTagEvent(WPARAM wParam, LPARAM lParam) {
     ++deliveryDepth;
-    const LRESULT held =
-        control.InsertEvent(static_cast<int>(wParam), reinterpret_cast<const TagEvent*>(lParam));
+    const auto* event = reinterpret_cast<const TagEvent*>(lParam);
+    // While recording is off the event is stored at once as a single row, which is database
+    // work as any other; the control tells of its own. One skipped after "Abbrechen" (until
+    // the next connect) reaches no database.
+    const bool single = !IsRunning() && event && !store->Connection().userCancelled;
+    if (single) {
+        ShowStatusText(res::str::DatabaseAccess);
+    }
+    const LRESULT held = control.InsertEvent(static_cast<int>(wParam), event);
+    if (single) {
+        ShowStatusText(res::str::Ready);
+    }
     if (held) {
         const auto slot = slotOfRecord.find(reinterpret_cast<const void*>(lParam));
         if (slot != slotOfRecord.end()) {
@@ -226,7 +242,6 @@ void CRecordingSession::MarkUnattendedStart() {
 
 void CRecordingSession::SetCommandTarget(CMsgTarget* target) {
     commandTarget = target;
-    store->SetCommandTarget(target);
 }
 
 namespace recording {

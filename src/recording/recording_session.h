@@ -2,8 +2,9 @@
 // recording control and (through it) the recorders, and it is the message target of every
 // connection: socket notices and finished look-ups go to the socket layer, status notices
 // mark their recorders for the next tick, tag events go to the control. Whoever shows the
-// recording (the device list, the service program) starts and stops the session and reads
-// what its hooks report.
+// recording (the device list, the main window and its tray icon, the service program)
+// starts and stops the session and connects to its signals: any number of observers, none
+// of which can replace another's.
 //
 // A connection delivers its event while the event is being read; a dialog opened inside
 // that delivery runs a message loop, and a stop requested meanwhile waits until the
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include <unordered_map>
+
+#include <QObject>
 
 #include "db/database_settings.h"
 #include "platform/messages.h"
@@ -57,28 +60,10 @@ struct RecordedServerCounts {
     int heldBack = 0;
 };
 
-// Every member has an initializer, so that callers may fill some by name.
-struct RecordingSessionHooks {
-    // Around database work: string stringId, formatted with value, where the user sees it.
-    std::function<void(unsigned stringId, int value)> showStatusText{};
-    // The database state while recording: string stringId formatted with the number of
-    // waiting events, or stringId 0 when all is well again.
-    std::function<void(unsigned stringId, int waiting)> showDatabaseState{};
-    // Once per tick while recorders reported a change of their status text.
-    std::function<void()> showStatusChanges{};
-    // Whether recording counts as on for the user (the application's flag).
-    std::function<bool()> isRecording{};
-    // Asked between the statements of a long registration: true ends it (the program is
-    // about to end).
-    std::function<bool()> stopRequested{};
-    // Whether the window is shown: then a missing login is asked for again at a reconnect.
-    std::function<bool()> isWindowShown{};
-    // How long one transaction of the database writer took, from its first statement to
-    // its commit.
-    std::function<void(std::chrono::steady_clock::duration)> storedIn{};
-};
-
-class CRecordingSession : public platform::CMsgTarget {
+// Its signals are emitted on the event loop's thread, inside the work they tell of (a status
+// text inside the delivery of an event, say): observers are connected directly.
+class CRecordingSession : public QObject, public platform::CMsgTarget {
+    Q_OBJECT
 public:
     CRecordingSession();
     ~CRecordingSession() override;
@@ -88,6 +73,7 @@ public:
     // records show. 1 = recording runs; 0 = nothing was started. With a
     // configurationPath the recording of that file into the data source is claimed
     // first: while another program records them, a message says so and nothing starts.
+    // Between a status text of database work and "Bereit", whatever the outcome.
     int Start(const std::vector<RfidServer*>& servers, const std::string& configurationPath = {});
     // Stops and destroys the recorders and closes the database and the journal.
     void Stop(const std::vector<RfidServer*>& servers);
@@ -120,6 +106,21 @@ public:
     CRecordingControl& Control() { return control; }
     const CRecordingControl& Control() const { return control; }
 
+    // The questions the session asks while it works are properties, each set by whoever can
+    // answer it; unset, the answer is no. They are not given at construction because the
+    // application makes the session before the window that answers them, and one setter
+    // per question leaves the others' answers alone.
+    //
+    // Whether the window is shown: then a missing login is asked for again at a reconnect.
+    void SetWindowShownQuery(std::function<bool()> query) { isWindowShown = std::move(query); }
+    // Asked between the statements of a long registration: true ends it (the program is
+    // about to end).
+    void SetStopRequest(std::function<bool()> request);
+
+    // Database work of the session, or of a command on its store (statistics, export,
+    // import): string stringId, formatted with value, told as StatusTextShown.
+    void ShowStatusText(unsigned stringId, int value = 0);
+
     // Every server of the run in configuration order; empty while not recording.
     std::vector<RecordedServerReport> Report() const;
     // Servers logged in and reporting now.
@@ -127,13 +128,26 @@ public:
     RecordedServerCounts ServerCounts() const;
     RecordedEventTotals EventTotals() const;
 
-    const RecordingSessionHooks& Hooks() const { return hooks; }
-    // Replaces every hook; a caller that fills some keeps the others: take Hooks(), change
-    // it, set it.
-    void SetHooks(RecordingSessionHooks newHooks) { hooks = std::move(newHooks); }
+signals:
+    // Around database work: string stringId, formatted with value, where the user sees it.
+    void StatusTextShown(unsigned stringId, int value);
+    // The database state while recording: string stringId formatted with the number of
+    // waiting events, or stringId 0 when all is well again.
+    void DatabaseStateChanged(unsigned stringId, int waiting);
+    // Once per tick while recorders reported a change of their status text; which ones
+    // Control().StatusNotices() says until the signal has returned.
+    void ServerStatusesChanged();
+    // How long one transaction of the database writer took, from its first statement to
+    // its commit.
+    void TransactionCommitted(std::chrono::steady_clock::duration took);
 
 private:
+    int StartRecording(const std::vector<RfidServer*>& servers,
+                       const std::string& configurationPath);
     platform::LRESULT DeliverTagEvent(platform::WPARAM wParam, platform::LPARAM lParam);
+    // "Abbrechen" in an insert's error dialog: a recording that runs has its stop posted
+    // (command 32788 to the command target); true when it ran.
+    bool PostStopWhileRecording();
     void TrackRecorders(const std::vector<RfidServer*>& servers);
 
     std::unique_ptr<CEventStore> store;
@@ -152,7 +166,7 @@ private:
     // waits for them.
     int deliveryDepth = 0;
     bool stopPending = false;
-    RecordingSessionHooks hooks;
+    std::function<bool()> isWindowShown;
 };
 
 namespace recording {

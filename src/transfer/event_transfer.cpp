@@ -19,11 +19,10 @@
 
 namespace {
 
-// Shows a string of the table with one number through a status text hook.
-void ShowStatus(const std::function<void(unsigned, int)>& showStatusText, unsigned stringId,
-                long value = 0) {
-    if (showStatusText) {
-        showStatusText(stringId, static_cast<int>(value));
+// Shows a string of the table with one number through the status text hook.
+void ShowStatus(const transfer::TransferHooks& hooks, unsigned stringId, long value = 0) {
+    if (hooks.showStatusText) {
+        hooks.showStatusText(stringId, static_cast<int>(value));
     }
 }
 
@@ -99,12 +98,11 @@ void ReportUnreadableFile(const transfer::TransferHooks& hooks, const std::strin
                                  reason);
 }
 
-// The lines of the file in the progress window, with the event store's texts of every
-// single insert held back so that the status bar shows the import's progress instead.
+// The lines of the file in the progress window; the status bar shows the import's
+// progress (every kProgressRows rows), not each insert.
 transfer::ImportResult ReadWithProgress(CEventStore& store, const transfer::TransferHooks& hooks,
                                         const std::string& path) {
-    const std::function<void(unsigned, int)> original = store.SetStatusTextHook(nullptr);
-    ShowStatus(original, res::str::DatabaseAccess);
+    ShowStatus(hooks, res::str::DatabaseAccess);
     const std::unique_ptr<transfer::CTransferProgressWindow> window =
         hooks.openProgress ? hooks.openProgress(transfer::TransferKind::Import) : nullptr;
     transfer::ImportControl control;
@@ -114,14 +112,13 @@ transfer::ImportResult ReadWithProgress(CEventStore& store, const transfer::Tran
             window->Show(progress.stored, progress.bytesRead, progress.fileBytes);
         }
         if (progress.stored / transfer::kProgressRows > shownRows / transfer::kProgressRows) {
-            ShowStatus(original, res::str::ImportProgress, progress.stored);
+            ShowStatus(hooks, res::str::ImportProgress, progress.stored);
         }
         shownRows = progress.stored;
     };
     control.cancel = window ? &window->CancelFlag() : nullptr;
     const transfer::ImportResult result = transfer::ReadEventImport(store, path, control);
-    store.SetStatusTextHook(original);
-    ShowStatus(original, res::str::Ready);
+    ShowStatus(hooks, res::str::Ready);
     return result;
 }
 
@@ -165,11 +162,9 @@ void ExportEvents(CEventStore& store, const RfidServer& server, const TransferHo
     if (deviceId < 0 || !PromptExportFile(hooks, path, days)) {
         return;
     }
-    store.ShowStatusText(res::str::DatabaseAccess);
+    ShowStatus(hooks, res::str::DatabaseAccess);
     ExportOptions options;
-    options.progress = [&store](long rows) {
-        store.ShowStatusText(res::str::ExportProgress, static_cast<int>(rows));
-    };
+    options.progress = [&hooks](long rows) { ShowStatus(hooks, res::str::ExportProgress, rows); };
     std::unique_ptr<CTransferProgressWindow> window;
     std::atomic<bool> cancel{false};
     long total = -1;
@@ -188,7 +183,7 @@ void ExportEvents(CEventStore& store, const RfidServer& server, const TransferHo
     options.cancel = &cancel;
     const ExportResult result = WriteEventExport(store, deviceId, path, days, options);
     window.reset();
-    store.ShowStatusText(res::str::Ready);
+    ShowStatus(hooks, res::str::Ready);
     if (result.outcome == ExportResult::FileNotCreated ||
         result.outcome == ExportResult::WriteFailed) {
         // Missing or cut short: said so, and not opened as if it were the export.

@@ -1,6 +1,6 @@
 // The export and import commands of the device list (32786, 32799) without their
-// windows: the file dialogs, the desktop's program for the written file, the beep and the
-// statistics command come in through TransferHooks.
+// windows: the file dialogs, the desktop's program for the written file, the beep, the
+// status text and the statistics command come in through TransferHooks.
 #pragma once
 
 #include <atomic>
@@ -53,6 +53,9 @@ struct TransferHooks {
     // login) again.
     std::function<void()> showStatistics;
     std::function<void()> beep;
+    // What the command is doing, where the user sees it (the status bar): string stringId,
+    // formatted with value.
+    std::function<void(unsigned stringId, int value)> showStatusText;
     // Opens the progress window of the import (at its start) or of the export (once its
     // first block is written); without it the progress shows in the status bar alone.
     std::function<std::unique_ptr<CTransferProgressWindow>(TransferKind kind)> openProgress;

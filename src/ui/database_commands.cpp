@@ -25,12 +25,8 @@ void CDatabaseCommands::AttachEventStore() {
         dialogs =
             std::make_unique<db::CDataSourceDialogs>([this] { return DataSourceBox(); }, &list);
     }
-    RecordingSessionHooks hooks = session.Hooks();
-    hooks.showStatusText = [this](unsigned id, int value) { list.ShowStatusText(id, value); };
-    hooks.isRecording = [this] { return list.IsRecording(); };
     // A signal during a long registration at the start ends it rather than waiting for it.
-    hooks.stopRequested = [] { return platform::PollTerminationSignal(); };
-    session.SetHooks(std::move(hooks));
+    session.SetStopRequest([] { return platform::PollTerminationSignal(); });
     session.SetCommandTarget(&list);
 }
 

@@ -18,8 +18,9 @@ public:
     CDatabaseCommands(COstrelView& list, CRecordingSession& session);
     ~CDatabaseCommands();
 
-    // Loads the database settings, gives the store the data-source box and its status
-    // texts, and installs the login dialog and the data source setup.
+    // Loads the database settings, gives the store the data-source box, installs the login
+    // dialog and the data source setup, and makes the list the target of the session's
+    // stop (command 32788).
     void AttachEventStore();
     // The data-source box of the main window; null without one.
     QComboBox* DataSourceBox() const;

@@ -10,8 +10,10 @@
 #include <QToolBar>
 
 #include "config/ostrel_doc.h"
+#include "recording/recording_session.h"
 #include "res/menus.h"
 #include "res/strings.h"
+#include "ui/database_state_text.h"
 #include "ui/main_toolbar.h"
 #include "ui/ostrel_view.h"
 #include "ui/status_panes.h"
@@ -26,11 +28,11 @@ constexpr int kIdleIntervalMs = 250;
 
 } // namespace
 
-CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next, CRecordingSession* session)
-    : document(document), next(next) {
+CMainFrame::CMainFrame(COstrelDoc& document, CRecordingSession& session, CMsgTarget* next)
+    : document(document), session(session), next(next) {
     setWindowIcon(ProgramIcon());
     windowSize.Restore();
-    view = new COstrelView(document, this, session);
+    view = new COstrelView(document, session, this);
     setCentralWidget(view);
     tray.SetView(view);
     CreateMenus();
@@ -38,6 +40,11 @@ CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next, CRecordingSession
     CreateStatusBar();
     tray.Icon().Attach(this, WM_TRAY_CALLBACK);
     tray.Icon().SetCommandQuery([this](unsigned id) { return QueryCommand(id); });
+    // The database state while recording: in the message pane and in the tray icon.
+    connect(&session, &CRecordingSession::DatabaseStateChanged, this,
+            [this](unsigned id, int waiting) { SetMessageText(DatabaseStateText(id, waiting)); });
+    connect(&session, &CRecordingSession::DatabaseStateChanged, this,
+            [this](unsigned id, int waiting) { tray.ShowDatabaseState(id, waiting); });
     view->setFocus();
 
     idleTimer = new QTimer(this);
@@ -57,6 +64,8 @@ CMainFrame::CMainFrame(COstrelDoc& document, CMsgTarget* next, CRecordingSession
 }
 
 CMainFrame::~CMainFrame() {
+    // The tray goes before the QObject part that would end the connections itself.
+    disconnect(&session, nullptr, this, nullptr);
     document.SetModifiedObserver(nullptr);
 }
 

@@ -30,11 +30,10 @@ class CRecordingSession;
 class CMainFrame : public QMainWindow, public platform::CMsgTarget {
     Q_OBJECT
 public:
-    // next receives the commands that neither the view nor the frame handles (the
-    // application object). session: the recording session that the view drives; without
-    // one the view makes its own.
-    CMainFrame(COstrelDoc& document, platform::CMsgTarget* next,
-               CRecordingSession* session = nullptr);
+    // session: the recording session that the view drives and the status bar and the tray
+    // icon observe; it outlives the frame. next receives the commands that neither the
+    // view nor the frame handles (the application object).
+    CMainFrame(COstrelDoc& document, CRecordingSession& session, platform::CMsgTarget* next);
     ~CMainFrame() override;
 
     COstrelView* GetActiveView() { return view; }
@@ -110,6 +109,7 @@ private:
     void OnDataSourceBoxKillFocus();
 
     COstrelDoc& document;
+    CRecordingSession& session;
     platform::CMsgTarget* next;
     CWindowSize windowSize{*this};
     COstrelView* view = nullptr;

@@ -33,12 +33,10 @@ std::string RecorderStatus(RfidServer& server) {
 
 } // namespace
 
-COstrelView::COstrelView(COstrelDoc& document, QWidget* parent, CRecordingSession* session)
-    : QTreeView(parent), document(document), rows(new CServerListModel(this)),
-      ownSession(session ? nullptr : std::make_unique<CRecordingSession>()),
-      session(session ? *session : *ownSession), sorting(*this, *rows, document),
-      columns(*this, *rows), editing(*this), database(*this, this->session),
-      transfer(*this, this->session.Store()), recordingCommands(*this, this->session),
+COstrelView::COstrelView(COstrelDoc& document, CRecordingSession& session, QWidget* parent)
+    : QTreeView(parent), document(document), rows(new CServerListModel(this)), session(session),
+      sorting(*this, *rows, document), columns(*this, *rows), editing(*this),
+      database(*this, session), transfer(*this, session), recordingCommands(*this, session),
       contextMenu(*this) {
     // Report view with full-row, multiple selection that stays visible without focus.
     setRootIsDecorated(false);
@@ -68,6 +66,8 @@ COstrelView::COstrelView(COstrelDoc& document, QWidget* parent, CRecordingSessio
     setItemDelegateForColumn(0, new CRowImageDelegate(this));
     SetListColour(kIdleColour);
     database.AttachEventStore();
+    connect(&session, &CRecordingSession::StatusTextShown, this, &COstrelView::ShowStatusText);
+    session.SetWindowShownQuery([this] { return !minimized && window()->isVisible(); });
 
     connect(header(), &QHeaderView::sectionClicked, this,
             [this](int c) { sorting.OnColumnClick(c); });
@@ -78,8 +78,10 @@ COstrelView::COstrelView(COstrelDoc& document, QWidget* parent, CRecordingSessio
 }
 
 COstrelView::~COstrelView() {
-    // The session may outlive the view: nothing of it reaches the view any more.
-    session.SetHooks({});
+    // The session outlives the view: nothing of it reaches the view or its collaborators
+    // any more (they go before the QObject part that would end the connections itself).
+    disconnect(&session, nullptr, this, nullptr);
+    session.SetWindowShownQuery(nullptr);
     session.SetCommandTarget(nullptr);
 }
 

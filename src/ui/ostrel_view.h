@@ -10,7 +10,6 @@
 #include <QStringList>
 #include <QTreeView>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,10 +36,9 @@ public:
     static constexpr unsigned kIdleColour = 0xFFFFFF;
     static constexpr unsigned kRecordingColour = 0xC0FFFF;
 
-    // session: the application's recording session; without one (a view of its own, in
-    // tests) the view makes one for itself.
-    explicit COstrelView(COstrelDoc& document, QWidget* parent = nullptr,
-                         CRecordingSession* session = nullptr);
+    // session: the application's recording session, which the view drives and observes;
+    // it outlives the view.
+    COstrelView(COstrelDoc& document, CRecordingSession& session, QWidget* parent = nullptr);
     ~COstrelView() override;
 
     COstrelDoc& GetDocument() { return document; }
@@ -132,7 +130,6 @@ private:
 
     COstrelDoc& document;
     CServerListModel* rows = nullptr;
-    std::unique_ptr<CRecordingSession> ownSession;
     CRecordingSession& session;
     CListSorting sorting;
     CColumnFitting columns;

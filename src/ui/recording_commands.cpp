@@ -1,9 +1,6 @@
 #include "ui/recording_commands.h"
 
 #include "config/ostrel_doc.h"
-#include "res/menus.h"
-#include "res/strings.h"
-#include "ui/format_with_int.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
 #include "ui/server_list_model.h"
@@ -12,13 +9,9 @@ using namespace platform;
 
 CRecordingCommands::CRecordingCommands(COstrelView& list, CRecordingSession& session)
     : list(list), session(session) {
-    RecordingSessionHooks hooks = session.Hooks();
-    hooks.showDatabaseState = [this](unsigned id, int waiting) { ShowDatabaseState(id, waiting); };
-    hooks.isWindowShown = [this] {
-        return !this->list.IsMinimized() && this->list.window()->isVisible();
-    };
-    hooks.showStatusChanges = [this] { ShowStatusChanges(); };
-    session.SetHooks(std::move(hooks));
+    // The list's QObject part is made already; the list ends the connection when it goes.
+    QObject::connect(&session, &CRecordingSession::ServerStatusesChanged, &list,
+                     [this] { ShowStatusChanges(); });
 }
 
 void CRecordingCommands::OnRecordStartStop() {
@@ -48,15 +41,12 @@ std::vector<RfidServer*> CRecordingCommands::ServerRecords() {
 }
 
 void CRecordingCommands::StartRecording() {
-    list.ShowStatusText(res::str::DatabaseAccess, 0);
     // A configuration that another program records into the same data source is refused;
-    // a server listed twice is fetched once.
+    // a server listed twice is fetched once. The session tells of its database work.
     const std::vector<RfidServer*> records = ServerRecords();
     if (!session.Start(records, list.GetDocument().GetPathName())) {
-        list.ShowStatusText(res::str::Ready, 0);
         return;
     }
-    list.ShowStatusText(res::str::Ready, 0);
     list.RefreshStatusColumn();
     RecordingColourAndFlag(COstrelView::kRecordingColour);
     if (auto* frame = qobject_cast<CMainFrame*>(list.window())) {
@@ -110,19 +100,4 @@ void CRecordingCommands::ShowStatusChanges() {
         emit rows.dataChanged(rows.index(first, column::kStatus),
                               rows.index(last, column::kStatus));
     }
-}
-
-void CRecordingCommands::ShowDatabaseState(unsigned stringId, int waiting) {
-    shownStateString = stringId;
-    shownWaiting = waiting;
-    auto* frame = qobject_cast<CMainFrame*>(list.window());
-    if (!frame) {
-        return;
-    }
-    const std::string text =
-        stringId ? FormatWithInt(res::LoadStr(stringId), waiting) : res::LoadStr(res::str::Ready);
-    frame->SetMessageText(text);
-    frame->Tray().ShowDatabaseState(
-        stringId == res::str::DatabaseUnreachable || stringId == res::str::DatabaseRefusing,
-        stringId ? res::LoadStr(res::str::ProgramTitle) + " - " + text : std::string());
 }

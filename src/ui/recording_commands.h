@@ -1,6 +1,6 @@
 // Recording control of the device list (command 32788): starts and stops the recording
 // session, colours the list, and rewrites the status cells of the servers whose state
-// changed and the database state in the status bar as the session reports them.
+// changed as the session reports them.
 #pragma once
 
 #include <cstdint>
@@ -37,13 +37,9 @@ private:
     std::vector<RfidServer*> ServerRecords();
     // Once per tick: the status cells of the rows whose recorder reported a change.
     void ShowStatusChanges();
-    // The database state while recording: in the status bar and in the tray tooltip.
-    void ShowDatabaseState(unsigned stringId, int waiting);
 
     COstrelView& list;
     CRecordingSession& session;
     int ownRecordingFlag = 0;
     int* recordingFlag = &ownRecordingFlag;
-    unsigned shownStateString = 0;
-    int shownWaiting = 0;
 };

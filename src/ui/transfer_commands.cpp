@@ -2,6 +2,7 @@
 
 #include "config/ostrel_doc.h"
 #include "db/database_statistics.h"
+#include "recording/recording_session.h"
 #include "res/menus.h"
 #include "transfer/event_transfer.h"
 #include "transfer/gui/transfer_gui.h"
@@ -9,8 +10,8 @@
 
 using namespace platform;
 
-CTransferCommands::CTransferCommands(COstrelView& list, CEventStore& store)
-    : list(list), store(store) {}
+CTransferCommands::CTransferCommands(COstrelView& list, CRecordingSession& session)
+    : list(list), session(session) {}
 
 bool CTransferCommands::OnTransferCommand(unsigned commandId) {
     switch (commandId) {
@@ -51,7 +52,14 @@ void CTransferCommands::OnDatabaseStatistics() {
     rows.setStatusCell = [this](int row, const std::string& text) {
         list.SetStatusCell(row, text);
     };
-    db::RunDatabaseStatistics(store, list.GetDocument(), rows);
+    rows.showStatusText = [this](unsigned id, int value) { session.ShowStatusText(id, value); };
+    db::RunDatabaseStatistics(session.Store(), list.GetDocument(), rows);
+}
+
+transfer::TransferHooks CTransferCommands::Hooks() {
+    transfer::TransferHooks hooks = transfer::MakeTransferHooks(&list, &list);
+    hooks.showStatusText = [this](unsigned id, int value) { session.ShowStatusText(id, value); };
+    return hooks;
 }
 
 void CTransferCommands::OnExportEvents() {
@@ -60,10 +68,10 @@ void CTransferCommands::OnExportEvents() {
         return;
     }
     if (const RfidServer* server = list.GetServer(selected.front())) {
-        transfer::ExportEvents(store, *server, transfer::MakeTransferHooks(&list, &list));
+        transfer::ExportEvents(session.Store(), *server, Hooks());
     }
 }
 
 void CTransferCommands::OnImportEvents() {
-    transfer::ImportEvents(store, transfer::MakeTransferHooks(&list, &list));
+    transfer::ImportEvents(session.Store(), Hooks());
 }

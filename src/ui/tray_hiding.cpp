@@ -6,6 +6,7 @@
 #include "config/ostrel_doc.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "ui/database_state_text.h"
 #include "ui/ostrel_view.h"
 #include "ui/recording_commands.h"
 
@@ -51,9 +52,11 @@ void CTrayHiding::OnRecordingStopped() {
     ShowLook();
 }
 
-void CTrayHiding::ShowDatabaseState(bool unreachable, const std::string& tip) {
-    databaseAway = unreachable;
-    databaseTip = tip;
+void CTrayHiding::ShowDatabaseState(unsigned stringId, int waiting) {
+    databaseAway = DatabaseStateIsAway(stringId);
+    databaseTip = stringId ? res::LoadStr(res::str::ProgramTitle) + " - " +
+                                 DatabaseStateText(stringId, waiting)
+                           : std::string();
     ShowLook();
 }
 

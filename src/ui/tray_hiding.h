@@ -23,10 +23,11 @@ public:
     void SetRecordingQuery(std::function<bool()> query) { isRecording = std::move(query); }
     CNotifyIcon& Icon() { return icon; }
 
-    // What the icon says of the database while recording runs: unreachable gives it the
-    // database's look, tip (empty for the usual one) becomes its tooltip. Kept for an
-    // icon shown later.
-    void ShowDatabaseState(bool unreachable, const std::string& tip);
+    // What the icon says of the database while recording runs, as the recording session
+    // reports it (string stringId with the number of waiting events, 0 when all is well):
+    // a database that is away gives it the database's look, and the state its tooltip.
+    // Kept for an icon shown later.
+    void ShowDatabaseState(unsigned stringId, int waiting);
 
     // The window was minimised, restored or maximised.
     void OnWindowStateChange();

@@ -19,9 +19,7 @@ namespace {
 class BatchRegistrationTest : public dbtest::OnEachDatabase {
 protected:
     void SetUpDatabase() override {
-        store.SetHooks({.showStatusText = [](unsigned, int) {},
-                        .readDataSourceName = [this] { return dataSource; },
-                        .isRecording = [] { return true; }});
+        store.SetDataSourceNameReader([this] { return dataSource; });
     }
 
     void Run(const std::vector<std::string>& statements) {
@@ -239,9 +237,7 @@ TEST_P(BatchRegistrationTest, StopRequestEndsThePassRolledBackWithoutADialog) {
         ASSERT_EQ(store.OpenDatabase(1), 1);
         Run({"INSERT INTO Devices VALUES (4, 'alt', 1, 'd', '')"});
         int questions = 0;
-        EventStoreHooks hooks = store.Hooks();
-        hooks.stopRequested = [&] { return ++questions >= c.stopAtQuestion; };
-        store.SetHooks(hooks);
+        store.SetStopRequest([&] { return ++questions >= c.stopAtQuestion; });
         std::vector<RfidServer> servers = {Server("alt", 1)};
         for (int n = 0; n < static_cast<int>(2 * CDeviceRegistration::kInsertRows); ++n) {
             servers.push_back(Server("neu", static_cast<std::uint16_t>(n + 1)));
@@ -254,8 +250,7 @@ TEST_P(BatchRegistrationTest, StopRequestEndsThePassRolledBackWithoutADialog) {
                   static_cast<long>(servers.size() - 1));
         EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
         EXPECT_TRUE(store.Connection().IsAutoCommit());
-        hooks.stopRequested = nullptr;
-        store.SetHooks(hooks);
+        store.SetStopRequest(nullptr);
         EXPECT_EQ(Rows("SELECT COUNT(*) FROM Devices", 1), std::vector<std::string>{"1"});
         store.Connection().Close();
     }

@@ -13,21 +13,12 @@
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
-#include "res/menus.h"
 #include "res/strings.h"
 
 using dbtest::ErrorDialogRecorder;
 using dbtest::Server;
 
 namespace {
-
-struct CommandRecorder : platform::CMsgTarget {
-    std::vector<unsigned> commands;
-    bool OnCommand(unsigned id) override {
-        commands.push_back(id);
-        return true;
-    }
-};
 
 // The event of 5 March 2007, 14:07:09 with tag-id bytes 01 ... 08 in record order.
 TagEvent ExampleEvent() {
@@ -40,11 +31,11 @@ TagEvent ExampleEvent() {
 class EventStoreTest : public dbtest::OnEachDatabase {
 protected:
     void SetUpDatabase() override {
-        store.SetHooks({
-            .showStatusText = [this](unsigned id, int) { statusTexts.push_back(id); },
-            .readDataSourceName = [this] { return dataSource; },
-            .isRecording = [this] { return recording; },
-            .commandTarget = &window,
+        store.SetDataSourceNameReader([this] { return dataSource; });
+        // The session's answer: a stop is posted while it records.
+        store.SetRecordingStop([this] {
+            ++stopRequests;
+            return recording;
         });
     }
 
@@ -73,8 +64,7 @@ protected:
     }
 
     CEventStore store;
-    CommandRecorder window;
-    std::vector<unsigned> statusTexts;
+    int stopRequests = 0;
     bool recording = true;
 };
 
@@ -183,12 +173,10 @@ TEST_P(EventStoreTest, EventRowHoldsTagTimeDirectionFilterSetAndDevice) {
         TagEvent event = ExampleEvent();
         event.direction = c.direction;
         event.filterSet = c.filterSet;
-        statusTexts.clear();
-        // The main frame's route: wParam carries the device id, lParam the record.
+        // The message's route: wParam carries the device id, lParam the record.
         EXPECT_EQ(db::OnTagEventMessage(store, static_cast<platform::WPARAM>(c.deviceId),
                                         reinterpret_cast<platform::LPARAM>(&event)),
                   1);
-        EXPECT_EQ(statusTexts, (std::vector<unsigned>{res::str::DatabaseAccess, res::str::Ready}));
         expected.push_back(c.row);
     }
     EXPECT_EQ(Rows("SELECT TagID, Recorded, Direction, Filterset, DeviceID FROM Events "
@@ -197,8 +185,9 @@ TEST_P(EventStoreTest, EventRowHoldsTagTimeDirectionFilterSetAndDevice) {
               (std::vector<std::string>{cases[2].row, cases[0].row, cases[1].row}));
 }
 
-// "Abbrechen" in an insert's error dialog while recording stops recording; later events
-// are skipped without a statement (so without a further dialog) until the next connect.
+// "Abbrechen" in an insert's error dialog while recording asks for the recording's stop,
+// once; later events are skipped without a statement (so without a further dialog or
+// request) until the next connect.
 TEST_P(EventStoreTest, InsertsAreSkippedAfterAbbrechenUntilTheNextConnect) {
     ASSERT_EQ(store.OpenDatabase(1), 1);
     ASSERT_EQ(store.Connection().Execute("DROP TABLE Events"), 1);
@@ -206,20 +195,19 @@ TEST_P(EventStoreTest, InsertsAreSkippedAfterAbbrechenUntilTheNextConnect) {
     ErrorDialogRecorder dialogs(platform::IDCANCEL);
     EXPECT_EQ(store.InsertEvent(1, &event), 0);
     EXPECT_EQ(dialogs.messages.size(), 1u);
-    platform::DeliverPostedMessages();
-    EXPECT_EQ(window.commands, std::vector<unsigned>{res::cmd::RecordStartStop});
+    EXPECT_EQ(stopRequests, 1);
 
-    statusTexts.clear();
     EXPECT_EQ(store.InsertEvent(1, &event), 0);
     EXPECT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(statusTexts.empty());
-    platform::DeliverPostedMessages();
-    EXPECT_EQ(window.commands.size(), 1u);
+    EXPECT_EQ(stopRequests, 1);
 
     ASSERT_EQ(store.OpenDatabase(1), 1) << "connecting again clears the flag";
     EXPECT_EQ(store.InsertEvent(1, &event), 1);
 }
 
+// Whether a stop is posted is the answer of the session that owns the store: while it
+// does not record, none (tests/session). The store asks all the same, and skips the next
+// event as after any "Abbrechen".
 TEST_P(EventStoreTest, AbbrechenWhileNotRecordingPostsNoStop) {
     recording = false;
     ASSERT_EQ(store.OpenDatabase(1), 1);
@@ -227,8 +215,8 @@ TEST_P(EventStoreTest, AbbrechenWhileNotRecordingPostsNoStop) {
     const TagEvent event = ExampleEvent();
     ErrorDialogRecorder dialogs(platform::IDCANCEL);
     EXPECT_EQ(store.InsertEvent(1, &event), 0);
-    platform::DeliverPostedMessages();
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_EQ(stopRequests, 1);
+    EXPECT_FALSE(store.PostStopWhileRecording());
     EXPECT_EQ(store.InsertEvent(1, &event), 0);
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }

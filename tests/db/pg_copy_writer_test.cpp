@@ -68,8 +68,7 @@ protected:
 
     static std::string Open(CEventStore& target, const dbtest::PgServer& server) {
         const std::string source = dbtest::AddPgDataSource(server);
-        target.SetHooks({.readDataSourceName = [source] { return source; },
-                         .isRecording = [] { return true; }});
+        target.SetDataSourceNameReader([source] { return source; });
         EXPECT_EQ(target.OpenDatabase(1), 1);
         return source;
     }

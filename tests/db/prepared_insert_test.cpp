@@ -34,8 +34,7 @@ EventRow Row(int n, int deviceId) {
 class PreparedInsertTest : public dbtest::OnEachDatabase {
 protected:
     void SetUpDatabase() override {
-        store.SetHooks({.readDataSourceName = [this] { return dataSource; },
-                        .isRecording = [] { return true; }});
+        store.SetDataSourceNameReader([this] { return dataSource; });
         ASSERT_EQ(store.OpenDatabase(1), 1);
         RfidServer server;
         server.host = "127.0.0.1";

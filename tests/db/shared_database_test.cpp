@@ -64,9 +64,7 @@ std::string Key(const std::string& host, int port) {
 }
 
 void OpenOn(CEventStore& store, const std::string& dataSource) {
-    store.SetHooks({.showStatusText = [](unsigned, int) {},
-                    .readDataSourceName = [dataSource] { return dataSource; },
-                    .isRecording = [] { return false; }});
+    store.SetDataSourceNameReader([dataSource] { return dataSource; });
     store.Settings().quickConnect = 1;
 }
 

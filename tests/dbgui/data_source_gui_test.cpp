@@ -74,7 +74,8 @@ TEST_F(DataSourceGuiTest, BoxListsAllDataSourcesSortedAndShowsTheNameEvenWhenUnl
     EXPECT_EQ(box.currentText(), "Q&Z RFID Tag Database");
     EXPECT_EQ(db::ReadDataSourceName(&box), "Q&Z RFID Tag Database");
     box.setEditText("getippt");
-    EXPECT_EQ(store.Hooks().readDataSourceName(), "getippt");
+    store.ReadDataSourceName();
+    EXPECT_EQ(store.Settings().dataSourceName, "getippt");
 }
 
 // Every run starts locked; Ctrl+L twice leaves the box disabled again.

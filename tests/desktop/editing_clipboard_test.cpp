@@ -13,6 +13,7 @@
 #include "desktop_check.h"
 #include "event_loop_wait.h"
 #include "platform/messages.h"
+#include "recording/recording_session.h"
 #include "res/menus.h"
 #include "test_environment.h"
 #include "ui/info_dlg.h"
@@ -46,7 +47,7 @@ protected:
         for (const char* host : {"tor1.halle", "10.1.2.3", "tor3.halle"}) {
             document.AddServer(Server(host));
         }
-        frame = std::make_unique<CMainFrame>(document, nullptr);
+        frame = std::make_unique<CMainFrame>(document, session, nullptr);
         view = frame->GetActiveView();
         view->OnInitialUpdate();
         frame->show();
@@ -57,6 +58,7 @@ protected:
     }
 
     COstrelDoc document;
+    CRecordingSession session;
     std::unique_ptr<CMainFrame> frame;
     COstrelView* view = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "desktop_check.h"
 #include "platform/gui/qt_message_box.h"
 #include "platform/message_box.h"
+#include "recording/recording_session.h"
 #include "test_environment.h"
 #include "ui/ostrel_view.h"
 #include "ui/server_properties_dlg.h"
@@ -74,7 +75,8 @@ protected:
     }
 
     COstrelDoc document;
-    COstrelView view{document};
+    CRecordingSession session;
+    COstrelView view{document, session};
 };
 
 TEST_F(ServerPropertiesScreenshot, OneServerAndThreeMixedServers) {

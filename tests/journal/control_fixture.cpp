@@ -59,8 +59,8 @@ void ControlTest::SetUp() {
                              {"Database=" + databaseFolder + "/events.db"});
     store.Settings().dataSourceName = dataSource;
     store.Settings().quickConnect = 1;
-    session.SetHooks(
-        {.showDatabaseState = [this](unsigned id, int) { shownStates.push_back(id); }});
+    QObject::connect(&session, &CRecordingSession::DatabaseStateChanged,
+                     [this](unsigned id, int) { shownStates.push_back(id); });
     dialogs = std::make_unique<dbtest::ErrorDialogRecorder>();
     previousMessageBox = SetMessageBoxHandler([this](unsigned, const std::string& text) {
         messages.push_back(text);

@@ -275,19 +275,11 @@ TEST_F(ControlTest, ADialogOfAFailureInTheTickLeavesTheTicksRunning) {
     ASSERT_TRUE(sim.Start({"--servers", "1", "--direct", "10"}));
     AddServer(sim.Port(0));
     int reportedWaiting = 0;
-    // The hook writes into this test's locals: the stop in TearDown must find the
-    // fixture's hooks again, not one that points into a finished stack frame.
-    struct RestoreHooks {
-        CRecordingSession& session;
-        RecordingSessionHooks previous;
-        ~RestoreHooks() { session.SetHooks(std::move(previous)); }
-    } restoreHooks{session, session.Hooks()};
-    RecordingSessionHooks hooks = session.Hooks();
-    hooks.showDatabaseState = [&](unsigned id, int waiting) {
-        shownStates.push_back(id);
-        reportedWaiting = waiting;
-    };
-    session.SetHooks(std::move(hooks));
+    // An observer beside the fixture's that writes into this test's locals: it ends with
+    // them, before the stop in TearDown reports again.
+    QObject locals;
+    QObject::connect(&session, &CRecordingSession::DatabaseStateChanged, &locals,
+                     [&](unsigned, int waiting) { reportedWaiting = waiting; });
     int opened = 0;
     bool ticksRanWhileOpen = false;
     struct RestoreHandler {

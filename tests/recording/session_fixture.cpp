@@ -49,11 +49,10 @@ void SessionTest::SetUpDatabase() {
     session->DatabaseSettings().dataSourceName = dataSource;
     session->DatabaseSettings().quickConnect = 1;
     session->SetCommandTarget(&command);
-    session->SetHooks({
-        .showDatabaseState = [this](unsigned id, int waiting) { states.emplace_back(id, waiting); },
-        .showStatusChanges = [this] { ++statusChanges; },
-        .isRecording = [this] { return Recording(); },
-    });
+    QObject::connect(session.get(), &CRecordingSession::DatabaseStateChanged,
+                     [this](unsigned id, int waiting) { states.emplace_back(id, waiting); });
+    QObject::connect(session.get(), &CRecordingSession::ServerStatusesChanged,
+                     [this] { ++statusChanges; });
     previousErrorHandler = db::SetOdbcErrorHandler([this](const std::string& text) {
         odbcErrors.push_back(text);
         return onOdbcError ? onOdbcError(text) : IDOK;

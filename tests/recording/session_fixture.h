@@ -70,8 +70,8 @@ protected:
     std::unique_ptr<CRecordingSession> session = std::make_unique<CRecordingSession>();
     RecordCommandTarget command{*session, [this] { return Records(); }};
     std::vector<std::unique_ptr<RfidServer>> servers;
-    // What the hooks reported: status changes (one per tick with marks) and the database
-    // states as (string, waiting events).
+    // What the session's signals reported: status changes (one per tick with marks) and the
+    // database states as (string, waiting events).
     int statusChanges = 0;
     std::vector<std::pair<unsigned, int>> states;
     // Texts of the ODBC error dialogs and message boxes shown so far.

@@ -54,12 +54,12 @@ TEST_P(StatusCoalescing, NoticesAreReportedOnceAtTheNextTick) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     std::vector<std::vector<bool>> reports;
-    RecordingSessionHooks hooks = session->Hooks();
-    hooks.showStatusChanges = [&] {
+    // The observer writes into this test's locals: it ends with them.
+    QObject locals;
+    QObject::connect(session.get(), &CRecordingSession::ServerStatusesChanged, &locals, [&] {
         const recording::CStatusNotices& notices = session->Control().StatusNotices();
         reports.push_back({notices.IsChanged(first), notices.IsChanged(second)});
-    };
-    session->SetHooks(std::move(hooks));
+    });
     DeliverPostedMessages();
     Tick();
     reports.clear();

@@ -1,7 +1,7 @@
 // The recording session without any widget: the simulator's servers on loopback, the
 // events from the connections through the session into a real database, on both
-// databases, and the session's reports (status changes, database state) through its
-// hooks alone.
+// databases, and the session's reports (status changes, database state, status texts)
+// through its signals alone.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "../db/odbc_test_sources.h"
 #include "config/rfid_server.h"
 #include "db/event_store.h"
+#include "event/tag_event.h"
 #include "event_loop_wait.h"
 #include "link/async_tcp_socket.h"
 #include "link/device_recorder.h"
@@ -18,6 +19,7 @@
 #include "platform/messages.h"
 #include "recording/recording_session.h"
 #include "res/menus.h"
+#include "res/strings.h"
 #include "rfid_sim_process.h"
 
 using namespace platform;
@@ -40,10 +42,10 @@ protected:
         session.DatabaseSettings().dataSourceName = dataSource;
         session.DatabaseSettings().quickConnect = 1;
         session.SetCommandTarget(&target);
-        session.SetHooks({
-            .showDatabaseState = [this](unsigned id, int) { states.push_back(id); },
-            .showStatusChanges = [this] { ++statusChanges; },
-        });
+        QObject::connect(&session, &CRecordingSession::DatabaseStateChanged,
+                         [this](unsigned id, int) { states.push_back(id); });
+        QObject::connect(&session, &CRecordingSession::ServerStatusesChanged,
+                         [this] { ++statusChanges; });
     }
     void TearDown() override {
         if (session.IsRunning()) {
@@ -146,13 +148,12 @@ TEST_P(SessionTest, AStopDuringADeliveryIsPostedAfterIt) {
 
     // The status text shown around the insert is the moment inside the delivery.
     bool deferred = false;
-    RecordingSessionHooks hooks = session.Hooks();
-    hooks.showStatusText = [&](unsigned, int) {
+    QObject locals;
+    QObject::connect(&session, &CRecordingSession::StatusTextShown, &locals, [&](unsigned, int) {
         if (!deferred) {
             deferred = session.DeferStop();
         }
-    };
-    session.SetHooks(std::move(hooks));
+    });
     ASSERT_TRUE(eventloop::SpinUntil([&] { return !target.commands.empty(); }));
     EXPECT_TRUE(deferred);
     EXPECT_EQ(Delivered(), 1);
@@ -188,6 +189,89 @@ TEST_P(SessionTest, AFailedStartLeavesNothingRunning) {
     EXPECT_FALSE(session.IsRunning());
     EXPECT_EQ(recorderList, nullptr);
     EXPECT_EQ(session.Control().SocketTimer(), 0u);
+}
+
+// Starting opens the database and registers the servers: database work, said so whether
+// recording starts or not.
+TEST_P(SessionTest, AStartSaysItWorksOnTheDatabase) {
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1"}));
+    AddServers(sim, 1, 0);
+    const struct {
+        const char* name;
+        std::string dataSource;
+        int started;
+    } cases[] = {{"recording starts", dataSource, 1},
+                 {"no such data source", "no such source " + dataSource, 0}};
+    std::vector<unsigned> texts;
+    QObject locals;
+    QObject::connect(&session, &CRecordingSession::StatusTextShown, &locals,
+                     [&](unsigned id, int) { texts.push_back(id); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        texts.clear();
+        session.DatabaseSettings().dataSourceName = c.dataSource;
+        dbtest::ErrorDialogRecorder dialogs;
+        EXPECT_EQ(session.Start(Records()), c.started);
+        EXPECT_EQ(texts, (std::vector<unsigned>{res::str::DatabaseAccess, res::str::Ready}));
+        if (session.IsRunning()) {
+            session.Stop(Records());
+        }
+    }
+}
+
+// An event delivered while the session does not record is stored at once, as database
+// work that says so. After "Abbrechen" in its error dialog the next one is skipped without
+// a statement or a text, and nothing is stopped, since nothing records.
+TEST_P(SessionTest, AnEventDeliveredWhileNotRecordingIsStoredAtOnceAndSaysSo) {
+    ASSERT_EQ(session.Store().OpenDatabase(1), 1);
+    std::vector<unsigned> texts;
+    QObject locals;
+    QObject::connect(&session, &CRecordingSession::StatusTextShown, &locals,
+                     [&](unsigned id, int) { texts.push_back(id); });
+    TagEvent event{};
+    event.direction = 1;
+    event.tagId[0] = 0xA1;
+    event.year = 24;
+    event.month = 2;
+    event.day = 29;
+    event.hour = 23;
+    const auto deliver = [&] {
+        return SendMessage(&session, WM_TAG_EVENT, 1, reinterpret_cast<LPARAM>(&event));
+    };
+    EXPECT_EQ(deliver(), 1);
+    EXPECT_EQ(texts, (std::vector<unsigned>{res::str::DatabaseAccess, res::str::Ready}));
+    EXPECT_EQ(Rows(), 1);
+
+    ASSERT_EQ(session.Store().Connection().Execute("DROP TABLE Events"), 1);
+    dbtest::ErrorDialogRecorder dialogs(IDCANCEL);
+    EXPECT_EQ(deliver(), 0);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    texts.clear();
+    EXPECT_EQ(deliver(), 0);
+    EXPECT_EQ(dialogs.messages.size(), 1u) << "skipped without a statement";
+    EXPECT_TRUE(texts.empty());
+    DeliverPostedMessages();
+    EXPECT_TRUE(target.commands.empty());
+    session.Store().Connection().Close();
+}
+
+// The store asks for the recording's stop after "Abbrechen" in an insert's error dialog
+// (an import's, while recording runs); the session answers from what it knows itself.
+TEST_P(SessionTest, AStopThatTheStoreAsksForIsPostedOnlyWhileRecording) {
+    RfidSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--servers", "1"}));
+    AddServers(sim, 1, 0);
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "not recording");
+        if (recording) {
+            ASSERT_EQ(session.Start(Records()), 1);
+        }
+        EXPECT_EQ(session.Store().PostStopWhileRecording(), recording);
+        DeliverPostedMessages();
+        EXPECT_EQ(target.commands, recording ? std::vector<unsigned>{res::cmd::RecordStartStop}
+                                             : std::vector<unsigned>{});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SessionTest, ::testing::Values("SQLite3", "PostgreSQL"),

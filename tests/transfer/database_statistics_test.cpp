@@ -6,6 +6,7 @@
 
 #include "config/ostrel_doc.h"
 #include "db/database_statistics.h"
+#include "res/strings.h"
 #include "transfer_fixture.h"
 
 using namespace transfertest;
@@ -26,6 +27,7 @@ protected:
         list.setStatusCell = [this](int row, const std::string& text) {
             rows[static_cast<std::size_t>(row)]->statusText = text;
         };
+        list.showStatusText = [this](unsigned id, int) { statusTexts.push_back(id); };
     }
 
     RfidServer* Configure(const RfidServer& server) {
@@ -65,6 +67,7 @@ TEST_P(DatabaseStatisticsTest, CountsAllArrivingAndTodaysEventsPerServer) {
     EXPECT_EQ(unknown->statusText, "") << "a server not in Devices";
     EXPECT_EQ(unknown->deviceId, -1);
     EXPECT_EQ(deselections, 1);
+    EXPECT_EQ(statusTexts, (std::vector<unsigned>{res::str::DatabaseAccess, res::str::Ready}));
     EXPECT_FALSE(document.IsModified());
     EXPECT_EQ(store.Connection().IsConnected(), 1) << "left open as it was found";
 }

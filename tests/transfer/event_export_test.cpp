@@ -258,11 +258,13 @@ TEST_P(EventExportTest, TheWrittenFileIsOpenedAndACancelledDialogWritesNothing) 
     EXPECT_TRUE(openedFiles.empty());
     EXPECT_EQ(Rows(store, "SELECT Host FROM Devices", 1), (std::vector<std::string>{"neu.example"}))
         << "the server is registered before the dialog";
+    EXPECT_TRUE(statusTexts.empty());
 
     cancelDialogs = false;
     transfer::ExportEvents(store, server, Hooks());
     EXPECT_EQ(openedFiles, (std::vector<std::string>{exportPath}));
     EXPECT_EQ(FileLines(exportPath).size(), 1u);
+    EXPECT_EQ(statusTexts, (std::vector<unsigned>{res::str::DatabaseAccess, res::str::Ready}));
 }
 
 TEST_P(EventExportTest, TheCommandLeavesTheConnectionAsItFoundIt) {

@@ -49,7 +49,6 @@ void TransferTest::SetUpDatabase() {
     const std::string folder = testenv::MakeTempDir("transfer");
     exportPath = folder + "/export.txt";
     importPath = exportPath;
-    store.SetStatusTextHook([this](unsigned id, int) { statusTexts.push_back(id); });
     previousMessageBoxes =
         platform::SetMessageBoxHandler([this](unsigned type, const std::string& text) {
             messages.emplace_back(type, text);
@@ -123,6 +122,7 @@ transfer::TransferHooks TransferTest::Hooks() {
     };
     hooks.showStatistics = [this] { ++statisticsShown; };
     hooks.beep = [this] { ++beeps; };
+    hooks.showStatusText = [this](unsigned id, int) { statusTexts.push_back(id); };
     return hooks;
 }
 

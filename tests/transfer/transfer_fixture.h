@@ -41,8 +41,9 @@ protected:
     std::vector<std::string> Rows(CEventStore& target, const std::string& query, int columns);
     void Insert(int deviceId, const TagEvent& event);
 
-    // Hooks whose save dialog answers with exportPath and the range the test set, and
-    // whose open dialog answers with importPath (and notes its folder).
+    // Hooks whose save dialog answers with exportPath and the range the test set, whose
+    // open dialog answers with importPath (and notes its folder), and whose status texts
+    // go to statusTexts.
     transfer::TransferHooks Hooks();
 
     CEventStore store;

@@ -14,6 +14,7 @@
 #include "event_loop_wait.h"
 #include "platform/framework_texts.h"
 #include "platform/http_handler.h"
+#include "recording/recording_session.h"
 #include "res/menus.h"
 #include "res/strings.h"
 #include "test_environment.h"
@@ -138,7 +139,8 @@ TEST_F(ShellTest, WithoutARegisteredBrowserTheHttpUrlIsOpened) {
 
 TEST_F(ShellTest, BrowserConnectionOpensTheHostOfTheOneSelectedRow) {
     COstrelDoc document;
-    CMainFrame frame(document, nullptr);
+    CRecordingSession session;
+    CMainFrame frame(document, session, nullptr);
     COstrelView& view = *frame.GetActiveView();
     ShowActive(frame);
     for (const char* host : {"tor1", "tor2"}) {

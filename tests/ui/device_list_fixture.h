@@ -6,6 +6,7 @@
 
 #include "config/ostrel_doc.h"
 #include "platform/messages.h"
+#include "recording/recording_session.h"
 #include "ui/ostrel_view.h"
 
 namespace uitest {
@@ -19,7 +20,8 @@ protected:
     ~DeviceListFixture() override { platform::DeliverPostedMessages(); }
 
     COstrelDoc document;
-    COstrelView view{document};
+    CRecordingSession session;
+    COstrelView view{document, session};
 };
 
 } // namespace uitest

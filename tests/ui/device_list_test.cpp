@@ -12,6 +12,7 @@
 #include "config/ostrel_doc.h"
 #include "device_list_fixture.h"
 #include "link/device_recorder.h"
+#include "recording/recording_session.h"
 #include "res/menus.h"
 #include "res/strings.h"
 #include "ui/format_with_int.h"
@@ -345,7 +346,8 @@ TEST_F(DeviceListTest, BackgroundColours) {
 
 TEST(ShowStatusText, FillsTheMessagePane) {
     COstrelDoc document;
-    CMainFrame frame(document, nullptr);
+    CRecordingSession session;
+    CMainFrame frame(document, session, nullptr);
     EXPECT_EQ(frame.GetMessageText(), "Bereit");
     frame.GetActiveView()->ShowStatusText(res::str::DatabaseAccess, 0);
     EXPECT_EQ(frame.GetMessageText(), "Datenbankzugriff...");

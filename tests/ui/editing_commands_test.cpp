@@ -15,6 +15,7 @@
 #include "../dbgui/modal_dialogs.h"
 #include "config/ostrel_doc.h"
 #include "platform/profile.h"
+#include "recording/recording_session.h"
 #include "res/menus.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
@@ -75,7 +76,8 @@ protected:
     }
 
     COstrelDoc document;
-    CMainFrame frame{document, nullptr};
+    CRecordingSession session;
+    CMainFrame frame{document, session, nullptr};
     COstrelView& view = *frame.GetActiveView();
 };
 

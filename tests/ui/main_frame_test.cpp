@@ -18,6 +18,7 @@
 
 #include "config/ostrel_doc.h"
 #include "platform/profile.h"
+#include "recording/recording_session.h"
 #include "res/menus.h"
 #include "test_environment.h"
 #include "ui/main_frame.h"
@@ -31,7 +32,8 @@ namespace {
 
 TEST(MainFrame, ToolbarButtonsInOrderWithTheBoxInPlaceOf32780) {
     COstrelDoc document;
-    CMainFrame frame(document, nullptr);
+    CRecordingSession session;
+    CMainFrame frame(document, session, nullptr);
     // 0 = separator, 1 = the data-source box.
     const std::vector<unsigned> expected = {FileNew,
                                             FileOpen,
@@ -73,7 +75,8 @@ TEST(MainFrame, ToolbarButtonsInOrderWithTheBoxInPlaceOf32780) {
 
 TEST(MainFrame, DataSourceBoxIsEditableSortedAndDisabled) {
     COstrelDoc document;
-    CMainFrame frame(document, nullptr);
+    CRecordingSession session;
+    CMainFrame frame(document, session, nullptr);
     QComboBox* box = frame.DataSourceBox();
     EXPECT_FALSE(box->isEnabled());
     EXPECT_TRUE(box->isEditable());
@@ -93,7 +96,8 @@ TEST(MainFrame, DataSourceBoxIsEditableSortedAndDisabled) {
 
 TEST(MainFrame, DataSourceBoxShowsTheBeginningOfALongNameHoweverItWasFilled) {
     COstrelDoc document;
-    CMainFrame frame(document, nullptr);
+    CRecordingSession session;
+    CMainFrame frame(document, session, nullptr);
     ShowActive(frame);
     QComboBox* box = frame.DataSourceBox();
     box->setEnabled(true);
@@ -122,7 +126,8 @@ TEST(MainFrame, DataSourceBoxShowsTheBeginningOfALongNameHoweverItWasFilled) {
 
 TEST(MainFrame, RapidMessageTextsEndWithTheLastOneInThePane) {
     COstrelDoc document;
-    CMainFrame frame(document, nullptr);
+    CRecordingSession session;
+    CMainFrame frame(document, session, nullptr);
     auto* message = frame.statusBar()->findChild<QLabel*>("messagePane");
     ASSERT_NE(message, nullptr);
     frame.SetMessageText("Datenbankzugriff...");
@@ -139,7 +144,8 @@ TEST(MainFrame, RapidMessageTextsEndWithTheLastOneInThePane) {
 
 TEST(MainFrame, StatusBarPanes) {
     COstrelDoc document;
-    CMainFrame frame(document, nullptr);
+    CRecordingSession session;
+    CMainFrame frame(document, session, nullptr);
     auto* message = frame.statusBar()->findChild<QLabel*>("messagePane");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), "Bereit");
@@ -155,7 +161,8 @@ TEST(MainFrame, StatusBarPanes) {
 
 TEST(MainFrame, PromptsInTheStatusBarAndAsTooltips) {
     COstrelDoc document;
-    CMainFrame frame(document, nullptr);
+    CRecordingSession session;
+    CMainFrame frame(document, session, nullptr);
     QAction* record = frame.CommandAction(RecordStartStop);
     EXPECT_EQ(record->statusTip(),
               "Beginnt/beendet das Schreiben von Tag-Ereignissen in die Datenbank.");
@@ -167,8 +174,9 @@ TEST(MainFrame, PromptsInTheStatusBarAndAsTooltips) {
 
 TEST(MainFrame, CommandsWithoutHandlerAreGreyed) {
     COstrelDoc document;
+    CRecordingSession session;
     CommandRecorder app({FileNew, FileOpen, FileSave, FileSaveAs});
-    CMainFrame frame(document, &app);
+    CMainFrame frame(document, session, &app);
     // Paste is greyed while the clipboard holds no text.
     QGuiApplication::clipboard()->clear();
     frame.UpdateCommandStates();
@@ -187,7 +195,8 @@ TEST(MainFrame, CommandsWithoutHandlerAreGreyed) {
 
 TEST(MainFrame, ToolbarAndStatusBarSwitches) {
     COstrelDoc document;
-    CMainFrame frame(document, nullptr);
+    CRecordingSession session;
+    CMainFrame frame(document, session, nullptr);
     frame.show();
     EXPECT_TRUE(frame.QueryCommand(ViewToolbar).checked);
     EXPECT_TRUE(frame.RouteCommand(ViewToolbar));
@@ -212,7 +221,8 @@ TEST_F(WindowSizeTest, StoredWhenClosedFromTheNormalStateAndUsedNextTime) {
     QSize outer;
     {
         COstrelDoc document;
-        CMainFrame frame(document, nullptr);
+        CRecordingSession session;
+        CMainFrame frame(document, session, nullptr);
         frame.show();
         EXPECT_GT(frame.width(), 100);
         frame.resize(700, 450);
@@ -224,7 +234,8 @@ TEST_F(WindowSizeTest, StoredWhenClosedFromTheNormalStateAndUsedNextTime) {
     EXPECT_EQ(platform::GetProfileInt("Window", "SizeX", 0), outer.width());
     EXPECT_EQ(platform::GetProfileInt("Window", "SizeY", 0), outer.height());
     COstrelDoc document;
-    CMainFrame frame(document, nullptr);
+    CRecordingSession session;
+    CMainFrame frame(document, session, nullptr);
     frame.show();
     QApplication::processEvents();
     EXPECT_EQ(frame.frameGeometry().size(), outer);
@@ -235,7 +246,8 @@ TEST_F(WindowSizeTest, ClosingWhileMinimisedKeepsTheStoredSize) {
     platform::WriteProfileInt("Window", "SizeX", 640);
     platform::WriteProfileInt("Window", "SizeY", 480);
     COstrelDoc document;
-    CMainFrame frame(document, nullptr);
+    CRecordingSession session;
+    CMainFrame frame(document, session, nullptr);
     frame.show();
     frame.resize(900, 700);
     frame.showMinimized();
@@ -248,7 +260,8 @@ TEST_F(WindowSizeTest, ClosingWhileMinimisedKeepsTheStoredSize) {
 
 TEST_F(WindowSizeTest, SizeIsWrittenEvenWhenClosingIsCancelled) {
     COstrelDoc document;
-    CMainFrame frame(document, nullptr);
+    CRecordingSession session;
+    CMainFrame frame(document, session, nullptr);
     frame.SetCloseHandler([] { return false; });
     frame.show();
     frame.resize(610, 410);
@@ -274,8 +287,9 @@ protected:
     QWidget* Focus() const { return QApplication::focusWidget(); }
 
     COstrelDoc document;
+    CRecordingSession session;
     CommandRecorder app;
-    CMainFrame frame{document, &app};
+    CMainFrame frame{document, session, &app};
     COstrelView* view = nullptr;
 };
 

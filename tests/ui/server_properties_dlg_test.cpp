@@ -23,6 +23,7 @@
 #include "loopback_address.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "recording/recording_session.h"
 #include "rfid_sim_process.h"
 #include "test_environment.h"
 #include "ui/ostrel_view.h"
@@ -64,7 +65,8 @@ protected:
     static void SetText(QComboBox* box, const char* text) { box->setEditText(text); }
 
     COstrelDoc document;
-    COstrelView view{document};
+    CRecordingSession session;
+    COstrelView view{document, session};
 };
 
 struct BoxTexts {

@@ -13,6 +13,7 @@
 #include "db/gui/new_data_source_dlg.h"
 #include "db/gui/odbc_error_dlg.h"
 #include "db/login_help.h"
+#include "recording/recording_session.h"
 #include "res/filled_text.h"
 #include "res/strings.h"
 #include "transfer/gui/transfer_progress_dialog.h"
@@ -51,7 +52,8 @@ struct OneServerList {
         view.SelectRow(0, true);
     }
     COstrelDoc document;
-    COstrelView view{document};
+    CRecordingSession session;
+    COstrelView view{document, session};
 };
 
 // The properties dialog of that server, as OnInitDialog fills it (its discovery query goes
