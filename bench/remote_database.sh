@@ -64,7 +64,6 @@ dir=$(mktemp -d /tmp/veltrana-rdb.XXXXXX)
 echo "folder $dir"
 pids=()          # every process this script started and has not reaped yet
 namespaces=()    # the namespaces it made
-pg_started=0
 
 # True while PID runs (a zombie that waits to be reaped does not).
 alive() {
@@ -94,12 +93,15 @@ forget_pid() {
 }
 
 cleanup() {
-    trap - EXIT INT TERM
+    # A further signal must not cut the clean-up short.
+    trap '' INT TERM
+    trap - EXIT
     local p ns
     for p in "${pids[@]}"; do
         end_process "$p" 5
     done
-    if [ "$pg_started" -eq 1 ]; then
+    # Also after a failed start: the script's own clean-up removes what it made.
+    if [ -d "$dir/pg" ]; then
         bash "$source_dir/scripts/pg_test_server.sh" stop "$dir/pg" >/dev/null 2>&1
     fi
     # Whatever still runs in the namespaces was started there by this script.
@@ -162,7 +164,6 @@ pids+=($!)
 # --- the database server, listening on its namespace's address --------------------------
 pg_env=$(ip netns exec "$ns_db" env PG_LISTEN_ADDRESS="$kDbAddress" \
     bash "$source_dir/scripts/pg_test_server.sh" start "$dir/pg") || fail "PostgreSQL did not start"
-pg_started=1
 eval "$pg_env"
 pg_port=$VELTRANA_PG_PORT
 pg_socket=$VELTRANA_PG_SOCKET_DIR
@@ -337,7 +338,8 @@ run_mode() {
         }
     }' "$m/sim.out" >"$m/fetches"
     echo "class-1 fetches $(grep -c '^request' "$m/fetches") by $class1 servers in" \
-        "$((sim_ms / 1000)) s (every ${fetch_s} s: about $((class1 * sim_ms / 1000 / fetch_s)))"
+        "$((sim_ms / 1000)) s (one at the start and then every ${fetch_s} s:" \
+        "$((class1 * ((sim_ms / 1000 + fetch_s - 1) / fetch_s))))"
     echo "class-1 fetch interval (configured ${fetch_s} s), min / median / max of" \
         "$(grep -c '^interval' "$m/fetches"): $(awk '$1 == "interval" { print $2 }' "$m/fetches" | summary '%.2f') s;" \
         "769 to 770 of a fetch: $(awk '$1 == "fetch" { print $2 }' "$m/fetches" | summary '%.3f') s"
