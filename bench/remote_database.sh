@@ -10,10 +10,11 @@
 # each commit mode of MODES (GroupCommitMs, default "0 100": autocommit, then grouped).
 # Prints the measured round trip (psql's time of SELECT 1), then per mode: the arrival and
 # the stored rate after WARMUP_S seconds, the most journal entries waiting (the recorder's
-# status, every second), the class-1 fetch intervals in wall-clock time (the simulator's
-# time of each fetch request), and the events the simulator sent beside the rows stored,
-# the rows stored more than once (doubled) and the events missing, as bench/soak.sh counts
-# them. Everything it makes (namespaces, tap devices, processes, the temporary folder) is
+# status, every second), the events waiting unread in the loopback connections, the
+# class-1 fetch intervals in wall-clock time (the simulator's time of each fetch request),
+# and the events the simulator sent beside the rows stored, the rows stored more than once
+# (doubled) and the events missing, as bench/soak.sh counts them. The recorder's stop gets
+# SIGTERM, and SIGKILL 120 s later as from its service unit. Everything it makes (namespaces, tap devices, processes, the temporary folder) is
 # removed at its end, also when it fails; RDB_KEEP=1 keeps the folder with the logs.
 #   bash bench/remote_database.sh [SECONDS] [SERVERS]     (build dir: $BUILD, default build)
 # Run as root; needs vde2 (vde_switch, wirefilter), PostgreSQL 15 and psql.
