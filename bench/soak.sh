@@ -11,6 +11,8 @@
 # With SOAK_PROGRAM=recorder the run is that of veltrana-recorder instead of veltrana -R;
 # SOAK_GROUP_COMMIT_MS=N records with grouped commits of N ms instead of autocommit.
 set -u
+# shellcheck source=bench/sim_accounting.sh
+source "$(dirname "$0")/sim_accounting.sh"
 seconds=${1:-480}
 servers=${2:-200}
 build=${BUILD:-$(cd "$(dirname "$0")/.." && pwd)/build}
@@ -76,44 +78,5 @@ distinct=$(sqlite3 "$database" "SELECT COUNT(DISTINCT TagID) FROM Events")
 # Events that the stop read but could not store in its time wait in the journal, behind
 # the position that the database itself holds (RecordingProgress), for the next start.
 progress=$(sqlite3 "$database" "SELECT JournalSegment || ' ' || JournalOffset FROM RecordingProgress" 2>/dev/null | head -1)
-segment=${progress%% *}
-offset=${progress##* }
-waiting=0
-for file in "$dir"/home/.local/share/Veltrana/journal/*/*.journal; do
-    [ -e "$file" ] || continue
-    number=$((10#$(basename "$file" .journal)))
-    if [ -n "$segment" ] && [ "$number" -lt "$segment" ]; then
-        continue
-    fi
-    if [ -n "$segment" ] && [ "$number" -eq "$segment" ]; then
-        from=$offset
-    else
-        from=$(head -1 "$file" | wc -c)
-    fi
-    waiting=$((waiting + $(tail -c +$((from + 1)) "$file" | grep -c '^[EB]')))
-done
-# Every connection with events ends with its SENT line (events written, how many of them
-# its peer had not read then, how many buffered ones an earlier connection had sent
-# without their acknowledgement), followed by its CLOSE line (who closed it). Every tag id
-# is sent once but for those sent again.
-# Events unread at a close by the simulator are still read by the program afterwards;
-# those unread when the program closed (or reset) a connection are lost to it.
-awk -v rows="$rows" -v distinct="$distinct" -v waiting="$waiting" '
-    $1 == "EVENTS" { k = $2 " " $3; if ($4 > queued[k]) queued[k] = $4 }
-    $1 == "SENT" { k = $2 " " $3; n[k] = $4; u[k] = $6; a[k] = $8; reset[k] = ($9 == "reset") }
-    $1 == "CLOSE" && ($2 " " $3) in n {
-        k = $2 " " $3; sent += n[k]; again += a[k]
-        if ($4 == "sim") { simUnread += u[k] } else { peerUnread += u[k]; resets += reset[k] }
-        delete n[k]
-    }
-    END {
-        for (k in queued) q += queued[k]
-        printf "events queued %d, sent %d (%d of them buffered ones sent again)\n", q, sent, again
-        printf "rows stored %d (%d tag ids, %d doubled), waiting in the journal %d\n", rows,
-            distinct, rows - distinct, waiting
-        printf "unread at close by the program %d (%d connections reset), ", peerUnread, resets
-        printf "by the simulator %d (read later)\n", simUnread
-        printf "tag ids sent %d, of them unread at close by the program %d, ", sent - again, peerUnread
-        printf "stored or waiting %d, missing %d\n", distinct + waiting,
-            sent - again - peerUnread - distinct - waiting
-    }' "$dir/sim.out"
+waiting=$(journal_waiting "$dir/home/.local/share/Veltrana" "${progress%% *}" "${progress##* }")
+sim_accounting "$dir/sim.out" "$rows" "$distinct" "$waiting"

@@ -10,11 +10,15 @@
 #
 # Use: eval "$(scripts/pg_test_server.sh start "$dir")"; ...; scripts/pg_test_server.sh stop "$dir"
 # Run as root, the server runs as the postgres user.
+# PG_LISTEN_ADDRESS=A listens on A instead of 127.0.0.1 and lets in, without a password,
+# the hosts of A's own subnets: only for an address inside a network namespace of the
+# caller's own, started there with ip netns exec.
 set -euo pipefail
 
 PG_BIN=${PG_BIN:-/usr/lib/postgresql/15/bin}
 PG_USER_NAME=veltrana
 PG_DATABASE_NAME=veltrana_test
+PG_LISTEN_ADDRESS=${PG_LISTEN_ADDRESS:-127.0.0.1}
 
 usage() {
     echo "usage: $0 start|stop DIR" >&2
@@ -71,12 +75,15 @@ start() {
         cat "$dir/initdb.log" >&2
         exit 1
     }
+    if [ "$PG_LISTEN_ADDRESS" != 127.0.0.1 ]; then
+        echo "host all all samenet trust" >>"$root/data/pg_hba.conf"
+    fi
 
     local port="" started=0
     for _ in $(seq 1 10); do
         port=$(pick_port) || break
         if as_owner "$PG_BIN/pg_ctl" -D "$root/data" -l "$root/server.log" -w -t 30 \
-            -o "-p $port -k $root -c listen_addresses=127.0.0.1" start >/dev/null 2>&1; then
+            -o "-p $port -k $root -c listen_addresses=$PG_LISTEN_ADDRESS" start >/dev/null 2>&1; then
             started=1
             break
         fi

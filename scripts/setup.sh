@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth trayer openbox xdotool xclip x11-xserver-utils imagemagick x11-utils
     iproute2 util-linux nftables
+    vde2  # vde_switch and wirefilter: the delayed link of bench/remote_database.sh
     desktop-file-utils lintian appstream devscripts bubblewrap
     xdg-utils shared-mime-info libglib2.0-bin
     python3-prometheus-client

@@ -82,6 +82,27 @@ const NumberOption kNumberOptions[] = {
     {"--sample-ms", 1, 60000, &Options::sampleMs, nullptr},
 };
 
+// The options that take no value: each sets its field.
+struct FlagOption {
+    const char* name;
+    bool Options::*field;
+};
+
+const FlagOption kFlagOptions[] = {
+    {"--prompt", &Options::prompt},
+    {"--quiet", &Options::quiet},
+    {"--recv-times", &Options::recvTimes},
+};
+
+const FlagOption* FindFlagOption(const std::string& name) {
+    for (const FlagOption& option : kFlagOptions) {
+        if (name == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
 // The options whose value is other text.
 const char* const kTextOptions[] = {"--password", "--rate", "--script", "--discovery-address",
                                     "--discovery-reply"};
@@ -160,7 +181,8 @@ Output on stdout, one line each:
   PASSWORD s c TEXT         the client sent password TEXT
   NOPASSWORD s c            the client's first bytes were a message, not a password
   PROMPT s c                the server sent the password prompt
-  RECV s c TYPE LENGTH      a message from the client
+  RECV s c TYPE LENGTH [MS] a message from the client; with --recv-times MS is when
+                            it came, in ms since the simulator started
   ERROR s c TYPE            the server answered with error reply TYPE
   EVENTS s c N              N event messages have been queued for the connection so far
                             (after each batch of buffered events, and when a
@@ -216,6 +238,7 @@ Options:
   --sample-ms MS         look at a connection's unread bytes at most every MS while
                          some are unread, for the SENT line of a reset (100)
   --quiet                print only the port lines and END
+  --recv-times           end every RECV line with the time the message came
   --help                 this text
 
 Script (--script): one step per line, # starts a comment. Each step waits until the
@@ -250,12 +273,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.help = true;
             continue;
         }
-        if (name == "--prompt") {
-            o.prompt = true;
-            continue;
-        }
-        if (name == "--quiet") {
-            o.quiet = true;
+        if (const FlagOption* flag = FindFlagOption(name)) {
+            o.*flag->field = true;
             continue;
         }
         const NumberOption* number = FindNumberOption(name);

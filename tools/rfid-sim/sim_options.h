@@ -41,6 +41,7 @@ struct Options {
     long maxConnections = 0;
     int sampleMs = 100; // how often a connection's unread bytes are looked at
     bool quiet = false;
+    bool recvTimes = false; // RECV lines end with the time they came, in ms since start
     bool help = false;
 };
 

@@ -133,7 +133,11 @@ void Session::Take(long now) {
             return;
         }
         in.erase(0, static_cast<std::size_t>(length));
-        Say("RECV %d %d %d %d", server.index, number, type, length);
+        if (server.options.recvTimes) {
+            Say("RECV %d %d %d %d %ld", server.index, number, type, length, now);
+        } else {
+            Say("RECV %d %d %d %d", server.index, number, type, length);
+        }
         HandleMessage(type, now);
     }
 }
