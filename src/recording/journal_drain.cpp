@@ -85,6 +85,7 @@ StoreOutcome CJournalDrain::StoreInTransaction(const std::vector<EventRow>& rows
         KillPoint("committed");
         ++commits;
         result.commitTimes.push_back(std::chrono::steady_clock::now() - began);
+        result.singleRowTime = result.commitTimes.back();
         return StoreOutcome::Stored;
     }
     if (rows.size() > 1 && IsPostgreSql() && CopyWriterReady()) {
@@ -115,6 +116,9 @@ StoreOutcome CJournalDrain::StoreInTransaction(const std::vector<EventRow>& rows
     KillPoint("committed");
     ++commits;
     result.commitTimes.push_back(std::chrono::steady_clock::now() - began);
+    if (rows.size() == 1) {
+        result.singleRowTime = result.commitTimes.back();
+    }
     return StoreOutcome::Stored;
 }
 

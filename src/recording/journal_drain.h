@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ public:
         std::vector<std::pair<JournalEntry, std::string>> rejected;
         // How long each committed transaction took, from its first statement on.
         std::vector<std::chrono::steady_clock::duration> commitTimes;
+        // How long the last transaction of a single row took, when there was one.
+        std::optional<std::chrono::steady_clock::duration> singleRowTime;
     };
 
     CJournalDrain(CEventStore& store, CEventJournal& journal, db::CRecordingProgress& progress,

@@ -125,6 +125,7 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
     lastDiagnostics.clear();
     drainResult = {};
     drainShown = false;
+    singleRowTime = {};
     connectResult = {};
     store.ReadDataSourceName();
     // The journal first: while another process records into it, nothing starts.

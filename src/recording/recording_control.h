@@ -302,6 +302,8 @@ private:
     // What a drain on the writer found, for the event loop once it has ended.
     recording::CJournalDrain::Result drainResult;
     bool drainShown = false;
+    // The running mean of how long the writer's transactions of a single row take.
+    std::chrono::steady_clock::duration singleRowTime{};
     // What the connect on the writer found, for the event loop once it has ended.
     struct ConnectResult {
         bool registered = false;

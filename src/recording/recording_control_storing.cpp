@@ -24,6 +24,11 @@ namespace {
 
 // How often a job that waits for the connection (a command uses it) tries again.
 constexpr auto kConnectionPoll = std::chrono::milliseconds(5);
+// A single row stored within this, on the running mean: the database keeps up with one
+// event at a time, and the loop waits for each event's store (up to kWriterWait).
+constexpr auto kQuickStore = std::chrono::milliseconds(15);
+// The weight of the running mean: the newest time counts one part in this many.
+constexpr int kSingleRowWeight = 8;
 // A group that grows this large is stored at once, however young it is: one commit stays
 // short when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
@@ -181,8 +186,10 @@ void CRecordingControl::DrainJournal(bool shown) {
     writer.Run([this, limit] { DrainOnWriter(limit); });
     // A database that keeps up has stored it by now, as an insert of its own would have;
     // one that does not holds the loop no longer than this, and the loop goes on reading
-    // while the writer stores (what arrives meanwhile joins its next batch).
-    if (writer.WaitIdle(kWriterWait)) {
+    // while the writer stores (what arrives meanwhile joins its next batch). A database
+    // whose single rows take longer than kQuickStore (far away, or slow) is not waited
+    // for at all: one event per round trip would be its rate, batches are many times it.
+    if (singleRowTime <= kQuickStore && writer.WaitIdle(kWriterWait)) {
         CollectWriter();
     }
 }
@@ -226,6 +233,11 @@ void CRecordingControl::CollectDrain() {
     drainResult = {};
     if (result.outcome != Outcome::Stored) {
         lastDiagnostics = result.diagnostics;
+    }
+    if (result.singleRowTime) {
+        // A running mean: one slow commit (a busy disk) does not end the waiting, a
+        // database that stays slow does.
+        singleRowTime += (*result.singleRowTime - singleRowTime) / kSingleRowWeight;
     }
     if (std::exchange(drainShown, false)) {
         ShowStatusText(hooks, res::str::Ready);

@@ -202,9 +202,14 @@ bool ControlTest::RecordTwoSteadyServers(RfidSimProcess& sim) {
 
 bool ControlTest::AllStoredAfterReturn(int count, int timeoutMs) {
     using State = CRecordingControl::DatabaseState;
-    return SpinUntil([&] { return Delivered() == count; }, timeoutMs) && TickUntil(control, [&] {
-               return control.WaitingEvents() == 0 && control.State() == State::Storing;
-           });
+    const bool stored =
+        SpinUntil([&] { return Delivered() == count; }, timeoutMs) && TickUntil(control, [&] {
+            return control.WaitingEvents() == 0 && control.State() == State::Storing;
+        });
+    // The writer may have stored the last ones after the tick: the next tick takes its end
+    // and shows the state.
+    control.Tick();
+    return stored && control.WaitingEvents() == 0 && control.State() == State::Storing;
 }
 
 int ControlTest::Delivered() {
