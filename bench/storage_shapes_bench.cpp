@@ -29,6 +29,7 @@
 #include "db/pg_copy_writer.h"
 #include "db/recording_progress.h"
 #include "db/scoped_transaction.h"
+#include "spread_print.h"
 #include "transfer/event_import.h"
 
 #ifdef VELTRANA_HAVE_LIBPQ
@@ -210,17 +211,6 @@ std::string ImportFile(const std::vector<EventRow>& rows) {
     return text;
 }
 
-void PrintSpread(const char* database, const std::string& what, std::vector<double> values,
-                 const char* unit) {
-    if (values.empty()) {
-        std::printf("%-10s %-34s no run\n", database, what.c_str());
-        return;
-    }
-    std::sort(values.begin(), values.end());
-    std::printf("%-10s %-34s min %9.3f  median %9.3f  max %9.3f %s\n", database, what.c_str(),
-                values.front(), values[values.size() / 2], values.back(), unit);
-}
-
 class ShapeRun {
 public:
     ShapeRun(bool postgreSql, long rowCount) : postgreSql(postgreSql) {
@@ -276,13 +266,7 @@ public:
             if (!a || !b) {
                 continue;
             }
-            std::vector<double> values;
-            for (std::size_t i = 0; i < a->rates.size() && i < b->rates.size(); ++i) {
-                if (b->rates[i] > 0) {
-                    values.push_back(a->rates[i] / b->rates[i]);
-                }
-            }
-            PrintSpread(database, compared + " / " + base, values, "");
+            PrintSpread(database, compared + " / " + base, RoundRatios(a->rates, b->rates), "");
         }
     }
 

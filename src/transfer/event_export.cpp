@@ -6,14 +6,25 @@
 
 namespace {
 
-// The row's fields joined by TABs, with the line end.
-void MakeLine(std::string& line, const transfer::ExportRow& row) {
-    line = row.tagId;
+// Bytes of the lines of one block, reserved once.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+
+// The row's fields joined by TABs, with the line end, after the lines before.
+void AppendLine(std::string& lines, const transfer::ExportRow& row) {
+    lines += row.tagId;
     for (const char* field : {row.recorded, row.direction, row.filterSet}) {
-        line += '\t';
-        line += field;
+        lines += '\t';
+        lines += field;
     }
-    line += transfer::kLineEnd;
+    lines += transfer::kLineEnd;
+}
+
+// Writes the lines gathered so far in one piece.
+void Flush(transfer::ExportOutput& output, std::string& lines) {
+    if (!lines.empty()) {
+        output.Write(lines.data(), lines.size());
+        lines.clear();
+    }
 }
 
 std::string HeaderLine(const std::vector<std::string>& deviceFields) {
@@ -45,17 +56,22 @@ ExportResult WriteExport(ExportRowSource& source, ExportOutput& output,
         return result;
     }
     long rows = 0;
-    std::string line;
+    // The lines of one block go out in one write, before the block's end is reported.
+    std::string lines;
+    lines.reserve(kBlockBytes);
     ExportRow row;
     while (!output.Failed() && source.Next(row)) {
-        MakeLine(line, row);
-        output.Write(line.data(), line.size());
+        AppendLine(lines, row);
         ++rows;
-        if (rows % kProgressRows == 0 && options.progress) {
-            options.progress(rows);
-        }
         if (rows % kExportCancelRows != 0) {
             continue;
+        }
+        Flush(output, lines);
+        if (output.Failed()) {
+            break;
+        }
+        if (rows % kProgressRows == 0 && options.progress) {
+            options.progress(rows);
         }
         if (options.betweenBlocks) {
             options.betweenBlocks(rows);
@@ -65,6 +81,7 @@ ExportResult WriteExport(ExportRowSource& source, ExportOutput& output,
             break;
         }
     }
+    Flush(output, lines);
     result.rows = rows;
     if (output.Failed() || result.cancelled) {
         source.Abandon();

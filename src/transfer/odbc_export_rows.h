@@ -1,5 +1,6 @@
-// The export's rows read from the event store: the device's fields and its events,
-// oldest first, optionally only those of the last days.
+// The export's rows read from the event store through ODBC: the device's fields and its
+// events, oldest first, optionally only those of the last days. The events come in blocks
+// of kBlockRows rows (transfer/odbc_row_block.h).
 #pragma once
 
 #include <QDateTime>
@@ -7,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "transfer/export_query.h"
 #include "transfer/export_rows.h"
+#include "transfer/odbc_row_block.h"
 
 class CEventStore;
 
@@ -25,23 +28,17 @@ public:
     bool Next(ExportRow& row) override;
     void Abandon() override;
 
-    static constexpr long kTagIdBytes = 40;
-    static constexpr long kDirectionBytes = 5;
-    static constexpr long kNumberBytes = 32;
-    static constexpr long kTimeBytes = 64;
+    const ExportQuery& Query() const { return query; }
+
+    // Rows of one fetch: the export's block between two looks at its cancel flag.
+    static constexpr std::size_t kBlockRows = 1000;
 
 private:
-    // The events' table and the condition that picks the device's (and days') rows.
-    std::string FromWhere() const;
-
     CEventStore& store;
-    int deviceId;
-    int days;
-    QDateTime now;
-    char tagId[kTagIdBytes] = "";
-    char recorded[kTimeBytes] = "";
-    char direction[kDirectionBytes] = "";
-    char filterSet[kNumberBytes] = "";
+    ExportQuery query;
+    COdbcRowBlock block{kBlockRows};
+    // The next row of the block.
+    std::size_t next = 0;
 };
 
 } // namespace transfer
