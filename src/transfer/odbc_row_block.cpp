@@ -61,6 +61,7 @@ void COdbcRowBlock::Clear() {
          {&tagIdLengths, &timeLengths, &directionLengths, &filterSetLengths}) {
         std::fill(lengths->begin(), lengths->end(), SQL_NULL_DATA);
     }
+    std::fill(times.begin(), times.end(), SQL_TIMESTAMP_STRUCT{});
 }
 
 void COdbcRowBlock::Fetched() {
@@ -68,15 +69,15 @@ void COdbcRowBlock::Fetched() {
 }
 
 void COdbcRowBlock::Row(std::size_t index, ExportRow& row) {
-    FormatOdbcTime(recorded, times[index], timeLengths[index]);
+    FormatOdbcTime(recorded, times[index]);
     FormatFilterSet(filterSet,
                     BoundText(&filterSets[index * kNumberBytes], filterSetLengths[index]));
     row = {BoundText(&tagIds[index * kTagIdBytes], tagIdLengths[index]), recorded,
            BoundText(&directions[index * kDirectionBytes], directionLengths[index]), filterSet};
 }
 
-void FormatOdbcTime(char* out, const SQL_TIMESTAMP_STRUCT& time, SQLLEN indicator) {
-    if (indicator == SQL_NULL_DATA || time.month == 0) {
+void FormatOdbcTime(char* out, const SQL_TIMESTAMP_STRUCT& time) {
+    if (time.month == 0) {
         *out = '\0';
         return;
     }

@@ -28,8 +28,9 @@ public:
     // Takes the bindings off the statement again, so that it points into no buffer of
     // this block.
     void Unbind();
-    // Before every fetch: every value reads as NULL until the driver sets it, so that a
-    // value it could not convert gives an empty field, as it did without a block.
+    // Before every fetch: every text reads as NULL and every time as zero until the driver
+    // sets it, so that a value it could not convert gives an empty field, as it did
+    // without a block.
     void Clear();
     // After a fetch that succeeded: a driver that does not count its rows fetched one.
     void Fetched();
@@ -52,8 +53,10 @@ private:
     char filterSet[kNumberBytes] = "";
 };
 
-// The driver's timestamp as the export writes it: empty for NULL and for month 0 (how
-// the SQLite driver gives a NULL time).
-void FormatOdbcTime(char* out, const SQL_TIMESTAMP_STRUCT& time, SQLLEN indicator);
+// The driver's timestamp as the export writes it: empty for month 0, which a zeroed
+// structure keeps where the driver gives no time (NULL). Its indicator is not looked at,
+// as the export never did: the SQLite driver reports an invalid date (month 13, 31 April)
+// as NULL but fills in its fields, and those fields are what the export has written.
+void FormatOdbcTime(char* out, const SQL_TIMESTAMP_STRUCT& time);
 
 } // namespace transfer
