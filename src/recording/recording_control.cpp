@@ -126,6 +126,8 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
     drainResult = {};
     drainShown = false;
     singleRowTime = {};
+    waitBudget = kWaitBudget;
+    budgetRefilled = std::chrono::steady_clock::now();
     connectResult = {};
     store.ReadDataSourceName();
     // The journal first: while another process records into it, nothing starts.

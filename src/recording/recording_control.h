@@ -82,6 +82,10 @@ public:
     // How long the event loop waits for a job it handed to the database writer before it
     // goes on (the writer goes on with it, the loop takes its end on a later tick).
     static constexpr std::chrono::milliseconds kWriterWait{100};
+    // The most the loop waits for stores of single events in a row, before it goes on
+    // and leaves what arrives to the writer's batches; it refills with half the time
+    // that passes otherwise.
+    static constexpr std::chrono::milliseconds kWaitBudget{50};
 
     enum class DatabaseState {
         Storing,      // events go to the database (the journal drains on the ticks)
@@ -304,6 +308,9 @@ private:
     bool drainShown = false;
     // The running mean of how long the writer's transactions of a single row take.
     std::chrono::steady_clock::duration singleRowTime{};
+    // What the loop may still wait for single stores, and when that was last refilled.
+    std::chrono::steady_clock::duration waitBudget{};
+    std::chrono::steady_clock::time_point budgetRefilled;
     // What the connect on the writer found, for the event loop once it has ended.
     struct ConnectResult {
         bool registered = false;

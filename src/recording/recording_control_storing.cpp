@@ -4,6 +4,7 @@
 // handed back in drainResult and acted upon by the event loop in CollectDrain.
 #include "recording/recording_control.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -29,6 +30,7 @@ constexpr auto kConnectionPoll = std::chrono::milliseconds(5);
 constexpr auto kQuickStore = std::chrono::milliseconds(15);
 // The weight of the running mean: the newest time counts one part in this many.
 constexpr int kSingleRowWeight = 8;
+
 // A group that grows this large is stored at once, however young it is: one commit stays
 // short when the events come faster than GroupCommitMs expects.
 constexpr std::size_t kMaxGroupRows = 20000;
@@ -189,7 +191,23 @@ void CRecordingControl::DrainJournal(bool shown) {
     // while the writer stores (what arrives meanwhile joins its next batch). A database
     // whose single rows take longer than kQuickStore (far away, or slow) is not waited
     // for at all: one event per round trip would be its rate, batches are many times it.
-    if (singleRowTime <= kQuickStore && writer.WaitIdle(kWriterWait)) {
+    // The waits share a budget that refills with half the time that passes: a flood of
+    // events (thousands from one read) is not stored one commit at a time while the loop
+    // sees nothing else, it goes to the writer's batches once the budget is spent.
+    const auto now = std::chrono::steady_clock::now();
+    waitBudget = std::min<std::chrono::steady_clock::duration>(
+        kWaitBudget, waitBudget + (now - budgetRefilled) / 2);
+    budgetRefilled = now;
+    if (singleRowTime > kQuickStore || waitBudget <= std::chrono::steady_clock::duration::zero()) {
+        return;
+    }
+    const bool idle = writer.WaitIdle(
+        std::min(kWriterWait, std::chrono::duration_cast<std::chrono::milliseconds>(waitBudget) +
+                                  std::chrono::milliseconds(1)));
+    const auto waited = std::chrono::steady_clock::now() - now;
+    waitBudget -= waited;
+    budgetRefilled += waited;
+    if (idle) {
         CollectWriter();
     }
 }

@@ -18,9 +18,10 @@ using e2e::CountRows;
 using e2e::WaitFor;
 
 constexpr int kServers = 3;
-// What one connection sends at once fits into the program's socket buffer, so all of it
-// has reached the program when the signal comes.
-constexpr int kEach = 3000;
+// What one connection sends at once (250 KB) fits into the kernel's buffers of the
+// connection, so all of it has reached the program's side when the signal comes, and it
+// is more than the program stores before the signal, so a backlog is left to end with.
+constexpr int kEach = 10000;
 
 // The events the simulator reports as sent on its connections once they ended.
 int EventsSent(RfidSimProcess& sim) {
