@@ -74,17 +74,19 @@ public:
     int StoreEventRows(const EventRow* rows, std::size_t count);
     // One row in one statement after the common table expression withText (PostgreSQL:
     // "WITH name AS (UPDATE ...) INSERT ..."), its markers bound to parameters; in
-    // autocommit it is one transaction, with a single round trip. 1 = stored.
+    // autocommit it is one transaction, with a single round trip. 1 = stored. Parsed and
+    // planned by the server for every row: StoreEventRowWithProgress is its prepared form.
     int StoreEventRowWith(const std::string& withText, const EventRow& row,
                           const std::vector<std::string>& parameters);
     // One row and the recording's journal position (key: its RecordingProgress row) in
-    // one statement (PostgreSQL's "WITH position AS (UPDATE ...) INSERT ...", db/
-    // progress_insert.h): in autocommit one transaction, with a single round trip, so the
-    // row and the position are committed together or not at all. Prepared once per
-    // connection (made again after every connect) and only executed per row with bound
-    // values; a driver that cannot prepare it gets the statement text. 1 = stored; 0 = a
-    // statement failed, or the recording has no progress row (kNoProgressRow), and
-    // nothing is stored.
+    // one statement, for PostgreSQL ("WITH position AS (UPDATE ...) INSERT ...", db/
+    // progress_insert.h; other databases take no UPDATE inside WITH): in autocommit one
+    // transaction, with a single round trip, so the row and the position are committed
+    // together or not at all. Prepared once per connection (made again after every
+    // connect) and only executed per row with bound values; a driver that cannot prepare
+    // it gets the statement text. 1 = stored; 0 = a statement failed, or the recording has
+    // no progress row (LastInsertDiagnostics() is then kNoProgressRow), and nothing is
+    // stored.
     int StoreEventRowWithProgress(const EventRow& row, const db::JournalProgress& position,
                                   const std::string& key);
     // The diagnostics of the statement that failed in the last StoreEventRow(s) or
