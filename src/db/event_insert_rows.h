@@ -28,8 +28,6 @@ public:
     // Appends the values of row (a row of the journal keeps its time text as it is).
     bool Add(const EventRow& row);
 
-    // Markers of one row, in the order of IntoText's columns.
-    static constexpr SQLUSMALLINT kRowMarkers = 5;
     // "INSERT INTO table (TagID, Recorded, Direction, Filterset, DeviceID)".
     static std::string IntoText(const std::string& table);
     // IntoText, then "VALUES ( ?, ?, ?, ?, ? )" with rows groups of markers.
