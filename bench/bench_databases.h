@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -165,6 +167,19 @@ inline TagEvent NextEvent(std::uint64_t row) {
     event.second = 9;
     event.filterSet = 200;
     return event;
+}
+
+// Calls storeRow(n) for the n-th iteration (from 1) while the benchmark runs, each row an
+// item; the first row that storeRow fails to store ends the benchmark with an error.
+template <typename StoreRow> void StoreRowsWhileTiming(benchmark::State& state, StoreRow storeRow) {
+    std::uint64_t row = 0;
+    for (auto _ : state) {
+        if (!storeRow(++row)) {
+            state.SkipWithError("insert failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 
 // The bare loop that the program is measured against: the event INSERT prepared once on

@@ -36,15 +36,10 @@ void BM_InsertEvent(benchmark::State& state, bool postgreSql) {
     if (!OpenStore(state, store, postgreSql)) {
         return;
     }
-    std::uint64_t row = 0;
-    for (auto _ : state) {
-        const TagEvent event = NextEvent(++row);
-        if (!store.InsertEvent(1, &event)) {
-            state.SkipWithError("insert failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
+    StoreRowsWhileTiming(state, [&](std::uint64_t row) {
+        const TagEvent event = NextEvent(row);
+        return store.InsertEvent(1, &event) != 0;
+    });
 }
 
 void BM_BareInsert(benchmark::State& state, bool postgreSql) {
@@ -53,14 +48,7 @@ void BM_BareInsert(benchmark::State& state, bool postgreSql) {
         return;
     }
     BarePreparedInsert bare(store.Connection().GetConnectionHandle());
-    std::uint64_t row = 0;
-    for (auto _ : state) {
-        if (!bare.Insert(NextEvent(++row), 1)) {
-            state.SkipWithError("insert failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
+    StoreRowsWhileTiming(state, [&](std::uint64_t row) { return bare.Insert(NextEvent(row), 1); });
 }
 
 } // namespace
@@ -77,16 +65,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ODBC: %s\n", message.c_str());
         return 1;
     });
-    // Both loops take turns, several times each, so that the database's own background
-    // work (checkpoints, file growth) falls on both alike. Given options win.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=3";
-    std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleaving.data()});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunInterleavedRounds(argc, argv, 3, reporter);
     reporter.PrintRatios("BM_InsertEvent", "InsertEvent", "rows/s");
     benchmark::Shutdown();
     StopPostgreSql();

@@ -115,4 +115,17 @@ private:
     std::map<std::string, std::map<std::string, std::vector<double>>> values;
 };
 
+// Initializes the benchmark library and runs the benchmarks with reporter, in rounds in
+// which the loops take turns, so that the database's own background work (checkpoints,
+// file growth) falls on all alike. Options given on the command line win.
+inline void RunInterleavedRounds(int argc, char** argv, int rounds, RatioReporter& reporter) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=" + std::to_string(rounds);
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions.data(), interleaving.data()});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
 } // namespace bench

@@ -53,17 +53,27 @@ bool CEventInsertRows::Add(const EventRow& row) {
     return true;
 }
 
+std::string CEventInsertRows::IntoText(const std::string& table) {
+    return "INSERT INTO " + table + " (TagID, Recorded, Direction, Filterset, DeviceID)";
+}
+
 std::string CEventInsertRows::InsertText(const std::string& table, std::size_t rows) {
-    std::string text =
-        "INSERT INTO " + table + " (TagID, Recorded, Direction, Filterset, DeviceID) VALUES ";
+    std::string text = IntoText(table) + " VALUES ";
     for (std::size_t row = 0; row < rows; ++row) {
         text += row == 0 ? "( ?, ?, ?, ?, ? )" : ", ( ?, ?, ?, ?, ? )";
     }
     return text;
 }
 
-SQLRETURN CEventInsertRows::Bind(SQLHSTMT statement, std::size_t rows) {
-    SQLUSMALLINT marker = 0;
+std::string CEventInsertRows::ValuesText(const EventRow& row) {
+    char values[128];
+    std::snprintf(values, sizeof values, "'%s', {ts '%s'}, '%c', %d, %d", row.tagId, row.recorded,
+                  row.direction, row.filterSet, row.deviceId);
+    return values;
+}
+
+SQLRETURN CEventInsertRows::Bind(SQLHSTMT statement, std::size_t rows, SQLUSMALLINT markersBefore) {
+    SQLUSMALLINT marker = markersBefore;
     for (std::size_t row = 0; row < rows && row < Capacity(); ++row) {
         // The time travels as text: a timestamp structure would make some drivers store
         // fractional seconds (".000") that the text statement never wrote.

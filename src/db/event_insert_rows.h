@@ -28,11 +28,16 @@ public:
     // Appends the values of row (a row of the journal keeps its time text as it is).
     bool Add(const EventRow& row);
 
-    // "INSERT INTO table (TagID, Recorded, Direction, Filterset, DeviceID) VALUES
-    // ( ?, ?, ?, ?, ? )" with rows groups of markers.
+    // "INSERT INTO table (TagID, Recorded, Direction, Filterset, DeviceID)".
+    static std::string IntoText(const std::string& table);
+    // IntoText, then "VALUES ( ?, ?, ?, ?, ? )" with rows groups of markers.
     static std::string InsertText(const std::string& table, std::size_t rows);
-    // Binds the markers of a statement made by InsertText(…, rows) to the first rows rows.
-    SQLRETURN Bind(SQLHSTMT statement, std::size_t rows);
+    // The values of row as SQL text, in the order of IntoText's columns: every value is
+    // the program's own (hexadecimal digits, a checked time, '+' or '-', numbers).
+    static std::string ValuesText(const EventRow& row);
+    // Binds the markers of the first rows rows of a statement, after the first
+    // markersBefore markers, which belong to others.
+    SQLRETURN Bind(SQLHSTMT statement, std::size_t rows, SQLUSMALLINT markersBefore = 0);
 
 private:
     struct TagText {

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -95,7 +94,8 @@ int CEventStore::InsertEvent(int deviceId, const TagEvent* event) {
     return stored;
 }
 
-bool CEventStore::PrepareInsert(int slot, CEventInsertRows& values, std::size_t rows) {
+template <typename MakeText, typename BindValues>
+bool CEventStore::PrepareOnce(int slot, MakeText makeText, BindValues bind) {
     if (connection.IsPrepared(slot)) {
         return true;
     }
@@ -106,8 +106,8 @@ bool CEventStore::PrepareInsert(int slot, CEventInsertRows& values, std::size_t 
     bool prepared = false;
     {
         CQuietConnection quiet(connection);
-        prepared = connection.Prepare(CEventInsertRows::InsertText(eventsTable, rows), slot) &&
-                   SQL_SUCCEEDED(values.Bind(connection.GetPreparedHandle(slot), rows));
+        prepared = connection.Prepare(makeText(), slot) &&
+                   SQL_SUCCEEDED(bind(connection.GetPreparedHandle(slot)));
     }
     if (!prepared) {
         unpreparedOn[slot] = connection.ConnectSerial();
@@ -115,6 +115,23 @@ bool CEventStore::PrepareInsert(int slot, CEventInsertRows& values, std::size_t 
         return false;
     }
     return true;
+}
+
+bool CEventStore::PrepareInsert(int slot, CEventInsertRows& values, std::size_t rows) {
+    return PrepareOnce(
+        slot, [&] { return CEventInsertRows::InsertText(eventsTable, rows); },
+        [&](SQLHSTMT statement) { return values.Bind(statement, rows); });
+}
+
+bool CEventStore::PrepareProgressInsert() {
+    return PrepareOnce(
+        kProgressSlot, [this] { return db::ProgressInsertText(eventsTable); },
+        [this](SQLHSTMT statement) {
+            const SQLRETURN bound = progressValues.Bind(statement);
+            return SQL_SUCCEEDED(bound)
+                       ? progressRow.Bind(statement, 1, db::CProgressParameters::kMarkers)
+                       : bound;
+        });
 }
 
 int CEventStore::StoreEventRow(const EventRow& row) {
@@ -185,16 +202,9 @@ int CEventStore::StoreGroupRows(const EventRow* rows, std::size_t count) {
 
 namespace {
 
-// The INSERT of row as text: every value is the program's own (hexadecimal digits, a
-// checked time, '+' or '-', numbers).
 std::string InsertTextOf(const std::string& table, const EventRow& row) {
-    char statement[256];
-    std::snprintf(statement, sizeof statement,
-                  "INSERT INTO %s (TagID, Recorded, Direction, Filterset, DeviceID) VALUES ( "
-                  "'%s', {ts '%s'}, '%c', %d, %d )",
-                  table.c_str(), row.tagId, row.recorded, row.direction, row.filterSet,
-                  row.deviceId);
-    return statement;
+    return CEventInsertRows::IntoText(table) + " VALUES ( " + CEventInsertRows::ValuesText(row) +
+           " )";
 }
 
 } // namespace
@@ -212,7 +222,45 @@ int CEventStore::StoreEventRowWith(const std::string& withText, const EventRow& 
     return connection.Execute(insertText, parameters);
 }
 
+int CEventStore::StoreEventRowWithProgress(const EventRow& row, const db::JournalProgress& position,
+                                           const std::string& key) {
+    if (!progressValues.Set(position, key) || !PrepareProgressInsert()) {
+        return StoreWithProgressAsText(row, position, key);
+    }
+    progressRow.Clear();
+    progressRow.Add(row);
+    if (!connection.ExecutePrepared(kProgressSlot)) {
+        failedSlot = kProgressSlot;
+        return 0;
+    }
+    return RowStoredWithProgress(connection.GetPreparedHandle(kProgressSlot));
+}
+
+int CEventStore::StoreWithProgressAsText(const EventRow& row, const db::JournalProgress& position,
+                                         const std::string& key) {
+    insertText = db::ProgressInsertText(eventsTable, position, row);
+    failedSlot = -1;
+    if (!connection.Execute(insertText, {key})) {
+        return 0;
+    }
+    return RowStoredWithProgress(connection.GetStatementHandle());
+}
+
+int CEventStore::RowStoredWithProgress(SQLHSTMT statement) {
+    // A driver that cannot count the rows (-1) stored the statement's row all the same;
+    // none counted means that the update found no row to write the position into.
+    SQLLEN rows = -1;
+    if (!SQL_SUCCEEDED(SQLRowCount(statement, &rows)) || rows != 0) {
+        return 1;
+    }
+    failedSlot = kNoProgressRowFailed;
+    return 0;
+}
+
 std::string CEventStore::LastInsertDiagnostics() {
+    if (failedSlot == kNoProgressRowFailed) {
+        return db::kNoProgressRow;
+    }
     return failedSlot < 0 ? connection.GetDiagnostics(SQL_HANDLE_STMT)
                           : connection.GetPreparedDiagnostics(failedSlot);
 }

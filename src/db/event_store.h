@@ -17,6 +17,8 @@
 #include "db/database_settings.h"
 #include "db/event_insert_rows.h"
 #include "db/odbc_connection.h"
+#include "db/progress_insert.h"
+#include "db/recording_progress.h"
 #include "db/registration_result.h"
 #include "platform/messages.h"
 
@@ -59,10 +61,23 @@ public:
     int StoreEventRows(const EventRow* rows, std::size_t count);
     // One row in one statement after the common table expression withText (PostgreSQL:
     // "WITH name AS (UPDATE ...) INSERT ..."), its markers bound to parameters; in
-    // autocommit it is one transaction, with a single round trip. 1 = stored.
+    // autocommit it is one transaction, with a single round trip. 1 = stored. Parsed and
+    // planned by the server for every row: StoreEventRowWithProgress is its prepared form.
     int StoreEventRowWith(const std::string& withText, const EventRow& row,
                           const std::vector<std::string>& parameters);
-    // The diagnostics of the statement that failed in the last StoreEventRow(s).
+    // One row and the recording's journal position (key: its RecordingProgress row) in
+    // one statement, for PostgreSQL ("WITH position AS (UPDATE ...) INSERT ...", db/
+    // progress_insert.h; other databases take no UPDATE inside WITH): in autocommit one
+    // transaction, with a single round trip, so the row and the position are committed
+    // together or not at all. Prepared once per connection (made again after every
+    // connect) and only executed per row with bound values; a driver that cannot prepare
+    // it gets the statement text. 1 = stored; 0 = a statement failed, or the recording has
+    // no progress row (LastInsertDiagnostics() is then kNoProgressRow), and nothing is
+    // stored.
+    int StoreEventRowWithProgress(const EventRow& row, const db::JournalProgress& position,
+                                  const std::string& key);
+    // The diagnostics of the statement that failed in the last StoreEventRow(s) or
+    // StoreEventRowWithProgress.
     std::string LastInsertDiagnostics();
 
     // Rows of one multi-row INSERT of StoreEventRows.
@@ -72,6 +87,8 @@ public:
     static constexpr int kOneRowSlot = 0;
     static constexpr int kGroupSlot = 1;
     static constexpr int kRestSlot = 2;
+    // The connection's prepared slot of StoreEventRowWithProgress.
+    static constexpr int kProgressSlot = 3;
 
     // The next OpenDatabase is that of a recording start by -R: its login dialog closes
     // itself when nobody answers. Every OpenDatabase takes the mark.
@@ -122,11 +139,19 @@ public:
 private:
     int Connect(bool unattended);
     void ChooseTableNames();
-    // Prepares the INSERT of rows rows in slot and binds the first rows of values to it,
-    // once per connection; false when the driver cannot (then tried again after the next
-    // connect).
+    // Prepares makeText() in slot and binds its parameters with bind(statement), once per
+    // connection; false when the driver cannot (then tried again after the next connect).
+    template <typename MakeText, typename BindValues>
+    bool PrepareOnce(int slot, MakeText makeText, BindValues bind);
+    // Prepares the INSERT of rows rows in slot and binds the first rows of values to it.
     bool PrepareInsert(int slot, CEventInsertRows& values, std::size_t rows);
+    bool PrepareProgressInsert();
     int StoreAsText(const EventRow& row);
+    int StoreWithProgressAsText(const EventRow& row, const db::JournalProgress& position,
+                                const std::string& key);
+    // 1 when the statement that succeeded stored its row; 0 (and the diagnostics
+    // kNoProgressRow) when it stored none: the recording has no progress row.
+    int RowStoredWithProgress(SQLHSTMT statement);
     int StoreGroupRows(const EventRow* rows, std::size_t count);
     // One multi-row statement of slot for count rows; 1 = stored.
     int ExecuteGroup(int slot, const EventRow* rows, std::size_t count);
@@ -142,13 +167,16 @@ private:
     std::string insertText;
     CEventInsertRows oneRow{1};
     CEventInsertRows groupRows{kGroupRows};
+    CEventInsertRows progressRow{1};
+    db::CProgressParameters progressValues;
     // The connection on which the INSERT of a slot could not be prepared.
     unsigned unpreparedOn[COdbcConnection::kPreparedSlots] = {};
     // The rows of the statement in kRestSlot.
     std::size_t restRows = 0;
-    // Where the diagnostics of the last failed insert are: a prepared slot, or -1 for the
-    // connection's own statement.
+    // Where the diagnostics of the last failed insert are: a prepared slot, -1 for the
+    // connection's own statement, or kNoProgressRowFailed.
     int failedSlot = -1;
+    static constexpr int kNoProgressRowFailed = -2;
     bool inGroup = false;
     bool unattendedStart = false;
 };

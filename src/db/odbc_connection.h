@@ -54,7 +54,7 @@ public:
     int Execute(const std::string& text, const std::vector<std::string>& parameters);
     // Prepared statements are kept in a few numbered slots, each a statement handle of its
     // own that lives until the next connect or Close.
-    static constexpr int kPreparedSlots = 3;
+    static constexpr int kPreparedSlots = 4;
     // Prepares text once in slot; the caller binds its parameters to that handle. 1 on
     // success. On a connection with bounded waits the statement gets the query timeout of
     // the event inserts, the only prepared statements.

@@ -39,11 +39,9 @@ namespace {
 // SQLSTATEs of the failures that the server does not name itself.
 constexpr const char* kLostState = "08006";
 constexpr const char* kCancelledState = "57014";
-constexpr const char* kNoProgressRowState = "02000";
 constexpr const char* kBadTextState = "22021";
 constexpr const char* kNotPostgreSql = "the data source is not one of the PostgreSQL driver";
 constexpr const char* kNotConnected = "no connection to the server";
-constexpr const char* kNoProgressRow = "the recording has no progress row";
 constexpr const char* kBoundRanOut = "the statement bound ran out: cancelled, connection dropped";
 constexpr const char* kCopyMissing = "the server did not take the COPY data";
 // COPY data goes out in pieces of about this size.

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <ctime>
+
 #include "db/odbc_connection.h"
 #include "db/quiet_connection.h"
 
@@ -21,8 +23,12 @@ std::uint64_t ParseNumber(const std::string& text) {
     return value;
 }
 
-std::string Now() {
-    return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+// The UPDATE of the position with the texts of its values (literals or markers).
+std::string UpdateTextOf(const std::string& segment, const std::string& offset,
+                         const std::string& updated, const std::string& key) {
+    return std::string("UPDATE ") + kRecordingProgressTable + " SET JournalSegment = " + segment +
+           ", JournalOffset = " + offset + ", Updated = " + updated +
+           " WHERE RecordingKey = " + key;
 }
 
 } // namespace
@@ -61,9 +67,11 @@ bool CRecordingProgress::Prepare(JournalProgress& progress) {
     CQuietConnection quiet(connection);
     if (!Exists() &&
         !connection.Execute(std::string("CREATE TABLE ") + kRecordingProgressTable +
-                            " (RecordingKey VARCHAR( 64 ) PRIMARY KEY, "
+                            " (RecordingKey VARCHAR( " + std::to_string(kRecordingKeyLength) +
+                            " ) PRIMARY KEY, "
                             "JournalSegment BIGINT, JournalOffset BIGINT, "
-                            "Updated VARCHAR( 32 ))") &&
+                            "Updated VARCHAR( " +
+                            std::to_string(kUpdatedLength) + " ))") &&
         !Exists()) {
         return false;
     }
@@ -78,15 +86,30 @@ bool CRecordingProgress::Prepare(JournalProgress& progress) {
     return connection.Execute(std::string("INSERT INTO ") + kRecordingProgressTable +
                                   " (RecordingKey, JournalSegment, JournalOffset, Updated) "
                                   "VALUES (?, 0, 0, '" +
-                                  Now() + "')",
+                                  ProgressTimeText() + "')",
                               {key}) != 0;
 }
 
+const std::string& ProgressTimeText() {
+    // Made once a second per thread: converting to local time looks at the time zone file
+    // each time, a system call per stored row.
+    thread_local std::time_t madeFor = -1;
+    thread_local std::string text;
+    const std::time_t now = std::time(nullptr);
+    if (now != madeFor) {
+        madeFor = now;
+        text = QDateTime::fromSecsSinceEpoch(now).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    }
+    return text;
+}
+
 std::string ProgressUpdateText(const JournalProgress& progress, const std::string& keyText) {
-    return std::string("UPDATE ") + kRecordingProgressTable +
-           " SET JournalSegment = " + std::to_string(progress.segment) +
-           ", JournalOffset = " + std::to_string(progress.offset) + ", Updated = '" + Now() +
-           "' WHERE RecordingKey = " + keyText;
+    return UpdateTextOf(std::to_string(progress.segment), std::to_string(progress.offset),
+                        "'" + ProgressTimeText() + "'", keyText);
+}
+
+std::string ProgressUpdateMarkersText() {
+    return UpdateTextOf("?", "?", "?", "?");
 }
 
 std::string CRecordingProgress::UpdateText(const JournalProgress& progress) const {

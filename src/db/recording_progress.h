@@ -6,6 +6,7 @@
 // there. Readers of Devices and Events see nothing of it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -15,6 +16,14 @@ class COdbcConnection;
 namespace db {
 
 constexpr const char* kRecordingProgressTable = "RecordingProgress";
+// Characters of the column RecordingKey.
+constexpr std::size_t kRecordingKeyLength = 64;
+// Characters of the column Updated.
+constexpr std::size_t kUpdatedLength = 32;
+// How a store that also writes the position reports a recording without its row: nothing
+// was stored.
+constexpr const char* kNoProgressRowState = "02000";
+constexpr const char* kNoProgressRow = "the recording has no progress row";
 
 struct JournalProgress {
     std::uint64_t segment = 0; // 0: nothing of the journal is stored
@@ -24,6 +33,12 @@ struct JournalProgress {
 // The UPDATE of a recording's position, with keyText (a parameter marker, or the key as
 // a literal) standing for the key. The numbers and the time are the program's own.
 std::string ProgressUpdateText(const JournalProgress& progress, const std::string& keyText);
+// The same UPDATE with a parameter marker for each value, in this order: JournalSegment,
+// JournalOffset, Updated (ProgressTimeText), RecordingKey. For a statement prepared once.
+std::string ProgressUpdateMarkersText();
+// The text of the column Updated for the present second (local time), valid until the
+// next call on the same thread.
+const std::string& ProgressTimeText();
 
 class CRecordingProgress {
 public:

@@ -76,9 +76,8 @@ StoreOutcome CJournalDrain::StoreInTransaction(const std::vector<EventRow>& rows
         // One statement, one round trip: the row and the position commit together.
         KillPoint("rows");
         KillPoint("position");
-        if (!store.StoreEventRowWith("WITH position AS (" +
-                                         progress.UpdateText({end.segment, end.offset}) + ")",
-                                     rows.front(), {progress.Key()})) {
+        if (!store.StoreEventRowWithProgress(rows.front(), {end.segment, end.offset},
+                                             progress.Key())) {
             lastDiagnostics = store.LastInsertDiagnostics();
             return Classify(connection.LastSqlState());
         }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "db/recording_progress.h"
 #include "frozen_pg_server.h"
 #include "odbc_test_sources.h"
+#include "pg_event_rows.h"
 
 namespace {
 
@@ -25,29 +25,8 @@ using namespace std::chrono_literals;
 
 // The key as the recording makes it: the data source and the configuration's path.
 constexpr const char* kKey = "pg-copy|/home/jörg/Tür 1's.ini";
-constexpr const char* kEventsQuery =
-    "SELECT TagID, Recorded, Direction, Filterset, DeviceID FROM Events ORDER BY Recorded, TagID";
-
-EventRow Row(const char* tagId, const char* recorded, char direction, int filterSet, int deviceId) {
-    EventRow row;
-    std::snprintf(row.tagId, sizeof row.tagId, "%s", tagId);
-    std::snprintf(row.recorded, sizeof row.recorded, "%s", recorded);
-    row.direction = direction;
-    row.filterSet = filterSet;
-    row.deviceId = deviceId;
-    return row;
-}
-
-// The rows at the ends of every column's range.
-std::vector<EventRow> EdgeRows() {
-    return {
-        Row("0000000000000000", "2000-01-01 00:00:00", '+', 0, -1),
-        Row("FFFFFFFFFFFFFFFF", "2255-12-31 23:59:59", '-', 255, 2147483647),
-        Row("0123456789ABCDEF", "2024-02-29 12:00:00", '+', 17, 0),
-        Row("E000000000000001", "2007-03-05 14:07:09", '-', 200, 1),
-        Row("E000000000000002", "2007-03-05 14:07:60", '-', 200, 1),
-    };
-}
+using dbtest::EdgeRows;
+using dbtest::Row;
 
 class PgCopyWriterTest : public ::testing::Test {
 protected:
@@ -67,22 +46,12 @@ protected:
     }
 
     static std::string Open(CEventStore& target, const dbtest::PgServer& server) {
-        const std::string source = dbtest::AddPgDataSource(server);
-        target.SetDataSourceNameReader([source] { return source; });
-        EXPECT_EQ(target.OpenDatabase(1), 1);
-        return source;
+        return dbtest::OpenPgStore(target, server);
     }
-
-    std::vector<std::string> Stored(const std::string& source) {
-        return dbtest::QueryRows(source, kEventsQuery, 5).value_or(std::vector<std::string>{});
+    static std::vector<std::string> Stored(const std::string& source) {
+        return dbtest::StoredEvents(source);
     }
-
-    std::string Position() {
-        return dbtest::QueryRows(dataSource,
-                                 "SELECT JournalSegment, JournalOffset FROM RecordingProgress", 2)
-            .value_or(std::vector<std::string>{"none"})
-            .at(0);
-    }
+    std::string Position() const { return dbtest::StoredPosition(dataSource); }
 
     CEventStore store;
     db::CRecordingProgress progress{store.Connection()};
