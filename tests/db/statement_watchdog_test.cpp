@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "../journal/own_pg_server.h"
-#include "../journal/pg_freeze.h"
 #include "db/bounded_waits.h"
 #include "db/odbc_connection.h"
 #include "db/statement_watchdog.h"
@@ -25,7 +24,7 @@
 #include "odbc_test_sources.h"
 #include "recording/lost_connection.h"
 
-using journaltest::Freeze;
+using dbtest::Freeze;
 
 namespace {
 

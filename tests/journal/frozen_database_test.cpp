@@ -11,15 +11,16 @@
 #include <algorithm>
 #include <chrono>
 
+#include "../db/frozen_pg_server.h"
 #include "control_fixture.h"
 #include "db/bounded_waits.h"
 #include "own_pg_server.h"
-#include "pg_freeze.h"
 #include "res/strings.h"
 #include "rfid_sim_process.h"
 
 using namespace journaltest;
 using State = CRecordingControl::DatabaseState;
+using dbtest::Freeze;
 
 namespace {
 
