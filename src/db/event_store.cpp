@@ -215,13 +215,6 @@ int CEventStore::StoreAsText(const EventRow& row) {
     return connection.Execute(insertText);
 }
 
-int CEventStore::StoreEventRowWith(const std::string& withText, const EventRow& row,
-                                   const std::vector<std::string>& parameters) {
-    insertText = withText + " " + InsertTextOf(eventsTable, row);
-    failedSlot = -1;
-    return connection.Execute(insertText, parameters);
-}
-
 int CEventStore::StoreEventRowWithProgress(const EventRow& row, const db::JournalProgress& position,
                                            const std::string& key) {
     if (!progressValues.Set(position, key) || !PrepareProgressInsert()) {

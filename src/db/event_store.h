@@ -59,12 +59,6 @@ public:
     // back). Of the ODBC shapes this one measured fastest on SQLite3 and on PostgreSQL
     // alike (bench/storage_shapes_bench.cpp).
     int StoreEventRows(const EventRow* rows, std::size_t count);
-    // One row in one statement after the common table expression withText (PostgreSQL:
-    // "WITH name AS (UPDATE ...) INSERT ..."), its markers bound to parameters; in
-    // autocommit it is one transaction, with a single round trip. 1 = stored. Parsed and
-    // planned by the server for every row: StoreEventRowWithProgress is its prepared form.
-    int StoreEventRowWith(const std::string& withText, const EventRow& row,
-                          const std::vector<std::string>& parameters);
     // One row and the recording's journal position (key: its RecordingProgress row) in
     // one statement, for PostgreSQL ("WITH position AS (UPDATE ...) INSERT ...", db/
     // progress_insert.h; other databases take no UPDATE inside WITH): in autocommit one
