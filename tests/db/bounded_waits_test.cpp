@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "db/bounded_waits.h"
-#include "db/odbc_connection.h"
+#include "odbc/bounded_waits.h"
+#include "odbc/odbc_connection.h"
 #include "odbc_test_sources.h"
 #include "password_pg_server.h"
 

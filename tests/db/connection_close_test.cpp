@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "db/odbc_connection.h"
+#include "odbc/odbc_connection.h"
 #include "odbc_test_sources.h"
 #include "test_environment.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "db/connection_test.h"
+#include "datasource/connection_test.h"
 #include "event_loop_wait.h"
 #include "loopback_address.h"
 #include "odbc_test_sources.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "db/data_source_ini.h"
+#include "odbc/data_source_ini.h"
 #include "odbc_test_sources.h"
 #include "test_environment.h"
 

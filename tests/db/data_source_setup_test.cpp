@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "db/data_source_choice.h"
-#include "db/data_source_config.h"
-#include "db/data_source_list.h"
-#include "db/data_source_setup.h"
-#include "db/data_source_snapshot.h"
+#include "datasource/data_source_choice.h"
+#include "datasource/data_source_config.h"
+#include "datasource/data_source_list.h"
+#include "datasource/data_source_setup.h"
+#include "datasource/data_source_snapshot.h"
 #include "odbc_test_sources.h"
 #include "test_environment.h"
 

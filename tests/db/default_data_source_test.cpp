@@ -3,12 +3,12 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "db/data_source_config.h"
-#include "db/data_source_ini.h"
-#include "db/data_source_list.h"
-#include "db/database_settings.h"
-#include "db/default_data_source.h"
-#include "db/odbc_connection.h"
+#include "datasource/data_source_config.h"
+#include "datasource/data_source_list.h"
+#include "datasource/database_settings.h"
+#include "datasource/default_data_source.h"
+#include "odbc/data_source_ini.h"
+#include "odbc/odbc_connection.h"
 #include "odbc_test_sources.h"
 #include "test_environment.h"
 

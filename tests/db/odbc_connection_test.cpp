@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "db/odbc_connection.h"
+#include "odbc/odbc_connection.h"
 #include "odbc_test_sources.h"
 
 using dbtest::ErrorDialogRecorder;

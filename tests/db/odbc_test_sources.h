@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "config/rfid_server.h"
-#include "db/data_source_setup_prompt.h"
-#include "db/login_prompt.h"
-#include "db/odbc_connection.h"
-#include "db/odbc_error_report.h"
+#include "datasource/data_source_setup_prompt.h"
+#include "datasource/login_prompt.h"
+#include "odbc/odbc_connection.h"
+#include "odbc/odbc_error_report.h"
 #include "platform/message_box.h"
 #include "test_environment.h"
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "db/data_source_ini.h"
-#include "db/odbc_connection.h"
+#include "odbc/data_source_ini.h"
+#include "odbc/odbc_connection.h"
 #include "odbc_test_sources.h"
 #include "test_environment.h"
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "../journal/own_pg_server.h"
-#include "db/bounded_waits.h"
-#include "db/odbc_connection.h"
-#include "db/statement_watchdog.h"
 #include "frozen_pg_server.h"
+#include "odbc/bounded_waits.h"
+#include "odbc/odbc_connection.h"
+#include "odbc/statement_watchdog.h"
 #include "odbc_test_sources.h"
 #include "recording/lost_connection.h"
 

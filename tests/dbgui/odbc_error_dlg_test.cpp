@@ -8,10 +8,11 @@
 #include <string>
 
 #include "../db/odbc_test_sources.h"
-#include "db/gui/odbc_error_dlg.h"
-#include "db/odbc_connection.h"
-#include "db/odbc_error_report.h"
+#include "db/gui/database_gui.h"
 #include "modal_dialogs.h"
+#include "odbc/gui/odbc_error_dlg.h"
+#include "odbc/odbc_connection.h"
+#include "odbc/odbc_error_report.h"
 #include "platform/message_box.h"
 
 using dbguitest::WhenModal;

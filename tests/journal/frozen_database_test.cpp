@@ -13,7 +13,7 @@
 
 #include "../db/frozen_pg_server.h"
 #include "control_fixture.h"
-#include "db/bounded_waits.h"
+#include "odbc/bounded_waits.h"
 #include "own_pg_server.h"
 #include "res/strings.h"
 #include "rfid_sim_process.h"

@@ -4,8 +4,8 @@
 
 #include "../db/odbc_test_sources.h"
 #include "control_fixture.h"
-#include "db/odbc_connection.h"
 #include "journal_on_disk.h"
+#include "odbc/odbc_connection.h"
 #include "platform/profile.h"
 #include "recording/event_journal.h"
 #include "rfid_sim_process.h"

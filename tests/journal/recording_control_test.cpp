@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "control_fixture.h"
-#include "db/odbc_connection.h"
-#include "db/odbc_error_report.h"
 #include "event/tag_event.h"
 #include "journal_on_disk.h"
+#include "odbc/odbc_connection.h"
+#include "odbc/odbc_error_report.h"
 #include "recording/journal_file_io.h"
 #include "recording/journal_location.h"
 #include "res/strings.h"

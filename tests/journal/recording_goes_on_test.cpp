@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "control_fixture.h"
-#include "db/odbc_connection.h"
 #include "link/device_recorder.h"
 #include "link/rfid_server_recorder.h"
+#include "odbc/odbc_connection.h"
 #include "platform/profile.h"
 #include "recording/event_journal.h"
 #include "recording/journal_location.h"

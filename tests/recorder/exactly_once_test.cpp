@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../journal/own_pg_server.h"
-#include "db/odbc_connection.h"
 #include "journal_on_disk.h"
+#include "odbc/odbc_connection.h"
 #include "platform/profile.h"
 #include "recorder_fixture.h"
 #include "recorder_process.h"

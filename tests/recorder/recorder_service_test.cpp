@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "../db/odbc_test_sources.h"
-#include "db/data_source_ini.h"
-#include "db/database_settings.h"
+#include "datasource/database_settings.h"
+#include "odbc/data_source_ini.h"
 #include "platform/profile.h"
 #include "recorder/start_checks.h"
 #include "recorder_fixture.h"

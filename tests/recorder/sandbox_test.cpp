@@ -21,7 +21,7 @@
 #include <string>
 
 #include "../db/odbc_test_sources.h"
-#include "db/data_source_ini.h"
+#include "odbc/data_source_ini.h"
 #include "platform/profile.h"
 #include "recorder_process.h"
 #include "rfid_sim_process.h"

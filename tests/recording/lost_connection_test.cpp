@@ -8,7 +8,7 @@
 
 #include "../db/odbc_test_sources.h"
 #include "../journal/own_pg_server.h"
-#include "db/odbc_connection.h"
+#include "odbc/odbc_connection.h"
 #include "recording/lost_connection.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "link/rfid_server_recorder.h"
 #include "platform/messages.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "res/strings.h"
 #include "rfid_sim_process.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/gui/shell_notify_icon.h"
 #include "platform/messages.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "tray_test_support.h"

@@ -16,7 +16,7 @@
 #include "config/ostrel_doc.h"
 #include "platform/profile.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
 #include "ui/server_clipboard.h"

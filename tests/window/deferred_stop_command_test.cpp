@@ -4,11 +4,11 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "db/odbc_connection.h"
 #include "link/async_tcp_socket.h"
 #include "link/device_recorder.h"
+#include "odbc/odbc_connection.h"
 #include "platform/message_box.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "rfid_sim_process.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"

@@ -8,7 +8,7 @@
 #include "link/rfid_server_recorder.h"
 #include "platform/message_box.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "res/strings.h"
 #include "rfid_sim_process.h"
 #include "ui/main_frame.h"
