@@ -6,14 +6,14 @@
 
 #include <sys/stat.h>
 
-#include "../db/odbc_test_sources.h"
-#include "../dbgui/modal_dialogs.h"
 #include "app/ostrel_app.h"
 #include "config/password_exposure.h"
 #include "datasource/database_settings.h"
 #include "datasource/gui/new_data_source_dlg.h"
 #include "link/device_recorder.h"
+#include "modal_dialogs.h"
 #include "odbc/data_source_ini.h"
+#include "odbc_test_sources.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/profile.h"

@@ -10,14 +10,14 @@
 
 #include <sys/stat.h>
 
-#include "../db/odbc_test_sources.h"
-#include "../dbgui/modal_dialogs.h"
 #include "app/ostrel_app.h"
 #include "config/password_exposure.h"
 #include "desktop_check.h"
 #include "desktop_wait.h"
+#include "modal_dialogs.h"
 #include "odbc/gui/odbc_error_dlg.h"
 #include "odbc/odbc_error_report.h"
+#include "odbc_test_sources.h"
 #include "platform/gui/qt_message_box.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "../dbgui/modal_dialogs.h"
 #include "config/ostrel_doc.h"
+#include "modal_dialogs.h"
 #include "platform/profile.h"
 #include "recording/recording_session.h"
 #include "res/command_ids.h"

@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "../dbgui/modal_dialogs.h"
+#include "modal_dialogs.h"
 
 #include "config/ostrel_doc.h"
 #include "platform/profile.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "../db/odbc_test_sources.h"
 #include "config/rfid_server.h"
 #include "db/event_store.h"
 #include "event_loop_wait.h"
 #include "link/device_recorder.h"
 #include "link/rfid_server_recorder.h"
+#include "odbc_test_sources.h"
 #include "platform/message_box.h"
 #include "recording/recording_control.h"
 #include "recording/recording_session.h"

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "../db/frozen_pg_server.h"
 #include "control_fixture.h"
+#include "frozen_pg_server.h"
 #include "odbc/bounded_waits.h"
 #include "own_pg_server.h"
 #include "res/strings.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../db/odbc_test_sources.h"
 #include "config/rfid_server.h"
 #include "db/event_store.h"
 #include "event/tag_event.h"
@@ -16,6 +15,7 @@
 #include "link/async_tcp_socket.h"
 #include "link/device_recorder.h"
 #include "link/rfid_server_recorder.h"
+#include "odbc_test_sources.h"
 #include "platform/messages.h"
 #include "recording/recording_session.h"
 #include "res/command_ids.h"

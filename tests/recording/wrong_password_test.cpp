@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../db/odbc_test_sources.h"
-#include "../db/password_pg_server.h"
 #include "control_fixture.h"
 #include "event/tag_event.h"
+#include "odbc_test_sources.h"
+#include "password_pg_server.h"
 #include "recording/connect_attempt.h"
 #include "test_environment.h"
 

@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "../db/odbc_test_sources.h"
 #include "db/gui/database_gui.h"
 #include "modal_dialogs.h"
 #include "odbc/gui/odbc_error_dlg.h"
 #include "odbc/odbc_connection.h"
 #include "odbc/odbc_error_report.h"
+#include "odbc_test_sources.h"
 #include "platform/message_box.h"
 
 using dbguitest::WhenModal;

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "../db/odbc_test_sources.h"
+#include "odbc_test_sources.h"
 #include "test_environment.h"
 
 namespace journaltest {

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
-#include "../db/odbc_test_sources.h"
 #include "control_fixture.h"
 #include "journal_on_disk.h"
 #include "link/device_recorder.h"
+#include "odbc_test_sources.h"
 #include "platform/profile.h"
 #include "res/strings.h"
 #include "rfid_sim_process.h"

@@ -7,11 +7,11 @@
 #include <QWidget>
 #include <QtCore/qtestsupport_core.h>
 
-#include "../db/odbc_test_sources.h"
-#include "../dbgui/modal_dialogs.h"
 #include "link/async_tcp_socket.h"
 #include "link/device_recorder.h"
+#include "modal_dialogs.h"
 #include "odbc/odbc_error_report.h"
+#include "odbc_test_sources.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "res/command_ids.h"

@@ -10,8 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "../db/odbc_test_sources.h"
-#include "../db/password_pg_server.h"
 #include "config/rfid_server.h"
 #include "datasource/data_source_choice.h"
 #include "datasource/gui/data_source_selection.h"
@@ -22,6 +20,8 @@
 #include "db/gui/database_gui.h"
 #include "modal_dialogs.h"
 #include "odbc/gui/odbc_error_dlg.h"
+#include "odbc_test_sources.h"
+#include "password_pg_server.h"
 #include "platform/gui/dialog_countdown.h"
 #include "res/strings.h"
 #include "test_environment.h"

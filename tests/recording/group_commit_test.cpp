@@ -2,10 +2,10 @@
 // period and before every buffer acknowledgement; a failed transaction loses nothing.
 #include <gtest/gtest.h>
 
-#include "../db/odbc_test_sources.h"
 #include "control_fixture.h"
 #include "journal_on_disk.h"
 #include "odbc/odbc_connection.h"
+#include "odbc_test_sources.h"
 #include "platform/profile.h"
 #include "recording/event_journal.h"
 #include "rfid_sim_process.h"

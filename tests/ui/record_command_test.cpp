@@ -7,14 +7,14 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-#include "../db/odbc_test_sources.h"
-#include "../db/password_pg_server.h"
-#include "../dbgui/modal_dialogs.h"
 #include "datasource/gui/login_dlg.h"
 #include "datasource/gui/new_data_source_dlg.h"
 #include "link/async_tcp_socket.h"
 #include "link/device_recorder.h"
+#include "modal_dialogs.h"
 #include "odbc/odbc_connection.h"
+#include "odbc_test_sources.h"
+#include "password_pg_server.h"
 #include "platform/profile.h"
 #include "recording/recording_control.h"
 #include "recording/recording_session.h"

@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "../journal/own_pg_server.h"
 #include "frozen_pg_server.h"
 #include "odbc/bounded_waits.h"
 #include "odbc/odbc_connection.h"
 #include "odbc/statement_watchdog.h"
 #include "odbc_test_sources.h"
+#include "own_pg_server.h"
 #include "recording/lost_connection.h"
 
 using dbtest::Freeze;

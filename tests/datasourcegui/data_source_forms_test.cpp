@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "../db/odbc_test_sources.h"
-#include "../db/password_pg_server.h"
 #include "datasource/data_source_config.h"
 #include "datasource/gui/connection_test_panel.h"
 #include "datasource/gui/data_source_settings_dlg.h"
@@ -25,6 +23,8 @@
 #include "dialog_fit.h"
 #include "event_loop_wait.h"
 #include "modal_dialogs.h"
+#include "odbc_test_sources.h"
+#include "password_pg_server.h"
 #include "test_environment.h"
 
 using dbguitest::WhenModal;
