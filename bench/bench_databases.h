@@ -18,8 +18,8 @@
 
 #include "config/rfid_server.h"
 #include "db/event_store.h"
-#include "db/odbc_error_report.h"
 #include "event/tag_event.h"
+#include "odbc/odbc_error_report.h"
 
 namespace bench {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench_databases.h"
-#include "db/odbc_error_report.h"
+#include "odbc/odbc_error_report.h"
 #include "ratio_reporter.h"
 
 namespace {

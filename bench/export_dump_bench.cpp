@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench_databases.h"
-#include "db/data_source_ini.h"
 #include "db/event_row.h"
-#include "db/scoped_transaction.h"
+#include "odbc/data_source_ini.h"
+#include "odbc/scoped_transaction.h"
 #include "spread_print.h"
 #include "transfer/event_export.h"
 #include "transfer/export_file.h"

@@ -22,7 +22,7 @@
 #include "bench_timing.h"
 #include "config/rfid_server.h"
 #include "db/event_store.h"
-#include "db/odbc_error_report.h"
+#include "odbc/odbc_error_report.h"
 #include "platform/fd_limit.h"
 #include "platform/message_box.h"
 #include "recording/recording_control.h"

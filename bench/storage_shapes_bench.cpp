@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "bench_databases.h"
-#include "db/bounded_waits.h"
 #include "db/event_insert_rows.h"
 #include "db/event_row.h"
 #include "db/pg_connect_parameters.h"
 #include "db/pg_copy_text.h"
 #include "db/pg_copy_writer.h"
 #include "db/recording_progress.h"
-#include "db/scoped_transaction.h"
+#include "odbc/bounded_waits.h"
+#include "odbc/scoped_transaction.h"
 #include "spread_print.h"
 #include "transfer/event_import.h"
 

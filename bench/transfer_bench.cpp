@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench_databases.h"
-#include "db/odbc_error_report.h"
+#include "odbc/odbc_error_report.h"
 #include "transfer/event_export.h"
 #include "transfer/event_import.h"
 

@@ -4,15 +4,15 @@
 #include <QTimer>
 
 #include "app/command_line_info.h"
-#include "db/database_settings.h"
-#include "db/default_data_source.h"
+#include "datasource/database_settings.h"
+#include "datasource/default_data_source.h"
 #include "db/gui/database_gui.h"
 #include "platform/gui/dialog_owner.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/termination_signals.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "res/strings.h"
 #include "ui/help_viewer.h"
 #include "ui/info_dlg.h"

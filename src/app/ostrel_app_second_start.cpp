@@ -4,7 +4,7 @@
 
 #include "app/ostrel_app.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
 

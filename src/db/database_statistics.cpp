@@ -8,7 +8,7 @@
 #include "config/ostrel_doc.h"
 #include "config/rfid_server.h"
 #include "db/event_store.h"
-#include "db/timestamp_literal.h"
+#include "odbc/timestamp_literal.h"
 #include "res/strings.h"
 
 namespace {

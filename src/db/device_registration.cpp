@@ -8,10 +8,10 @@
 
 #include "config/rfid_server.h"
 #include "db/event_store.h"
-#include "db/odbc_connection.h"
-#include "db/odbc_error_report.h"
-#include "db/quiet_connection.h"
 #include "db/registration_plan.h"
+#include "odbc/odbc_connection.h"
+#include "odbc/odbc_error_report.h"
+#include "odbc/quiet_connection.h"
 #include "platform/message_box.h"
 
 namespace {

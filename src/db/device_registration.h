@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "db/dbms_kind.h"
 #include "db/device_rows.h"
 #include "db/registration_result.h"
+#include "odbc/dbms_kind.h"
 
 class COdbcConnection;
 class RfidServer;

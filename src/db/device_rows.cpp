@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "db/odbc_connection.h"
+#include "odbc/odbc_connection.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // row. It holds the recording session's database connection and data source settings.
 // It shows nothing itself: the name in the data-source box and the answers to its
 // questions come from its owner through the setters below, its dialogs through the
-// installed login prompt and data source setup (db/login_prompt.h,
-// db/data_source_setup_prompt.h), and whoever makes it do database work tells the user so.
+// installed login prompt and data source setup (datasource/login_prompt.h,
+// datasource/data_source_setup_prompt.h), and whoever makes it do database work tells the user so.
 #pragma once
 
 #include <cstddef>
@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "db/database_settings.h"
+#include "datasource/database_settings.h"
 #include "db/event_insert_rows.h"
-#include "db/odbc_connection.h"
 #include "db/progress_insert.h"
 #include "db/recording_progress.h"
 #include "db/registration_result.h"
+#include "odbc/odbc_connection.h"
 #include "platform/messages.h"
 
 class RfidServer;

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "db/odbc_connection.h"
-#include "db/quiet_connection.h"
+#include "odbc/odbc_connection.h"
+#include "odbc/quiet_connection.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <initializer_list>
 
-#include "db/bounded_waits.h"
-#include "db/data_source_ini.h"
+#include "odbc/bounded_waits.h"
+#include "odbc/data_source_ini.h"
 
 namespace db {
 

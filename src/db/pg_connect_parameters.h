@@ -2,7 +2,7 @@
 // driver manager finds it (the user's file before the system's): the server, port,
 // database, user, password and SSL mode of the data source, then its own libpq options
 // (pqopt), which win as they do in psqlODBC, then the bounds on the waits that every
-// connection of the program gets (db/bounded_waits.h). A password that the data source
+// connection of the program gets (odbc/bounded_waits.h). A password that the data source
 // does not hold is left to libpq, which reads ~/.pgpass itself.
 #pragma once
 

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "db/bounded_waits.h"
-#include "db/data_source_ini.h"
-#include "db/driver_attributes.h"
 #include "db/event_row.h"
 #include "db/pg_connect_parameters.h"
 #include "db/pg_copy_text.h"
+#include "odbc/bounded_waits.h"
+#include "odbc/data_source_ini.h"
+#include "odbc/driver_attributes.h"
 
 #ifdef VELTRANA_HAVE_LIBPQ
 #include <libpq-fe.h>

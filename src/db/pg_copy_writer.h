@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "db/recording_progress.h"
-#include "db/statement_watchdog.h"
+#include "odbc/statement_watchdog.h"
 
 struct EventRow;
 struct pg_conn;
@@ -63,7 +63,7 @@ public:
     const std::string& ConnectError() const { return connectError; }
 
     // How long one store may take before it is cancelled and the connection dropped;
-    // zero bounds nothing. Default kStatementBound (db/bounded_waits.h).
+    // zero bounds nothing. Default kStatementBound (odbc/bounded_waits.h).
     void SetStatementBound(std::chrono::milliseconds bound) { statementBound = bound; }
     // The table the rows go into (default "Events").
     void SetEventsTable(std::string table) { eventsTable = std::move(table); }

@@ -5,8 +5,8 @@
 
 #include <ctime>
 
-#include "db/odbc_connection.h"
-#include "db/quiet_connection.h"
+#include "odbc/odbc_connection.h"
+#include "odbc/quiet_connection.h"
 
 namespace db {
 

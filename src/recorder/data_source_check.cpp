@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "db/data_source_choice.h"
-#include "db/data_source_ini.h"
-#include "db/database_settings.h"
-#include "db/default_data_source.h"
-#include "db/user_odbc_ini.h"
+#include "datasource/data_source_choice.h"
+#include "datasource/database_settings.h"
+#include "datasource/default_data_source.h"
+#include "odbc/data_source_ini.h"
+#include "odbc/user_odbc_ini.h"
 #include "recorder/service_log.h"
 #include "recorder/start_checks.h"
 #include "recording/journal_location.h"

@@ -9,8 +9,8 @@
 #include <ctime>
 
 #include "config/password_exposure.h"
-#include "db/database_settings.h"
-#include "db/odbc_error_report.h"
+#include "datasource/database_settings.h"
+#include "odbc/odbc_error_report.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/termination_signals.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "db/odbc_error_report.h"
+#include "odbc/odbc_error_report.h"
 #include "platform/message_box.h"
 
 namespace recorder {

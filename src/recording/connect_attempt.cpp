@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "db/odbc_connection.h"
+#include "odbc/odbc_connection.h"
 
 namespace recording {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "config/rfid_server.h"
-#include "db/dbms_kind.h"
 #include "db/event_store.h"
-#include "db/quiet_connection.h"
-#include "db/scoped_transaction.h"
+#include "odbc/dbms_kind.h"
+#include "odbc/quiet_connection.h"
+#include "odbc/scoped_transaction.h"
 #include "recording/kill_points.h"
 #include "recording/lost_connection.h"
 

@@ -12,26 +12,26 @@
 
 #include <cstdio>
 
-#include "db/bounded_waits.h"
-#include "db/data_source_choice.h"
-#include "db/database_settings.h"
+#include "datasource/data_source_choice.h"
+#include "datasource/database_settings.h"
+#include "datasource/login_prompt.h"
 #include "db/device_registration.h"
 #include "db/event_store.h"
-#include "db/login_prompt.h"
-#include "db/odbc_error_report.h"
-#include "db/quiet_connection.h"
 #include "link/async_tcp_socket.h"
 #include "link/buffer_acknowledge_guard.h"
 #include "link/device_recorder.h"
 #include "link/rfid_server_connection.h"
 #include "link/rfid_server_recorder.h"
 #include "link/waiting_data.h"
+#include "odbc/bounded_waits.h"
+#include "odbc/odbc_error_report.h"
+#include "odbc/quiet_connection.h"
 #include "platform/message_box.h"
 #include "recording/connection_budget.h"
 #include "recording/journal_location.h"
 #include "recording/recording_claim.h"
+#include "res/command_ids.h"
 #include "res/filled_text.h"
-#include "res/menus.h"
 #include "res/strings.h"
 
 using namespace platform;

@@ -7,8 +7,8 @@
 #include "link/rfid_server_recorder.h"
 #include "platform/message_box.h"
 #include "recording/distinct_servers.h"
+#include "res/command_ids.h"
 #include "res/filled_text.h"
-#include "res/menus.h"
 #include "res/strings.h"
 
 using namespace platform;

@@ -23,7 +23,7 @@
 
 #include <QObject>
 
-#include "db/database_settings.h"
+#include "datasource/database_settings.h"
 #include "platform/messages.h"
 #include "recording/recording_claim.h"
 #include "recording/recording_control.h"

@@ -1,6 +1,6 @@
 #include "recording/store_outcome.h"
 
-#include "db/odbc_connection.h"
+#include "odbc/odbc_connection.h"
 #include "recording/lost_connection.h"
 
 namespace recording {

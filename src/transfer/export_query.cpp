@@ -1,6 +1,6 @@
 #include "transfer/export_query.h"
 
-#include "db/timestamp_literal.h"
+#include "odbc/timestamp_literal.h"
 
 namespace {
 

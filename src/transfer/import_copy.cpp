@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "db/dbms_kind.h"
 #include "db/event_row.h"
 #include "db/event_store.h"
+#include "odbc/dbms_kind.h"
 #include "res/filled_text.h"
 #include "res/strings.h"
 

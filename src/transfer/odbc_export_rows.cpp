@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "db/event_store.h"
-#include "db/quiet_connection.h"
+#include "odbc/quiet_connection.h"
 
 namespace transfer {
 

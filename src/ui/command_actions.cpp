@@ -5,9 +5,10 @@
 #include <QMenuBar>
 #include <QWidget>
 
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "res/strings.h"
 #include "ui/menu_items.h"
+#include "ui/menu_tables.h"
 
 using namespace platform;
 
@@ -16,7 +17,7 @@ CCommandActions::CCommandActions(QWidget& window, std::function<CCmdUI(unsigned)
     : window(window), query(std::move(query)), route(std::move(route)) {}
 
 void CCommandActions::CreateMenus(QMenuBar* bar) {
-    for (const res::MenuPopup& popup : res::MainMenu()) {
+    for (const ui::MenuPopup& popup : ui::MainMenu()) {
         QMenu* menu = bar->addMenu(QString::fromUtf8(popup.text));
         AddMenuItems(*menu, popup, [this](QAction* action, unsigned id) {
             SetPrompt(action, id);
@@ -57,7 +58,7 @@ void CCommandActions::SetPrompt(QAction* action, unsigned commandId) {
 
 void CCommandActions::CreateAccelerators() {
     std::map<unsigned, QList<QKeySequence>> keys;
-    for (const res::Accelerator& accelerator : res::MainAccelerators()) {
+    for (const ui::Accelerator& accelerator : ui::MainAccelerators()) {
         const QKeySequence sequence(QString::fromLatin1(accelerator.key));
         keys[accelerator.command].append(sequence);
         acceleratorKeys.push_back(sequence);

@@ -2,12 +2,12 @@
 
 #include <QComboBox>
 
-#include "db/database_settings.h"
-#include "db/gui/data_source_selection.h"
+#include "datasource/database_settings.h"
+#include "datasource/gui/data_source_selection.h"
 #include "db/gui/database_gui.h"
 #include "platform/termination_signals.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
 

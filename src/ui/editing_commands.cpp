@@ -3,7 +3,7 @@
 #include "config/ostrel_doc.h"
 #include "config/server_list_text.h"
 #include "platform/message_box.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "ui/browser_connection.h"
 #include "ui/ostrel_view.h"
 #include "ui/same_server.h"

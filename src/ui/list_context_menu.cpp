@@ -3,9 +3,10 @@
 #include <QFont>
 #include <QMenu>
 
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/menu_items.h"
+#include "ui/menu_tables.h"
 #include "ui/ostrel_view.h"
 
 using namespace platform;
@@ -36,8 +37,8 @@ void RouteCommand(COstrelView& list, unsigned id) {
 CListContextMenu::CListContextMenu(COstrelView& list) : list(list) {}
 
 QMenu* CListContextMenu::CreateContextMenu(QWidget* parent) {
-    const res::MenuPopup& popup =
-        (list.SelectedCount() > 0 ? res::DeviceMenu() : res::DefaultMenu()).front();
+    const ui::MenuPopup& popup =
+        (list.SelectedCount() > 0 ? ui::DeviceMenu() : ui::DefaultMenu()).front();
     auto* menu = new QMenu(parent);
     menu->setObjectName(QString::fromLatin1(popup.text));
     AddMenuItems(*menu, popup, [this, menu](QAction* action, unsigned id) {

@@ -11,7 +11,7 @@
 
 #include "config/ostrel_doc.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "res/strings.h"
 #include "ui/database_state_text.h"
 #include "ui/main_toolbar.h"

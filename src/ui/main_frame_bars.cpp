@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <QStatusBar>
 
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/main_toolbar.h"
 #include "ui/status_panes.h"

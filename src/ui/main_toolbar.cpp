@@ -5,11 +5,12 @@
 #include <QMainWindow>
 #include <QToolBar>
 
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "res/strings.h"
-#include "res/toolbar.h"
 #include "ui/command_actions.h"
 #include "ui/data_source_box.h"
+#include "ui/menu_tables.h"
+#include "ui/toolbar_buttons.h"
 #include "ui/toolbar_icons.h"
 
 namespace {
@@ -17,8 +18,8 @@ namespace {
 constexpr int kDataSourceBoxWidth = 160;
 
 QString MenuTitle(unsigned commandId) {
-    for (const res::MenuPopup& popup : res::MainMenu()) {
-        for (const res::MenuItem& item : popup.items) {
+    for (const ui::MenuPopup& popup : ui::MainMenu()) {
+        for (const ui::MenuItem& item : popup.items) {
             if (item.text && item.command == commandId) {
                 return QString::fromUtf8(item.text).remove(QLatin1Char('&'));
             }
@@ -38,7 +39,7 @@ CMainToolBar::CMainToolBar(QMainWindow& window, CCommandActions& commands,
     toolBar->setMovable(true);
     toolBar->setFloatable(true);
     toolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    for (const res::ToolbarButton& button : res::MainToolbar()) {
+    for (const ui::ToolbarButton& button : ui::MainToolbar()) {
         if (button.command == 0) {
             toolBar->addSeparator();
             continue;

@@ -2,11 +2,12 @@
 
 #include <QMenu>
 
-#include "res/menus.h"
+#include "res/command_ids.h"
+#include "ui/menu_tables.h"
 
-void AddMenuItems(QMenu& menu, const res::MenuPopup& popup,
+void AddMenuItems(QMenu& menu, const ui::MenuPopup& popup,
                   const std::function<void(QAction*, unsigned)>& added) {
-    for (const res::MenuItem& item : popup.items) {
+    for (const ui::MenuItem& item : popup.items) {
         if (!item.text) {
             menu.addSeparator();
             continue;

@@ -11,10 +11,11 @@
 
 #include <vector>
 
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "ui/menu_items.h"
+#include "ui/menu_tables.h"
 
 using namespace platform;
 
@@ -38,9 +39,9 @@ QIcon DrawProgramIcon() {
     return QIcon(pixmap);
 }
 
-const std::vector<res::MenuPopup>* LoadMenuResource(unsigned menuId) {
+const std::vector<ui::MenuPopup>* LoadMenuResource(unsigned menuId) {
     if (menuId == res::id::TrayMenu) {
-        return &res::TrayMenu();
+        return &ui::TrayMenu();
     }
     return nullptr;
 }
@@ -48,7 +49,7 @@ const std::vector<res::MenuPopup>* LoadMenuResource(unsigned menuId) {
 // Shows popup at pos until the user chooses an item or dismisses it; the first item is the
 // default one, drawn in bold, and query (when set) tells each item's state. Returns the
 // chosen command, 0 for none.
-unsigned TrackPopupMenu(const res::MenuPopup& popup, const QPoint& pos,
+unsigned TrackPopupMenu(const ui::MenuPopup& popup, const QPoint& pos,
                         const CNotifyIcon::CommandQuery& query) {
     QMenu menu;
     menu.setTitle(QString::fromUtf8(popup.text));
@@ -149,11 +150,11 @@ LRESULT CNotifyIcon::HandleCallback(WPARAM wParam, LPARAM lParam) {
     if (wParam != data.iconId || (lParam != WM_RBUTTONUP && lParam != WM_LBUTTONDBLCLK)) {
         return 0;
     }
-    const std::vector<res::MenuPopup>* menu = LoadMenuResource(menuId);
+    const std::vector<ui::MenuPopup>* menu = LoadMenuResource(menuId);
     if (!menu || menu->empty()) {
         return 0;
     }
-    const res::MenuPopup& popup = menu->front();
+    const ui::MenuPopup& popup = menu->front();
     // Copied first: the popup runs an event loop, and the command is for this owner.
     CMsgTarget* owner = data.owner;
     if (lParam == WM_RBUTTONUP) {

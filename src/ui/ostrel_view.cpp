@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "config/ostrel_doc.h"
-#include "db/gui/data_source_selection.h"
+#include "datasource/gui/data_source_selection.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "res/strings.h"
 #include "ui/main_frame.h"
 #include "ui/row_image_delegate.h"

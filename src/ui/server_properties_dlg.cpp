@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "config/rfid_server.h"
-#include "db/gui/dialog_units.h"
+#include "platform/gui/dialog_units.h"
 #include "platform/message_box.h"
 #include "res/strings.h"
 #include "ui/data_source_box.h"

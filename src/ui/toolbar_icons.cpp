@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "ui/drawn_image.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "config/ostrel_doc.h"
 #include "db/database_statistics.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "transfer/event_transfer.h"
 #include "transfer/gui/transfer_gui.h"
 #include "ui/ostrel_view.h"

@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "../db/odbc_test_sources.h"
 #include "app/ostrel_app.h"
 #include "link/device_recorder.h"
+#include "odbc_test_sources.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/profile.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "db/event_insert_rows.h"
-#include "db/odbc_connection.h"
 #include "event/tag_event.h"
+#include "odbc/odbc_connection.h"
 #include "odbc_test_sources.h"
 
 namespace {

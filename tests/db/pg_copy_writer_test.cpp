@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../journal/own_pg_server.h"
 #include "config/rfid_server.h"
 #include "db/event_row.h"
 #include "db/event_store.h"
@@ -17,6 +16,7 @@
 #include "db/recording_progress.h"
 #include "frozen_pg_server.h"
 #include "odbc_test_sources.h"
+#include "own_pg_server.h"
 #include "pg_event_rows.h"
 
 namespace {

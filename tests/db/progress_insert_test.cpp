@@ -11,8 +11,8 @@
 
 #include "db/event_row.h"
 #include "db/event_store.h"
-#include "db/quiet_connection.h"
 #include "db/recording_progress.h"
+#include "odbc/quiet_connection.h"
 #include "odbc_test_sources.h"
 #include "pg_event_rows.h"
 

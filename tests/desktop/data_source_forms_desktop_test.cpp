@@ -10,11 +10,11 @@
 
 #include <string>
 
-#include "db/gui/connection_test_panel.h"
-#include "db/gui/data_source_settings_dlg.h"
-#include "db/gui/new_data_source_dlg.h"
-#include "db/gui/postgresql_settings_form.h"
-#include "db/gui/sqlite_settings_form.h"
+#include "datasource/gui/connection_test_panel.h"
+#include "datasource/gui/data_source_settings_dlg.h"
+#include "datasource/gui/new_data_source_dlg.h"
+#include "datasource/gui/postgresql_settings_form.h"
+#include "datasource/gui/sqlite_settings_form.h"
 #include "desktop_check.h"
 #include "dialog_fit.h"
 #include "event_loop_wait.h"

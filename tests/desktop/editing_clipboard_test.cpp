@@ -14,7 +14,7 @@
 #include "event_loop_wait.h"
 #include "platform/messages.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "test_environment.h"
 #include "ui/info_dlg.h"
 #include "ui/main_frame.h"

@@ -9,9 +9,9 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
-#include "../dbgui/modal_dialogs.h"
 #include "config/ostrel_doc.h"
 #include "desktop_check.h"
+#include "modal_dialogs.h"
 #include "platform/gui/qt_message_box.h"
 #include "platform/message_box.h"
 #include "recording/recording_session.h"

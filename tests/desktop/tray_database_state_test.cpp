@@ -8,17 +8,17 @@
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
 
-#include "../db/odbc_test_sources.h"
-#include "../tray/tray_test_support.h"
 #include "app/ostrel_app.h"
 #include "desktop_check.h"
 #include "desktop_wait.h"
+#include "odbc_test_sources.h"
 #include "platform/gui/shell_notify_icon.h"
 #include "platform/profile.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "rfid_sim_process.h"
 #include "test_environment.h"
+#include "tray_test_support.h"
 #include "ui/main_frame.h"
 
 namespace {

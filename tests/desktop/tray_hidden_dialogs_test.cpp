@@ -10,18 +10,18 @@
 
 #include <sys/stat.h>
 
-#include "../db/odbc_test_sources.h"
-#include "../dbgui/modal_dialogs.h"
 #include "app/ostrel_app.h"
 #include "config/password_exposure.h"
-#include "db/gui/odbc_error_dlg.h"
-#include "db/odbc_error_report.h"
 #include "desktop_check.h"
 #include "desktop_wait.h"
+#include "modal_dialogs.h"
+#include "odbc/gui/odbc_error_dlg.h"
+#include "odbc/odbc_error_report.h"
+#include "odbc_test_sources.h"
 #include "platform/gui/qt_message_box.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "test_environment.h"
 #include "ui/main_frame.h"
 

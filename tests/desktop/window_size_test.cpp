@@ -7,10 +7,10 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include "../db/odbc_test_sources.h"
 #include "app/ostrel_app.h"
 #include "desktop_check.h"
 #include "desktop_wait.h"
+#include "odbc_test_sources.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "test_environment.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "db/odbc_connection.h"
 #include "journal_on_disk.h"
+#include "odbc/odbc_connection.h"
 #include "platform/profile.h"
 #include "recording_target.h"
 #include "rfid_sim_process.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../db/odbc_test_sources.h"
+#include "odbc_test_sources.h"
 #include "rfid_sim_process.h"
 #include "test_environment.h"
 #include "veltrana_process.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "db/odbc_connection.h"
 #include "journal_on_disk.h"
+#include "odbc/odbc_connection.h"
 #include "platform/profile.h"
 #include "recording_target.h"
 #include "rfid_sim_process.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "db/odbc_connection.h"
 #include "journal_on_disk.h"
+#include "odbc/odbc_connection.h"
 #include "recording_target.h"
 #include "rfid_sim_process.h"
 #include "test_environment.h"

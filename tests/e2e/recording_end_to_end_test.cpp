@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "../db/odbc_test_sources.h"
-#include "db/odbc_connection.h"
+#include "odbc/odbc_connection.h"
+#include "odbc_test_sources.h"
 #include "rfid_sim_process.h"
 #include "script_events.h"
 #include "test_environment.h"

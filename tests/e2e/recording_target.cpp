@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "../db/odbc_test_sources.h"
+#include "odbc_test_sources.h"
 #include "test_environment.h"
 #include "veltrana_process.h"
 

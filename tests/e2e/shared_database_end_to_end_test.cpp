@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "../db/odbc_test_sources.h"
+#include "odbc_test_sources.h"
 #include "platform/profile.h"
 #include "rfid_sim_process.h"
 #include "test_environment.h"

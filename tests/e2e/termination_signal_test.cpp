@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../db/odbc_test_sources.h"
 #include "loopback_address.h"
+#include "odbc_test_sources.h"
 #include "platform/fd_limit.h"
 #include "platform/profile.h"
 #include "test_environment.h"

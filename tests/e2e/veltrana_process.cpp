@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "db/odbc_connection.h"
+#include "odbc/odbc_connection.h"
 #include "platform/profile.h"
 #include "test_environment.h"
 

@@ -8,11 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "../journal/network_partition.h"
 #include "link/async_tcp_socket.h"
 #include "link/rfid_server_recorder.h"
 #include "link_test_support.h"
 #include "loopback_address.h"
+#include "network_partition.h"
 #include "platform/winsock_errors.h"
 #include "res/strings.h"
 #include "rfid_sim_process.h"

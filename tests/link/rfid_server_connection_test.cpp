@@ -1,6 +1,7 @@
 // CRfidServerConnection against the simulator on loopback: the three event classes, the
 // password paths, the error replies, message framing across pieces, the time check and the
 // guard against nested reading. Ticks are driven by the test.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include "link_test_support.h"
 #include "platform/async_select.h"
 #include "rfid_sim_process.h"
+#include "tag_event_matcher.h"
 
 using namespace platform;
 using linktest::EventLine;
@@ -358,20 +360,14 @@ TEST_F(RfidServerConnectionTest, RecordIsPassedAsTheServerSentIt) {
     auto c = Start(kEventClassDirect);
     ASSERT_TRUE(SpinUntil([&] { return window.events.size() == 1; }));
     const TagEvent& e = window.events[0].event;
-    const std::uint8_t id[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
-    EXPECT_EQ(std::memcmp(e.tagId, id, sizeof id), 0);
+    // direction, tagId (least significant byte first), year, month, day, reserved, hour,
+    // minute, second, filterSet
+    const TagEvent sent{
+        1, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}, 24, 2, 29, 7, 8, 9, 10, 200};
+    EXPECT_THAT(e, testenv::EqualsTagEvent(sent));
     char text[17];
     FormatTagId(e, text);
     EXPECT_STREQ(text, "8877665544332211");
-    EXPECT_EQ(e.direction, 1);
-    EXPECT_EQ(e.year, 24);
-    EXPECT_EQ(e.month, 2);
-    EXPECT_EQ(e.day, 29);
-    EXPECT_EQ(e.reserved, 7);
-    EXPECT_EQ(e.hour, 8);
-    EXPECT_EQ(e.minute, 9);
-    EXPECT_EQ(e.second, 10);
-    EXPECT_EQ(e.filterSet, 200);
 }
 
 TEST_F(RfidServerConnectionTest, ServerClosingTheConnectionIsReconnectedInEveryClass) {

@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "../db/odbc_test_sources.h"
-#include "../journal/own_pg_server.h"
 #include "journal_on_disk.h"
+#include "odbc_test_sources.h"
+#include "own_pg_server.h"
 #include "recorder_fixture.h"
 #include "recorder_process.h"
 #include "rfid_sim_process.h"

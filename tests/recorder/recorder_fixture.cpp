@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "../db/odbc_test_sources.h"
+#include "odbc_test_sources.h"
 #include "platform/profile.h"
 #include "recording/recording_claim.h"
 #include "test_environment.h"

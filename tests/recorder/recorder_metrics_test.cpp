@@ -20,9 +20,9 @@
 #include <map>
 #include <string>
 
-#include "../db/odbc_test_sources.h"
-#include "../db/password_pg_server.h"
-#include "../journal/own_pg_server.h"
+#include "odbc_test_sources.h"
+#include "own_pg_server.h"
+#include "password_pg_server.h"
 #include "recorder_fixture.h"
 #include "recorder_process.h"
 #include "recording/recording_claim.h"

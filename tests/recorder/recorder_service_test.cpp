@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "../db/odbc_test_sources.h"
-#include "db/data_source_ini.h"
-#include "db/database_settings.h"
+#include "datasource/database_settings.h"
+#include "odbc/data_source_ini.h"
+#include "odbc_test_sources.h"
 #include "platform/profile.h"
 #include "recorder/start_checks.h"
 #include "recorder_fixture.h"

@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "../db/odbc_test_sources.h"
-#include "../db/password_pg_server.h"
 #include "config/rfid_server.h"
-#include "db/odbc_connection.h"
 #include "journal_on_disk.h"
 #include "link/async_tcp_socket.h"
 #include "link/device_recorder.h"
+#include "odbc/odbc_connection.h"
+#include "odbc_test_sources.h"
+#include "password_pg_server.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "recorder_fixture.h"

@@ -20,8 +20,8 @@
 #include <optional>
 #include <string>
 
-#include "../db/odbc_test_sources.h"
-#include "db/data_source_ini.h"
+#include "odbc/data_source_ini.h"
+#include "odbc_test_sources.h"
 #include "platform/profile.h"
 #include "recorder_process.h"
 #include "rfid_sim_process.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../journal/own_pg_server.h"
+#include "own_pg_server.h"
 
 namespace recordertest {
 

@@ -4,9 +4,9 @@
 // deliveries, recording stops once and stays off.
 #include <gtest/gtest.h>
 
-#include "db/odbc_connection.h"
 #include "link/async_tcp_socket.h"
 #include "link/device_recorder.h"
+#include "odbc/odbc_connection.h"
 #include "recording/recording_control.h"
 #include "rfid_sim_process.h"
 #include "session_fixture.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "../db/odbc_test_sources.h"
-#include "../journal/own_pg_server.h"
-#include "db/odbc_connection.h"
+#include "odbc/odbc_connection.h"
+#include "odbc_test_sources.h"
+#include "own_pg_server.h"
 #include "recording/lost_connection.h"
 
 namespace {

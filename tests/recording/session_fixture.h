@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "../db/odbc_test_sources.h"
 #include "config/rfid_server.h"
-#include "db/odbc_error_report.h"
 #include "event_loop_wait.h"
+#include "odbc/odbc_error_report.h"
+#include "odbc_test_sources.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 
 namespace rectest {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../db/odbc_test_sources.h"
 #include "config/rfid_server.h"
 #include "db/event_store.h"
 #include "event/tag_event.h"
+#include "odbc_test_sources.h"
 #include "platform/message_box.h"
 #include "transfer/event_transfer.h"
 

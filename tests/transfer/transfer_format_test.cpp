@@ -1,11 +1,13 @@
 // The import's reading of export lines and headers, and the save dialog's range choice,
 // without a database.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "config/rfid_server.h"
 #include "event/tag_event.h"
+#include "tag_event_matcher.h"
 #include "transfer/event_import.h"
 #include "transfer/transfer_settings.h"
 
@@ -25,19 +27,10 @@ TagEvent Parsed(const std::string& line) {
 } // namespace
 
 TEST(ImportLineTest, ReadsEveryFieldAtItsFixedPosition) {
-    const TagEvent event = Parsed("0807060504030201\t2007-03-05 14:07:09\t+\t200");
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(event.tagId[i], i + 1) << "the first pair is the most significant byte";
-    }
-    EXPECT_EQ(event.year, 7);
-    EXPECT_EQ(event.month, 3);
-    EXPECT_EQ(event.day, 5);
-    EXPECT_EQ(event.reserved, 0);
-    EXPECT_EQ(event.hour, 14);
-    EXPECT_EQ(event.minute, 7);
-    EXPECT_EQ(event.second, 9);
-    EXPECT_EQ(event.direction, 1);
-    EXPECT_EQ(event.filterSet, 200);
+    // The first pair of the tag is its most significant byte, the last byte of the record.
+    const TagEvent written{1, {1, 2, 3, 4, 5, 6, 7, 8}, 7, 3, 5, 0, 14, 7, 9, 200};
+    EXPECT_THAT(Parsed("0807060504030201\t2007-03-05 14:07:09\t+\t200"),
+                testenv::EqualsTagEvent(written));
 }
 
 TEST(ImportLineTest, OnlyTheLastTwoDigitsOfTheYearAreRead) {

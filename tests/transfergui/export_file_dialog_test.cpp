@@ -7,7 +7,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
-#include "../dbgui/modal_dialogs.h"
+#include "modal_dialogs.h"
 #include "res/strings.h"
 #include "test_environment.h"
 #include "transfer/gui/range_days_box.h"

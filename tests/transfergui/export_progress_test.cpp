@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../db/odbc_test_sources.h"
 #include "db/event_row.h"
 #include "db/event_store.h"
 #include "event/tag_event.h"
+#include "odbc_test_sources.h"
 #include "platform/messages.h"
 #include "res/strings.h"
 #include "test_environment.h"

@@ -15,7 +15,7 @@
 #include "platform/framework_texts.h"
 #include "platform/http_handler.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "res/strings.h"
 #include "test_environment.h"
 #include "ui/browser_connection.h"

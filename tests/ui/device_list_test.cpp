@@ -13,7 +13,7 @@
 #include "device_list_fixture.h"
 #include "link/device_recorder.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "res/strings.h"
 #include "ui/format_with_int.h"
 #include "ui/main_frame.h"

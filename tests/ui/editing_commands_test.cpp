@@ -12,11 +12,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "../dbgui/modal_dialogs.h"
 #include "config/ostrel_doc.h"
+#include "modal_dialogs.h"
 #include "platform/profile.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"
 #include "ui/server_clipboard.h"

@@ -14,12 +14,12 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "../dbgui/modal_dialogs.h"
+#include "modal_dialogs.h"
 
 #include "config/ostrel_doc.h"
 #include "platform/profile.h"
 #include "recording/recording_session.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "test_environment.h"
 #include "ui/main_frame.h"
 #include "ui/ostrel_view.h"

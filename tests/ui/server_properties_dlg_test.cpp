@@ -16,11 +16,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "../dbgui/modal_dialogs.h"
 #include "config/ostrel_doc.h"
 #include "discovery/discovery_target.h"
 #include "event_loop_wait.h"
 #include "loopback_address.h"
+#include "modal_dialogs.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "recording/recording_session.h"

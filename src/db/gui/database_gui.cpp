@@ -2,16 +2,25 @@
 
 #include <utility>
 
-#include "db/data_source_setup.h"
+#include "datasource/data_source_setup.h"
+#include "datasource/gui/data_source_selection.h"
+#include "datasource/gui/data_source_settings_dlg.h"
+#include "datasource/gui/login_dlg.h"
+#include "datasource/gui/new_data_source_dlg.h"
+#include "datasource/login_help.h"
 #include "db/event_store.h"
-#include "db/gui/data_source_selection.h"
-#include "db/gui/data_source_settings_dlg.h"
-#include "db/gui/login_dlg.h"
-#include "db/gui/new_data_source_dlg.h"
-#include "db/gui/odbc_error_dlg.h"
-#include "db/login_help.h"
+#include "odbc/gui/odbc_error_dlg.h"
+#include "odbc/odbc_error_report.h"
+#include "platform/gui/dialog_owner.h"
 
 namespace db {
+
+void InstallOdbcErrorDialog() {
+    SetOdbcErrorHandler([](const std::string& message) {
+        COdbcErrorDlg dialog(WithPasswordHint(message), platform::DialogOwner());
+        return dialog.DoModal();
+    });
+}
 
 void InstallDatabaseDialogs() {
     InstallOdbcErrorDialog();

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "db/data_source_setup_prompt.h"
-#include "db/login_prompt.h"
+#include "datasource/data_source_setup_prompt.h"
+#include "datasource/login_prompt.h"
 
 class CEventStore;
 class QComboBox;
@@ -16,6 +16,10 @@ namespace db {
 
 // Installs the ODBC error dialog and the data source settings dialog; once at start.
 void InstallDatabaseDialogs();
+
+// Makes every ODBC failure show COdbcErrorDlg, its text with the login hint of
+// WithPasswordHint; part of InstallDatabaseDialogs.
+void InstallOdbcErrorDialog();
 
 // The login dialog and the data source setup, installed as the core's login prompt and
 // data source setup for the life of this object; the previous handlers are installed

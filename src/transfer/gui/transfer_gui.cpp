@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "platform/messages.h"
-#include "res/menus.h"
+#include "res/command_ids.h"
 #include "transfer/gui/desktop_file_opener.h"
 #include "transfer/gui/transfer_file_dialogs.h"
 #include "transfer/gui/transfer_progress_dialog.h"

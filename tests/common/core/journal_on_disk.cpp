@@ -8,8 +8,8 @@
 #include <map>
 #include <sstream>
 
-#include "db/odbc_connection.h"
-#include "db/quiet_connection.h"
+#include "odbc/odbc_connection.h"
+#include "odbc/quiet_connection.h"
 #include "recording/journal_location.h"
 
 namespace testenv {

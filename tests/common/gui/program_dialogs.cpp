@@ -7,12 +7,12 @@
 #include <QPushButton>
 
 #include "config/ostrel_doc.h"
-#include "db/gui/connection_test_panel.h"
-#include "db/gui/data_source_settings_dlg.h"
-#include "db/gui/login_dlg.h"
-#include "db/gui/new_data_source_dlg.h"
-#include "db/gui/odbc_error_dlg.h"
-#include "db/login_help.h"
+#include "datasource/gui/connection_test_panel.h"
+#include "datasource/gui/data_source_settings_dlg.h"
+#include "datasource/gui/login_dlg.h"
+#include "datasource/gui/new_data_source_dlg.h"
+#include "datasource/login_help.h"
+#include "odbc/gui/odbc_error_dlg.h"
 #include "recording/recording_session.h"
 #include "res/filled_text.h"
 #include "res/strings.h"
