@@ -38,16 +38,12 @@ using namespace platform;
 
 namespace {
 
-// How long a tick waits for an attempt to reach the database before leaving it to run on.
-constexpr auto kQuickAttempt = std::chrono::milliseconds(50);
 // How long a tick reads the live connections before the replay takes its share.
 constexpr auto kLiveReadBound = std::chrono::milliseconds(100);
 // How long a stop reads what the servers have already sent.
 constexpr auto kStopReadBound = std::chrono::milliseconds(2000);
 // How long the stop reads again right before it closes the connections.
 constexpr auto kFinalReadBound = std::chrono::milliseconds(200);
-// A drain whose statement has not returned for this long: the database does not answer.
-constexpr auto kNotAnsweringAfter = std::chrono::seconds(1);
 // How long the stop waits at most for each turn of its drain.
 constexpr auto kStopDrainTurn = std::chrono::milliseconds(100);
 // Ticks between attempts to open a journal that could not be opened.
@@ -101,9 +97,8 @@ CRecordingControl::~CRecordingControl() {
 int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
                              const std::string& configuration) {
     configurationPath = configuration;
-    state = DatabaseState::Storing;
+    link.Begin();
     stopPosted = false;
-    reconnectAttempts = 0;
     journalFailureShown = false;
     journalFailurePending = false;
     undurable.clear();
@@ -114,15 +109,9 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
     registered = false;
     journalBacklog = false;
     journalRetryTicks = 0;
-    progressKnown = false;
     findingsShown = false;
     rejectionReported = false;
     drain.Reset();
-    retryStep = 0;
-    retryTicks = 0;
-    retryPauseTicks = 0;
-    failureShownThisEpisode = false;
-    lastDiagnostics.clear();
     drainResult = {};
     drainShown = false;
     singleRowTime = {};
@@ -165,20 +154,18 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
         PostNotice(budget.Message(heldBack, enabled));
     }
     statusNotices.Reset(recorderList);
-    loginMissing = !opened && store.Settings().quickConnect == 0;
-    loginAsked = false;
+    link.SetLoginMissing(!opened && store.Settings().quickConnect == 0);
     if (opened) {
         RegisterServers();
         SyncWithDatabase();
     } else {
         // Registered once the database is first reached.
-        state = DatabaseState::Reconnecting;
-        schedule.Reset();
+        link.Lose();
     }
     if (store.Connection().userCancelled) {
         // "Abbrechen" in a registration's error dialog: nothing is written this run, the
         // events wait in the journal for the next start.
-        state = DatabaseState::Held;
+        link.Hold();
     }
     rfidlink::SetBufferAcknowledgeGuard([this](const CRfidServerConnection& connection) {
         return MayAcknowledgeBuffer(connection);
@@ -273,7 +260,7 @@ CEventJournal::OpenResult CRecordingControl::OpenJournal() {
     // once, by the first recording of that data source.
     journal.Adopt(recording::JournalPathFor(dataSource));
     // The database's position decides again what of it is stored.
-    progressKnown = false;
+    link.SetProgressKnown(false);
     // What an earlier run left waits beside this run's groups.
     journalBacklog = journalBacklog || journal.PendingCount() > 0;
     return opened;
@@ -291,7 +278,7 @@ bool CRecordingControl::SyncWithDatabase() {
         prepared = progress.Prepare(stored);
     }
     if (!prepared) {
-        lastDiagnostics = connection.GetDiagnostics(SQL_HANDLE_STMT);
+        link.SetLastDiagnostics(connection.GetDiagnostics(SQL_HANDLE_STMT));
         HandleFailure(Classify(connection.LastSqlState()));
         return false;
     }
@@ -301,7 +288,7 @@ bool CRecordingControl::SyncWithDatabase() {
 
 void CRecordingControl::ApplyProgress(const db::JournalProgress& stored) {
     journal.SetStoredPosition({stored.segment, stored.offset});
-    progressKnown = true;
+    link.SetProgressKnown(true);
     journalBacklog = journalBacklog || journal.PendingCount() > 0;
     if (!findingsShown && !journal.OpenFindings().empty()) {
         findingsShown = true;
@@ -324,7 +311,7 @@ void CRecordingControl::ReadArrivedEvents() {
     for (auto now = std::chrono::steady_clock::now(); now < deadline;
          now = std::chrono::steady_clock::now()) {
         CollectWriter();
-        if (state != DatabaseState::Storing || !progressKnown || journal.PendingCount() == 0) {
+        if (!link.IsStoring() || !link.ProgressKnown() || journal.PendingCount() == 0) {
             break;
         }
         DrainJournal(false);
@@ -341,15 +328,15 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     // What the servers have sent is read first: stored, or journaled for the next start.
     ReadArrivedEvents();
     StopWriter();
-    loginMissing = false;
-    loginAsked = false;
+    link.SetLoginMissing(false);
+    link.SetLoginAsked(false);
     statusNotices.Clear();
     store.Connection().Close();
     drain.ConnectionLost();
     // Outside recording (statistics, export) a long statement is no fault.
     store.Connection().SetStatementBound(std::chrono::milliseconds::zero());
     // An attempt still waiting for a silent server ends on its own; it counts for nothing.
-    reconnectAttempt.Forget();
+    link.ForgetAttempt();
     KillTimer(socketTimer);
     socketTimer = 0;
     startQueue.Clear();
@@ -359,7 +346,7 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     }
     // What came in since the read above would be lost with the connections: it is read
     // once more right before they close, into the journal (the database is closed now).
-    state = DatabaseState::Held;
+    link.Hold();
     rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kFinalReadBound);
     StopAllRecorders();
     DestroyAllRecorders();
@@ -390,28 +377,21 @@ void CRecordingControl::StopAllRecorders() {
 }
 
 void CRecordingControl::EnterReconnecting() {
-    state = DatabaseState::Reconnecting;
-    progressKnown = false;
+    link.Lose();
     store.Connection().Close();
     drain.ConnectionLost();
-    schedule.Reset();
     ReportState();
 }
 
 void CRecordingControl::EnterRetrying(const std::string& diagnostics) {
     // The pauses grow from 10 s to 60 s; the next try comes without a restart.
-    static constexpr int kRetryPauses[] = {100, 200, 400, 600};
-    state = DatabaseState::Retrying;
-    retryTicks = 0;
-    retryPauseTicks = kRetryPauses[std::min<std::size_t>(retryStep, std::size(kRetryPauses) - 1)];
-    ++retryStep;
+    link.Refuse();
     drain.ShrinkBatches();
     ReportState();
-    if (stopping || failureShownThisEpisode) {
+    if (stopping || !link.TakeFailureDialog()) {
         // Nobody waits for a dialog at the stop, and one dialog per failure is enough.
         return;
     }
-    failureShownThisEpisode = true;
     if (ticking) {
         // One dialog at a time: a later failure before it is shown joins the posted one.
         if (!statementFailurePosted) {
@@ -429,7 +409,7 @@ void CRecordingControl::ShowStatementFailure(const std::string& diagnostics) {
         return;
     }
     store.Connection().userCancelled = 1;
-    state = DatabaseState::Held;
+    link.Hold();
     // Nothing more is written this run: a drain that runs ends after its statement.
     writer.RequestCancel();
     ReportState();
@@ -470,31 +450,30 @@ void CRecordingControl::Tick() {
         journalRetryTicks = 0;
         OpenJournal();
     }
-    if (state == DatabaseState::Reconnecting) {
+    if (link.Current() == DatabaseState::Reconnecting) {
         FinishReconnect();
     }
-    if (state == DatabaseState::Reconnecting && schedule.Tick()) {
+    if (link.ReconnectDue()) {
         TryReconnect();
     }
-    if (state == DatabaseState::Retrying && ++retryTicks >= retryPauseTicks) {
-        state = DatabaseState::Storing;
+    if (link.RetryDue()) {
         journalBacklog = true;
     }
-    if (state == DatabaseState::Storing && !progressKnown && !writer.Busy()) {
+    if (link.IsStoring() && !link.ProgressKnown() && !writer.Busy()) {
         SyncWithDatabase();
     }
     // A group that would be due before the next tick is stored now, as is whatever an
     // outage or an earlier run left.
     const auto nextTick =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs);
-    if (state == DatabaseState::Storing && GroupDueBy(nextTick)) {
+    if (link.IsStoring() && GroupDueBy(nextTick)) {
         // Before a backlog's slice the live connections are read first, so that what they
         // have sent is stored before the journal. A group of their own events needs no
         // such pass (it would ask every socket once per group).
         if (journalBacklog) {
             rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
         }
-        if (state == DatabaseState::Storing && GroupDueBy(nextTick)) {
+        if (link.IsStoring() && GroupDueBy(nextTick)) {
             DrainJournal(groupCommitMs > 0);
         }
     }
@@ -512,14 +491,12 @@ void CRecordingControl::TryReconnect() {
     target.dataSourceName = settings.dataSourceName;
     target.userName = settings.userName;
     target.password = settings.password;
-    if (!reconnectAttempt.Start(std::move(target))) {
+    if (!link.Attempt(std::move(target))) {
         // The previous attempt still waits for its server.
         return;
     }
-    ++reconnectAttempts;
     // A refused connection or a local file answers at once: then this tick goes on as if
     // the attempt had been made here; a silent server is waited for on the next ticks.
-    reconnectAttempt.WaitFor(kQuickAttempt);
     FinishReconnect();
 }
 
@@ -528,7 +505,7 @@ void CRecordingControl::FinishReconnect() {
         // The connect that an earlier attempt started still runs.
         return;
     }
-    const int reached = reconnectAttempt.TakeResult();
+    const int reached = link.TakeAttemptResult();
     if (reached == 0) {
         AskLoginIfMissing();
     }
@@ -591,8 +568,7 @@ void CRecordingControl::CollectConnect() {
         return;
     }
     // The pause keeps growing until an event has really been stored again.
-    state = DatabaseState::Storing;
-    loginMissing = false;
+    link.Reached();
     if (!journal.IsOpen()) {
         // The position is read once the journal is open again; events are stored as rows.
         return;
@@ -600,21 +576,21 @@ void CRecordingControl::CollectConnect() {
     if (result.prepared) {
         ApplyProgress(result.stored);
     } else {
-        lastDiagnostics = result.diagnostics;
+        link.SetLastDiagnostics(result.diagnostics);
         HandleFailure(Classify(store.Connection().LastSqlState()));
     }
 }
 
 void CRecordingControl::AskLoginIfMissing() {
-    if (loginMissing && !loginAsked && db::IsLoginPromptInstalled() && hooks.isWindowShown &&
-        hooks.isWindowShown()) {
-        loginAsked = true;
+    if (link.LoginMissing() && !link.LoginAsked() && db::IsLoginPromptInstalled() &&
+        hooks.isWindowShown && hooks.isWindowShown()) {
+        link.SetLoginAsked(true);
         PostMessage(this, kMsgAskLogin, 0, 0);
     }
 }
 
 void CRecordingControl::OnLoginAsked() {
-    if (!loginAsked) {
+    if (!link.LoginAsked()) {
         // Recording stopped (and maybe started again) since it was posted.
         return;
     }
@@ -624,8 +600,8 @@ void CRecordingControl::OnLoginAsked() {
     // The window is shown: somebody is there to answer.
     const bool given =
         db::RunLoginPrompt(settings.dataSourceName, userName, password, false) == IDOK;
-    loginAsked = false;
-    if (!given || !running || state != DatabaseState::Reconnecting) {
+    link.SetLoginAsked(false);
+    if (!given || !running || link.Current() != DatabaseState::Reconnecting) {
         // Asked again after the next failed attempt.
         return;
     }
@@ -633,15 +609,12 @@ void CRecordingControl::OnLoginAsked() {
     settings.password = password;
     store.Connection().SetUserName(userName);
     store.Connection().SetPassword(password);
-    loginMissing = false;
+    link.SetLoginMissing(false);
     TryReconnect();
 }
 
 CRecordingControl::DatabaseState CRecordingControl::State() const {
-    if (state == DatabaseState::Storing && writer.RunningFor() > kNotAnsweringAfter) {
-        return DatabaseState::NotAnswering;
-    }
-    return state;
+    return link.Shown(writer.RunningFor());
 }
 
 void CRecordingControl::ReportState() {

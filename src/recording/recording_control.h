@@ -40,11 +40,10 @@
 #include "db/recording_progress.h"
 #include "db/registration_result.h"
 #include "platform/messages.h"
-#include "recording/connect_attempt.h"
+#include "recording/database_link.h"
 #include "recording/database_writer.h"
 #include "recording/event_journal.h"
 #include "recording/journal_drain.h"
-#include "recording/reconnect_schedule.h"
 #include "recording/rejected_events.h"
 #include "recording/server_directory.h"
 #include "recording/start_queue.h"
@@ -87,15 +86,8 @@ public:
     // that passes otherwise.
     static constexpr std::chrono::milliseconds kWaitBudget{50};
 
-    enum class DatabaseState {
-        Storing,      // events go to the database (the journal drains on the ticks)
-        Reconnecting, // connection lost: events go to the journal until it stands again
-        Retrying,     // the database refused them: journal, tried again after a pause
-        Held,         // the user gave up: journal until the next start
-        // Only as State(): Storing, but the database writer's statement has not returned
-        // for a while (a frozen or unreachable server); it ends by the statement bound.
-        NotAnswering,
-    };
+    // Storing, Reconnecting, Retrying, Held, or (only as State()) NotAnswering.
+    using DatabaseState = recording::DatabaseState;
 
     explicit CRecordingControl(CEventStore& store);
     // Destroys recorders that still run and closes the journal, flushed.
@@ -150,10 +142,10 @@ public:
     std::uintptr_t SocketTimer() const { return socketTimer; }
     DatabaseState State() const;
     std::size_t WaitingEvents() const { return journal.PendingCount(); }
-    int ReconnectAttempts() const { return reconnectAttempts; }
+    int ReconnectAttempts() const { return link.Attempts(); }
     // An attempt to reach the database is waiting for its server.
-    bool ReconnectPending() const { return reconnectAttempt.IsRunning(); }
-    const recording::CReconnectSchedule& Schedule() const { return schedule; }
+    bool ReconnectPending() const { return link.AttemptPending(); }
+    const recording::CReconnectSchedule& Schedule() const { return link.Schedule(); }
     CEventJournal& Journal() { return journal; }
     // Set when this run posted command 32788 itself (after "Abbrechen").
     bool StopPosted() const { return stopPosted; }
@@ -167,9 +159,9 @@ public:
     // Transactions committed in this run.
     long Commits() const { return drain.Commits(); }
     // Ticks of the pause before the next try while Retrying.
-    int RetryPauseTicks() const { return retryPauseTicks; }
+    int RetryPauseTicks() const { return link.RetryPauseTicks(); }
     // The database's message of the last failure (empty after none).
-    const std::string& LastDiagnostics() const { return lastDiagnostics; }
+    const std::string& LastDiagnostics() const { return link.LastDiagnostics(); }
 
     void SetHooks(RecordingHooks newHooks) { hooks = std::move(newHooks); }
 
@@ -256,23 +248,16 @@ private:
     db::CRecordingProgress progress;
     recording::CRejectedEvents rejected;
     std::string configurationPath;
-    // The database's position has been read since the last connect: the drain may run.
-    bool progressKnown = false;
     bool findingsShown = false;
     bool rejectionReported = false;
-    int retryStep = 0;
-    int retryTicks = 0;
-    int retryPauseTicks = 0;
-    bool failureShownThisEpisode = false;
     recording::CServerDirectory directory;
     // The writer's part: batches from the journal into the database.
     recording::CJournalDrain drain{store, journal, progress, directory, rejected};
-    recording::CReconnectSchedule schedule;
+    // The database's state, the reconnection and what belongs to a failure.
+    recording::CDatabaseLink link;
     recording::CStatusNotices statusNotices;
-    recording::CConnectAttempt reconnectAttempt;
     recording::CStartQueue startQueue;
     std::unordered_set<const CRfidServerConnection*> undurable;
-    DatabaseState state = DatabaseState::Storing;
     bool running = false;
     bool stopPosted = false;
     bool journalFailureShown = false;
@@ -285,14 +270,9 @@ private:
     bool registered = false;
     // The stop reads what has arrived: events stay in the journal until the drain.
     bool stopping = false;
-    // A login is needed and the start did not get one; the dialog for it is posted.
-    bool loginMissing = false;
-    bool loginAsked = false;
     int journalRetryTicks = 0;
     // Warnings posted and not yet shown, oldest first.
     std::deque<std::string> notices;
-    std::string lastDiagnostics;
-    int reconnectAttempts = 0;
     std::uintptr_t socketTimer = 0;
     unsigned shownStateString = 0;
     int shownWaiting = -1;

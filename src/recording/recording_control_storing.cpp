@@ -84,8 +84,8 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
         server = directory.ByDeviceId(deviceId);
     }
     const EventRow row = MakeEventRow(deviceId, *event);
-    if (state == DatabaseState::Storing && store.Connection().userCancelled) {
-        state = DatabaseState::Held;
+    if (link.IsStoring() && store.Connection().userCancelled) {
+        link.Hold();
     }
     const bool startsGroup = journal.PendingCount() == 0;
     if (AppendToJournal(server, row, kind)) {
@@ -97,14 +97,14 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
             // Due now, also for the ticks that store what one slice leaves.
             groupDue = std::min(groupDue, now);
         }
-        if (state != DatabaseState::Storing) {
+        if (!link.IsStoring()) {
             // It waits beyond this moment: the ticks drain it, after their live read.
             journalBacklog = true;
         }
         // Without grouping what waits is stored at once; a group once it is due or large.
         // A backlog is the ticks' work, so that one event does not hold the other
         // connections while a slice of it drains.
-        if (state == DatabaseState::Storing && !stopping && !journalBacklog &&
+        if (link.IsStoring() && !stopping && !journalBacklog &&
             (groupCommitMs == 0 || journal.PendingCount() >= kMaxGroupRows || now >= groupDue)) {
             DrainJournal(true);
         }
@@ -112,11 +112,11 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
     }
     // The journal cannot take it: stored at once as a single row, while the database can
     // and the writer has let go of the connection.
-    if (state == DatabaseState::Storing && writer.Busy()) {
+    if (link.IsStoring() && writer.Busy()) {
         writer.WaitIdle(kWriterWait);
         CollectWriter();
     }
-    if (state == DatabaseState::Storing && !writer.Busy()) {
+    if (link.IsStoring() && !writer.Busy()) {
         ShowStatusText(hooks, res::str::DatabaseAccess);
         const Outcome outcome = TryStore(row);
         ShowStatusText(hooks, res::str::Ready);
@@ -141,12 +141,12 @@ CRecordingControl::Outcome CRecordingControl::TryStore(const EventRow& row) {
     if (stored) {
         return Outcome::Stored;
     }
-    lastDiagnostics = store.LastInsertDiagnostics();
+    link.SetLastDiagnostics(store.LastInsertDiagnostics());
     return Classify(connection.LastSqlState());
 }
 
 CRecordingControl::Outcome CRecordingControl::Classify(const std::string& sqlState) {
-    return recording::ClassifyFailure(store.Connection(), sqlState, lastDiagnostics);
+    return recording::ClassifyFailure(store.Connection(), sqlState, link.LastDiagnostics());
 }
 
 bool CRecordingControl::AppendToJournal(const recording::RecordedServer* server,
@@ -167,7 +167,7 @@ bool CRecordingControl::GroupDueBy(std::chrono::steady_clock::time_point when) c
 
 void CRecordingControl::DrainJournal(bool shown) {
     CollectWriter();
-    if (state != DatabaseState::Storing || !progressKnown || journal.PendingCount() == 0 ||
+    if (!link.IsStoring() || !link.ProgressKnown() || journal.PendingCount() == 0 ||
         writer.Busy()) {
         // A drain that runs takes what was appended meanwhile, or the next tick does.
         return;
@@ -250,7 +250,7 @@ void CRecordingControl::CollectDrain() {
     recording::CJournalDrain::Result result = std::move(drainResult);
     drainResult = {};
     if (result.outcome != Outcome::Stored) {
-        lastDiagnostics = result.diagnostics;
+        link.SetLastDiagnostics(result.diagnostics);
     }
     if (result.singleRowTime) {
         // A running mean: one slow commit (a busy disk) does not end the waiting, a
@@ -261,9 +261,7 @@ void CRecordingControl::CollectDrain() {
         ShowStatusText(hooks, res::str::Ready);
     }
     if (result.committed) {
-        schedule.Reset();
-        retryStep = 0;
-        failureShownThisEpisode = false;
+        link.Committed();
     }
     if (hooks.committedIn) {
         for (const auto took : result.commitTimes) {
@@ -276,7 +274,7 @@ void CRecordingControl::CollectDrain() {
     if (journal.PendingCount() == 0) {
         journalBacklog = false;
     }
-    if (running && state == DatabaseState::Storing) {
+    if (running && link.IsStoring()) {
         HandleFailure(result.outcome);
     }
 }
@@ -294,7 +292,7 @@ void CRecordingControl::HandleFailure(Outcome outcome) {
     if (outcome == Outcome::Lost) {
         EnterReconnecting();
     } else if (outcome == Outcome::Failed) {
-        EnterRetrying(lastDiagnostics);
+        EnterRetrying(link.LastDiagnostics());
     }
 }
 
