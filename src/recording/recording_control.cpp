@@ -103,21 +103,14 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
     journalFailurePending = false;
     undurable.clear();
     directory.Clear();
-    groupCommitMs = db::LoadGroupCommitMs();
     // Entries left by an earlier run are due at once.
-    groupDue = std::chrono::steady_clock::time_point::min();
+    group.Begin(db::LoadGroupCommitMs());
     registered = false;
-    journalBacklog = false;
     journalRetryTicks = 0;
     findingsShown = false;
     rejectionReported = false;
     drain.Reset();
-    drainResult = {};
-    drainShown = false;
-    singleRowTime = {};
-    waitBudget = kWaitBudget;
-    budgetRefilled = std::chrono::steady_clock::now();
-    connectResult = {};
+    waitBudget.Reset(std::chrono::steady_clock::now());
     store.ReadDataSourceName();
     // The journal first: while another process records into it, nothing starts.
     if (OpenJournal() == CEventJournal::OpenResult::Locked) {
@@ -196,16 +189,7 @@ std::vector<RfidServer> CRecordingControl::ServerRecords() const {
 void CRecordingControl::RegisterServers() {
     // All servers in one pass over Devices.
     const std::vector<RfidServer> records = ServerRecords();
-    ApplyRegistration(store.RegisterServers(Pointers(records)));
-}
-
-std::vector<const RfidServer*> CRecordingControl::Pointers(const std::vector<RfidServer>& records) {
-    std::vector<const RfidServer*> batch;
-    batch.reserve(records.size());
-    for (const RfidServer& record : records) {
-        batch.push_back(&record);
-    }
-    return batch;
+    ApplyRegistration(store.RegisterServers(recording::RecordPointers(records)));
 }
 
 void CRecordingControl::ApplyRegistration(const DeviceRegistrationResult& result) {
@@ -262,7 +246,9 @@ CEventJournal::OpenResult CRecordingControl::OpenJournal() {
     // The database's position decides again what of it is stored.
     link.SetProgressKnown(false);
     // What an earlier run left waits beside this run's groups.
-    journalBacklog = journalBacklog || journal.PendingCount() > 0;
+    if (journal.PendingCount() > 0) {
+        group.MarkBacklog();
+    }
     return opened;
 }
 
@@ -289,7 +275,9 @@ bool CRecordingControl::SyncWithDatabase() {
 void CRecordingControl::ApplyProgress(const db::JournalProgress& stored) {
     journal.SetStoredPosition({stored.segment, stored.offset});
     link.SetProgressKnown(true);
-    journalBacklog = journalBacklog || journal.PendingCount() > 0;
+    if (journal.PendingCount() > 0) {
+        group.MarkBacklog();
+    }
     if (!findingsShown && !journal.OpenFindings().empty()) {
         findingsShown = true;
         PostNotice(res::Filled(
@@ -315,7 +303,7 @@ void CRecordingControl::ReadArrivedEvents() {
             break;
         }
         DrainJournal(false);
-        writer.WaitIdle(std::min(
+        jobs.WaitIdle(std::min(
             kStopDrainTurn, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)));
     }
     // What the writer has not stored by now waits in the journal for the next start.
@@ -411,7 +399,7 @@ void CRecordingControl::ShowStatementFailure(const std::string& diagnostics) {
     store.Connection().userCancelled = 1;
     link.Hold();
     // Nothing more is written this run: a drain that runs ends after its statement.
-    writer.RequestCancel();
+    jobs.RequestCancel();
     ReportState();
     if (running && !stopPosted && store.PostStopWhileRecording()) {
         stopPosted = true;
@@ -445,7 +433,7 @@ void CRecordingControl::Tick() {
     if (!journal.Flush()) {
         journalFailurePending = true;
     }
-    if (!journal.IsOpen() && !writer.Busy() && ++journalRetryTicks >= kJournalRetryTicks) {
+    if (!journal.IsOpen() && !jobs.Busy() && ++journalRetryTicks >= kJournalRetryTicks) {
         // The journal's folder may be writable again.
         journalRetryTicks = 0;
         OpenJournal();
@@ -457,24 +445,24 @@ void CRecordingControl::Tick() {
         TryReconnect();
     }
     if (link.RetryDue()) {
-        journalBacklog = true;
+        group.MarkBacklog();
     }
-    if (link.IsStoring() && !link.ProgressKnown() && !writer.Busy()) {
+    if (link.IsStoring() && !link.ProgressKnown() && !jobs.Busy()) {
         SyncWithDatabase();
     }
     // A group that would be due before the next tick is stored now, as is whatever an
     // outage or an earlier run left.
     const auto nextTick =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs);
-    if (link.IsStoring() && GroupDueBy(nextTick)) {
+    if (link.IsStoring() && group.DueBy(nextTick, journal.PendingCount())) {
         // Before a backlog's slice the live connections are read first, so that what they
         // have sent is stored before the journal. A group of their own events needs no
         // such pass (it would ask every socket once per group).
-        if (journalBacklog) {
+        if (group.Backlog()) {
             rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
         }
-        if (link.IsStoring() && GroupDueBy(nextTick)) {
-            DrainJournal(groupCommitMs > 0);
+        if (link.IsStoring() && group.DueBy(nextTick, journal.PendingCount())) {
+            DrainJournal(group.GroupCommitMs() > 0);
         }
     }
     ReportState();
@@ -501,7 +489,7 @@ void CRecordingControl::TryReconnect() {
 }
 
 void CRecordingControl::FinishReconnect() {
-    if (writer.Busy()) {
+    if (jobs.Busy()) {
         // The connect that an earlier attempt started still runs.
         return;
     }
@@ -514,53 +502,17 @@ void CRecordingControl::FinishReconnect() {
     }
     // The database answers again: the own connection is made now, on the writer, which
     // takes a moment (and the servers are registered when this run has not reached it).
-    connectResult = {};
     std::vector<RfidServer> records;
     if (!registered) {
         records = ServerRecords();
     }
-    runningJob = WriterJob::Connect;
-    writer.Run([this, firstReach = !registered, records = std::move(records)] {
-        ConnectOnWriter(firstReach, records);
-    });
-    if (writer.WaitIdle(kWriterWait)) {
+    jobs.StartConnect(!registered, std::move(records));
+    if (jobs.WaitIdle(kWriterWait)) {
         CollectWriter();
     }
 }
 
-void CRecordingControl::ConnectOnWriter(bool firstReach, const std::vector<RfidServer>& records) {
-    std::unique_lock inUse(store.ConnectionInUse(), std::defer_lock);
-    if (!LockForWriter(inUse)) {
-        return;
-    }
-    COdbcConnection& connection = store.Connection();
-    const CDatabaseSettings& settings = store.Settings();
-    CQuietConnection quiet(connection);
-    const int connected = settings.quickConnect
-                              ? connection.DriverConnect("DSN=" + settings.dataSourceName)
-                              : connection.Connect(settings.dataSourceName);
-    if (connected && firstReach) {
-        // First reached in this run: the tables and the servers' DeviceIDs now.
-        if (!store.CreateMissingTables()) {
-            connection.Close();
-            return;
-        }
-        CDeviceRegistration registration(connection, store.DevicesTable());
-        registration.SetStopRequest([this] { return writer.CancelRequested(); });
-        connectResult.registration = registration.RegisterAll(Pointers(records));
-        connectResult.registered = true;
-    }
-    if (connection.IsConnected()) {
-        connectResult.prepared = progress.Prepare(connectResult.stored);
-        if (!connectResult.prepared) {
-            connectResult.diagnostics = connection.GetDiagnostics(SQL_HANDLE_STMT);
-        }
-    }
-}
-
-void CRecordingControl::CollectConnect() {
-    ConnectResult result = std::move(connectResult);
-    connectResult = {};
+void CRecordingControl::CollectConnect(const recording::CWriterJobs::ConnectResult& result) {
     if (result.registered) {
         ApplyRegistration(result.registration);
     }
@@ -614,7 +566,7 @@ void CRecordingControl::OnLoginAsked() {
 }
 
 CRecordingControl::DatabaseState CRecordingControl::State() const {
-    return link.Shown(writer.RunningFor());
+    return link.Shown(jobs.RunningFor());
 }
 
 void CRecordingControl::ReportState() {

@@ -40,8 +40,8 @@
 #include "db/recording_progress.h"
 #include "db/registration_result.h"
 #include "platform/messages.h"
+#include "recording/commit_group.h"
 #include "recording/database_link.h"
-#include "recording/database_writer.h"
 #include "recording/event_journal.h"
 #include "recording/journal_drain.h"
 #include "recording/rejected_events.h"
@@ -50,6 +50,8 @@
 #include "recording/status_notices.h"
 #include "recording/store_outcome.h"
 #include "recording/unacknowledged_buffers.h"
+#include "recording/wait_budget.h"
+#include "recording/writer_jobs.h"
 
 class CEventStore;
 class CRfidServerConnection;
@@ -80,11 +82,11 @@ public:
     static constexpr unsigned kTickPeriodMs = 100;
     // How long the event loop waits for a job it handed to the database writer before it
     // goes on (the writer goes on with it, the loop takes its end on a later tick).
-    static constexpr std::chrono::milliseconds kWriterWait{100};
+    static constexpr std::chrono::milliseconds kWriterWait = recording::CWaitBudget::kWriterWait;
     // The most the loop waits for stores of single events in a row, before it goes on
     // and leaves what arrives to the writer's batches; it refills with half the time
     // that passes otherwise.
-    static constexpr std::chrono::milliseconds kWaitBudget{50};
+    static constexpr std::chrono::milliseconds kWaitBudget = recording::CWaitBudget::kBudget;
 
     // Storing, Reconnecting, Retrying, Held, or (only as State()) NotAnswering.
     using DatabaseState = recording::DatabaseState;
@@ -133,7 +135,7 @@ public:
 
     // Waits up to bound for the database writer's job to end; true when none runs. A tick
     // that a test drives stands for the timer's period with it.
-    bool WaitForWriter(std::chrono::milliseconds bound) { return writer.WaitIdle(bound); }
+    bool WaitForWriter(std::chrono::milliseconds bound) { return jobs.WaitIdle(bound); }
 
     // The guard before a 770: the journal flushed, and nothing of connection lost.
     bool MayAcknowledgeBuffer(const CRfidServerConnection& connection);
@@ -150,7 +152,7 @@ public:
     // Set when this run posted command 32788 itself (after "Abbrechen").
     bool StopPosted() const { return stopPosted; }
     // The "GroupCommitMs" of this run (read at Start); 0 = every event stored at once.
-    int GroupCommitMs() const { return groupCommitMs; }
+    int GroupCommitMs() const { return group.GroupCommitMs(); }
     // Bytes of the journal's segment files.
     std::uint64_t JournalBytes() const { return journal.SizeInBytes(); }
     // Events set aside as refused by the database in this run, and where they go.
@@ -181,26 +183,16 @@ private:
     Outcome TryStore(const EventRow& row);
     bool AppendToJournal(const recording::RecordedServer* server, const EventRow& row,
                          JournalLineKind kind);
-    // Whether the waiting entries are to be stored by when: always without grouping, else
-    // once the group is due (entries of an outage or an earlier run are due at once).
-    bool GroupDueBy(std::chrono::steady_clock::time_point when) const;
     // Hands a drain of what waits in the journal to the writer (CJournalDrain),
     // unless one runs, and waits for it a bounded time; shown = with the status texts of
     // an insert.
     void DrainJournal(bool shown);
-    // On the writer: the drain, once the connection is free of commands.
-    void DrainOnWriter(std::size_t limit);
     // On the event loop: what the writer's job that ended found.
     void CollectWriter();
     // What the drain found (failures, rows set aside), and the connect (registration,
     // the database's position).
-    void CollectDrain();
-    void CollectConnect();
-    // On the writer: the connect after an attempt reached the database; at the first
-    // reach of this run also the tables and the registration of records.
-    void ConnectOnWriter(bool firstReach, const std::vector<RfidServer>& records);
-    // Takes the connection for a job of the writer; false when asked to end meanwhile.
-    bool LockForWriter(std::unique_lock<std::recursive_mutex>& inUse);
+    void CollectDrain(const recording::CJournalDrain::Result& result, bool shown);
+    void CollectConnect(const recording::CWriterJobs::ConnectResult& result);
     // Ends a running drain after its statement and waits for it.
     void StopWriter();
     // Lost or Failed for the failure just seen on the store's connection.
@@ -211,7 +203,6 @@ private:
     void RegisterServers();
     // The records of this run's servers for registration, and pointers to them.
     std::vector<RfidServer> ServerRecords() const;
-    static std::vector<const RfidServer*> Pointers(const std::vector<RfidServer>& records);
     // The DeviceIDs of a registration given to the servers, the refused ones shown so.
     void ApplyRegistration(const DeviceRegistrationResult& result);
     // The database's position given to the journal.
@@ -276,32 +267,11 @@ private:
     std::uintptr_t socketTimer = 0;
     unsigned shownStateString = 0;
     int shownWaiting = -1;
-    int groupCommitMs = 0;
-    // The journal holds entries that are no group of grouped commits: an outage's, a held
-    // statement's or an earlier run's, which may take many slices to drain.
-    bool journalBacklog = false;
-    // When the group that the first waiting entry began is to be stored.
-    std::chrono::steady_clock::time_point groupDue;
+    // When what waits in the journal is stored, and the backlog beside the groups.
+    recording::CCommitGroup group;
+    // How long the loop waits for the drains it hands over.
+    recording::CWaitBudget waitBudget;
     RecordingHooks hooks;
-    // What a drain on the writer found, for the event loop once it has ended.
-    recording::CJournalDrain::Result drainResult;
-    bool drainShown = false;
-    // The running mean of how long the writer's transactions of a single row take.
-    std::chrono::steady_clock::duration singleRowTime{};
-    // What the loop may still wait for single stores, and when that was last refilled.
-    std::chrono::steady_clock::duration waitBudget{};
-    std::chrono::steady_clock::time_point budgetRefilled;
-    // What the connect on the writer found, for the event loop once it has ended.
-    struct ConnectResult {
-        bool registered = false;
-        DeviceRegistrationResult registration;
-        bool prepared = false;
-        db::JournalProgress stored;
-        std::string diagnostics;
-    };
-    ConnectResult connectResult;
-    enum class WriterJob { None, Drain, Connect };
-    WriterJob runningJob = WriterJob::None;
-    // Last: it ends its thread before anything that a drain uses goes.
-    recording::CDatabaseWriter writer;
+    // Last: its thread ends before anything that a job uses goes.
+    recording::CWriterJobs jobs{store, drain, progress};
 };
