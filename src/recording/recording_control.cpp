@@ -101,11 +101,9 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
     stopPosted = false;
     journalFailureShown = false;
     journalFailurePending = false;
-    undurable.clear();
-    directory.Clear();
+    runServers.Reset();
     // Entries left by an earlier run are due at once.
     group.Begin(db::LoadGroupCommitMs());
-    registered = false;
     journalRetryTicks = 0;
     findingsShown = false;
     rejectionReported = false;
@@ -135,18 +133,10 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
         return 0;
     }
     socketTimer = SetTimer(IDT_SOCKET_TICK, kTickPeriodMs);
-    for (RfidServer* server : servers) {
-        // The recorder puts itself into recorderList, which owns it from here on.
-        auto* recorder = new CRfidServerRecorder(*server, -1);
-        server->recorder = recorder;
-        directory.Add(*server, -1, recorder->connection);
+    if (std::string heldBack = runServers.Begin(servers, recording::CConnectionBudget::Measure());
+        !heldBack.empty()) {
+        PostNotice(std::move(heldBack));
     }
-    std::size_t enabled = 0;
-    const auto budget = recording::CConnectionBudget::Measure();
-    if (const std::size_t heldBack = budget.HoldBack(servers, enabled)) {
-        PostNotice(budget.Message(heldBack, enabled));
-    }
-    statusNotices.Reset(recorderList);
     link.SetLoginMissing(!opened && store.Settings().quickConnect == 0);
     if (opened) {
         RegisterServers();
@@ -164,7 +154,8 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
         return MayAcknowledgeBuffer(connection);
     });
     rfidlink::SetBufferAcknowledgedNotice([this](const CRfidServerConnection& connection) {
-        if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
+        if (const recording::RecordedServer* server =
+                runServers.Directory().ByRecord(&connection.Record())) {
             unacknowledged.Acknowledged(server->host, server->port);
         }
     });
@@ -175,53 +166,10 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
     return 1;
 }
 
-std::vector<RfidServer> CRecordingControl::ServerRecords() const {
-    std::vector<RfidServer> records;
-    records.reserve(directory.Size());
-    for (std::size_t i = 0; i < directory.Size(); ++i) {
-        const recording::RecordedServer& server = directory.At(i);
-        records.push_back(
-            recording::ServerRecord(server.host, server.port, server.eventClass, server.comment));
-    }
-    return records;
-}
-
 void CRecordingControl::RegisterServers() {
     // All servers in one pass over Devices.
-    const std::vector<RfidServer> records = ServerRecords();
-    ApplyRegistration(store.RegisterServers(recording::RecordPointers(records)));
-}
-
-void CRecordingControl::ApplyRegistration(const DeviceRegistrationResult& result) {
-    const std::vector<int>& deviceIds = result.ids;
-    for (const RefusedServer& refused : result.refused) {
-        RefuseServer(refused);
-    }
-    for (std::size_t i = 0; i < directory.Size() && i < deviceIds.size(); ++i) {
-        directory.SetDeviceId(i, deviceIds[i]);
-        if (const recording::RecordedServer& server = directory.At(i); server.connection) {
-            server.connection->SetDeviceId(deviceIds[i]);
-        }
-    }
-    registered = true;
-}
-
-void CRecordingControl::RefuseServer(const RefusedServer& refused) {
-    // Its events would have no DeviceID: the server is not recorded, the others are.
-    const QString host = QString::fromStdString(refused.host);
-    for (CDeviceRecorder* recorder = recorderList; recorder; recorder = recorder->next) {
-        if (recorder->configuration.port == refused.port &&
-            host.compare(QString::fromStdString(recorder->configuration.host),
-                         Qt::CaseInsensitive) == 0) {
-            recorder->SetHold(CDeviceRecorder::Hold::Refused);
-            recorder->Stop();
-            statusNotices.Note(recorder);
-        }
-    }
-    std::fprintf(stderr, "Veltrana: %s\n",
-                 res::Filled(res::LoadStr(res::str::ServerRefusedLog),
-                             {refused.host, std::to_string(refused.port), refused.reason})
-                     .c_str());
+    const std::vector<RfidServer> records = runServers.Records();
+    runServers.ApplyRegistration(store.RegisterServers(recording::RecordPointers(records)));
 }
 
 CEventJournal::OpenResult CRecordingControl::OpenJournal() {
@@ -318,7 +266,7 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     StopWriter();
     link.SetLoginMissing(false);
     link.SetLoginAsked(false);
-    statusNotices.Clear();
+    runServers.Notices().Clear();
     store.Connection().Close();
     drain.ConnectionLost();
     // Outside recording (statistics, export) a long statement is no fault.
@@ -327,7 +275,7 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     link.ForgetAttempt();
     KillTimer(socketTimer);
     socketTimer = 0;
-    startQueue.Clear();
+    runServers.EndStart();
     // Cleared first, so the last status messages of the closing connections match no row.
     for (RfidServer* server : servers) {
         server->recorder = nullptr;
@@ -342,8 +290,7 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     rfidlink::SetBufferAcknowledgedNotice(nullptr);
     journal.Close();
     unacknowledged.Clear();
-    directory.Clear();
-    undurable.clear();
+    runServers.Reset();
     running = false;
     if (shownStateString != 0 && hooks.showDatabaseState) {
         hooks.showDatabaseState(0, 0);
@@ -352,8 +299,7 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
 }
 
 void CRecordingControl::StartAllRecorders(CMsgTarget* window) {
-    startQueue.Begin(recorderList, window);
-    startQueue.RunSlice();
+    runServers.StartAll(window);
 }
 
 void CRecordingControl::StopAllRecorders() {
@@ -415,11 +361,11 @@ void CRecordingControl::OnTimer(std::uintptr_t timerId) {
 void CRecordingControl::Tick() {
     DispatchSocketMessage(WM_TIMER, 0, 0);
     // Also while a dialog of an outer tick is open: the status column keeps moving.
-    if (running && statusNotices.Any()) {
+    if (running && runServers.Notices().Any()) {
         if (hooks.showStatusChanges) {
             hooks.showStatusChanges();
         }
-        statusNotices.Done();
+        runServers.Notices().Done();
     }
     if (!running || ticking) {
         return;
@@ -427,9 +373,7 @@ void CRecordingControl::Tick() {
     ticking = true;
     // A job of the writer that ended since the last tick: what it found is acted upon now.
     CollectWriter();
-    if (startQueue.Pending()) {
-        startQueue.RunSlice();
-    }
+    runServers.ContinueStart();
     if (!journal.Flush()) {
         journalFailurePending = true;
     }
@@ -503,10 +447,10 @@ void CRecordingControl::FinishReconnect() {
     // The database answers again: the own connection is made now, on the writer, which
     // takes a moment (and the servers are registered when this run has not reached it).
     std::vector<RfidServer> records;
-    if (!registered) {
-        records = ServerRecords();
+    if (!runServers.Registered()) {
+        records = runServers.Records();
     }
-    jobs.StartConnect(!registered, std::move(records));
+    jobs.StartConnect(!runServers.Registered(), std::move(records));
     if (jobs.WaitIdle(kWriterWait)) {
         CollectWriter();
     }
@@ -514,7 +458,7 @@ void CRecordingControl::FinishReconnect() {
 
 void CRecordingControl::CollectConnect(const recording::CWriterJobs::ConnectResult& result) {
     if (result.registered) {
-        ApplyRegistration(result.registration);
+        runServers.ApplyRegistration(result.registration);
     }
     if (!running || !store.Connection().IsConnected()) {
         return;

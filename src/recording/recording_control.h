@@ -31,7 +31,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -45,8 +44,7 @@
 #include "recording/event_journal.h"
 #include "recording/journal_drain.h"
 #include "recording/rejected_events.h"
-#include "recording/server_directory.h"
-#include "recording/start_queue.h"
+#include "recording/run_servers.h"
 #include "recording/status_notices.h"
 #include "recording/store_outcome.h"
 #include "recording/unacknowledged_buffers.h"
@@ -113,7 +111,7 @@ public:
     // Starts the recorders in slices: the first one now, then one per tick.
     void StartAllRecorders(platform::CMsgTarget* window);
     // Recorders that still wait for their slice of the start.
-    std::size_t RecordersWaitingToStart() const { return startQueue.Waiting(); }
+    std::size_t RecordersWaitingToStart() const { return runServers.WaitingToStart(); }
     void StopAllRecorders();
 
     // An event delivered by a connection (WM_TAG_EVENT). 1 = held durably: stored, or in
@@ -122,8 +120,8 @@ public:
 
     // WM_SOCKET_STATUS: marks recorder for the next tick; false when it is no recorder
     // of this run.
-    bool NoteStatus(const void* recorder) { return running && statusNotices.Note(recorder); }
-    const recording::CStatusNotices& StatusNotices() const { return statusNotices; }
+    bool NoteStatus(const void* recorder) { return running && runServers.Notices().Note(recorder); }
+    const recording::CStatusNotices& StatusNotices() const { return runServers.Notices(); }
 
     // Timer 1541: ticks every socket, passes on the status changes, flushes the journal,
     // reconnects or replays.
@@ -201,14 +199,8 @@ private:
     void ReportRejected(const JournalEntry& entry, const std::string& diagnostics);
     // Gives every server of this run its DeviceID in Devices.
     void RegisterServers();
-    // The records of this run's servers for registration, and pointers to them.
-    std::vector<RfidServer> ServerRecords() const;
-    // The DeviceIDs of a registration given to the servers, the refused ones shown so.
-    void ApplyRegistration(const DeviceRegistrationResult& result);
     // The database's position given to the journal.
     void ApplyProgress(const db::JournalProgress& stored);
-    // A server whose row the database refused: shown so, not recorded, and logged.
-    void RefuseServer(const RefusedServer& refused);
     // After a connect: the progress table and row, and the journal's stored position from
     // it; false (and the failure handled) when that failed.
     bool SyncWithDatabase();
@@ -241,14 +233,12 @@ private:
     std::string configurationPath;
     bool findingsShown = false;
     bool rejectionReported = false;
-    recording::CServerDirectory directory;
+    // The servers of this run: their recorders, start, status marks and DeviceIDs.
+    recording::CRunServers runServers;
     // The writer's part: batches from the journal into the database.
-    recording::CJournalDrain drain{store, journal, progress, directory, rejected};
+    recording::CJournalDrain drain{store, journal, progress, runServers.Directory(), rejected};
     // The database's state, the reconnection and what belongs to a failure.
     recording::CDatabaseLink link;
-    recording::CStatusNotices statusNotices;
-    recording::CStartQueue startQueue;
-    std::unordered_set<const CRfidServerConnection*> undurable;
     bool running = false;
     bool stopPosted = false;
     bool journalFailureShown = false;
@@ -257,8 +247,6 @@ private:
     bool statementFailurePosted = false;
     std::string statementFailureText;
     bool ticking = false;
-    // The servers of this run have their DeviceIDs (the database was reached).
-    bool registered = false;
     // The stop reads what has arrived: events stay in the journal until the drain.
     bool stopping = false;
     int journalRetryTicks = 0;

@@ -52,7 +52,7 @@ const recording::RecordedServer* CRecordingControl::BufferedSender(const TagEven
     if (!running || !event) {
         return nullptr;
     }
-    const recording::RecordedServer* server = directory.ByRecord(event);
+    const recording::RecordedServer* server = runServers.Directory().ByRecord(event);
     return server && server->connection->DeliversBufferedRecord() ? server : nullptr;
 }
 
@@ -64,6 +64,7 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
     if (!event) {
         return 0;
     }
+    const recording::CServerDirectory& directory = runServers.Directory();
     const recording::RecordedServer* server = sender ? sender : directory.ByRecord(event);
     if (!server) {
         server = directory.ByDeviceId(deviceId);
@@ -104,7 +105,7 @@ int CRecordingControl::HoldEvent(int deviceId, const TagEvent* event,
         HandleFailure(outcome);
     }
     if (server && server->connection) {
-        undurable.insert(server->connection);
+        runServers.MarkUndurable(server->connection);
     }
     return 0;
 }
@@ -232,7 +233,8 @@ void CRecordingControl::ReportRejected(const JournalEntry& entry, const std::str
 }
 
 bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connection) {
-    if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
+    if (const recording::RecordedServer* server =
+            runServers.Directory().ByRecord(&connection.Record())) {
         unacknowledged.EndOfFetch(server->host, server->port, connection.BufferFetches(),
                                   HolderFor(connection.DeviceId(), server));
     }
@@ -242,7 +244,7 @@ bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connec
     if (!durable) {
         journalFailurePending = true;
     }
-    if (undurable.erase(&connection) > 0) {
+    if (runServers.TakeUndurable(connection)) {
         durable = false;
     }
     return durable;
