@@ -3,19 +3,13 @@
 #include "recording/recording_control.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <utility>
 
 #include "config/rfid_server.h"
-#include <QString>
-
-#include <cstdio>
-
 #include "db/bounded_waits.h"
 #include "db/data_source_choice.h"
 #include "db/database_settings.h"
-#include "db/device_registration.h"
 #include "db/event_store.h"
 #include "db/login_prompt.h"
 #include "db/odbc_error_report.h"
@@ -24,14 +18,12 @@
 #include "link/buffer_acknowledge_guard.h"
 #include "link/device_recorder.h"
 #include "link/rfid_server_connection.h"
-#include "link/rfid_server_recorder.h"
 #include "link/waiting_data.h"
 #include "platform/message_box.h"
 #include "recording/connection_budget.h"
 #include "recording/journal_location.h"
 #include "recording/recording_claim.h"
 #include "res/filled_text.h"
-#include "res/menus.h"
 #include "res/strings.h"
 
 using namespace platform;
@@ -59,26 +51,6 @@ constexpr unsigned kMsgAskLogin = platform::WM_APP + 0x42;
 // until that returns: no reconnection, journal flush or status while the dialog is open.
 constexpr unsigned kMsgStatementFailure = platform::WM_APP + 0x43;
 
-std::string JournalErrorReason(int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return res::LoadStr(res::str::JournalDiskFull);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return res::LoadStr(res::str::JournalNoPermission);
-    case ENOTDIR:
-    case ENOENT:
-        return res::LoadStr(res::str::JournalNoFolder);
-    default: {
-        std::string text = res::LoadStr(res::str::JournalSystemError);
-        const auto at = text.find("%d");
-        return at == std::string::npos ? text : text.replace(at, 2, std::to_string(error));
-    }
-    }
-}
-
 } // namespace
 
 CRecordingControl::CRecordingControl(CEventStore& store)
@@ -99,14 +71,11 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
     configurationPath = configuration;
     link.Begin();
     stopPosted = false;
-    journalFailureShown = false;
-    journalFailurePending = false;
+    notices.Begin();
     runServers.Reset();
     // Entries left by an earlier run are due at once.
     group.Begin(db::LoadGroupCommitMs());
     journalRetryTicks = 0;
-    findingsShown = false;
-    rejectionReported = false;
     drain.Reset();
     waitBudget.Reset(std::chrono::steady_clock::now());
     store.ReadDataSourceName();
@@ -160,8 +129,7 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
         }
     });
     running = true;
-    shownStateString = 0;
-    shownWaiting = -1;
+    notices.ForgetShownState();
     ReportState();
     return 1;
 }
@@ -183,7 +151,7 @@ CEventJournal::OpenResult CRecordingControl::OpenJournal() {
         [this](const std::string& host, int port) { journal.AppendAcknowledged(host, port); });
     const CEventJournal::OpenResult opened = journal.Open(folder, &unacknowledged);
     if (opened == CEventJournal::OpenResult::Failed) {
-        journalFailurePending = true;
+        notices.JournalFailed();
     }
     if (opened != CEventJournal::OpenResult::Opened) {
         return opened;
@@ -226,8 +194,7 @@ void CRecordingControl::ApplyProgress(const db::JournalProgress& stored) {
     if (journal.PendingCount() > 0) {
         group.MarkBacklog();
     }
-    if (!findingsShown && !journal.OpenFindings().empty()) {
-        findingsShown = true;
+    if (!journal.OpenFindings().empty() && notices.FirstFindings()) {
         PostNotice(res::Filled(
             res::LoadStr(res::str::JournalFindings),
             {journal.Path(), journal.OpenFindings(), std::to_string(journal.PendingCount())}));
@@ -292,10 +259,9 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     unacknowledged.Clear();
     runServers.Reset();
     running = false;
-    if (shownStateString != 0 && hooks.showDatabaseState) {
+    if (notices.TakeShownState() && hooks.showDatabaseState) {
         hooks.showDatabaseState(0, 0);
     }
-    shownStateString = 0;
 }
 
 void CRecordingControl::StartAllRecorders(CMsgTarget* window) {
@@ -328,9 +294,7 @@ void CRecordingControl::EnterRetrying(const std::string& diagnostics) {
     }
     if (ticking) {
         // One dialog at a time: a later failure before it is shown joins the posted one.
-        if (!statementFailurePosted) {
-            statementFailurePosted = true;
-            statementFailureText = diagnostics;
+        if (notices.PostStatementFailure(diagnostics)) {
             PostMessage(this, kMsgStatementFailure, 0, 0);
         }
         return;
@@ -375,7 +339,7 @@ void CRecordingControl::Tick() {
     CollectWriter();
     runServers.ContinueStart();
     if (!journal.Flush()) {
-        journalFailurePending = true;
+        notices.JournalFailed();
     }
     if (!journal.IsOpen() && !jobs.Busy() && ++journalRetryTicks >= kJournalRetryTicks) {
         // The journal's folder may be writable again.
@@ -411,8 +375,9 @@ void CRecordingControl::Tick() {
     }
     ReportState();
     ticking = false;
-    if (journalFailurePending && !journalFailureShown) {
-        PostJournalFailure();
+    if (notices.TakeJournalFailure()) {
+        PostNotice(
+            recording::CRecordingNotices::JournalFailureText(journal.Path(), journal.LastError()));
     }
 }
 
@@ -516,46 +481,13 @@ CRecordingControl::DatabaseState CRecordingControl::State() const {
 void CRecordingControl::ReportState() {
     const int waiting = static_cast<int>(journal.PendingCount());
     unsigned stringId = 0;
-    switch (State()) {
-    case DatabaseState::Reconnecting:
-        stringId = res::str::DatabaseUnreachable;
-        break;
-    case DatabaseState::Retrying:
-        stringId = res::str::DatabaseRefusing;
-        break;
-    case DatabaseState::Held:
-        stringId = waiting > 0 ? res::str::EventsWaitForRestart : 0;
-        break;
-    case DatabaseState::Storing:
-        stringId = waiting > 0 ? res::str::DatabaseCatchingUp : 0;
-        break;
-    case DatabaseState::NotAnswering:
-        stringId = res::str::DatabaseNotAnswering;
-        break;
-    }
-    if (stringId == shownStateString && (stringId == 0 || waiting == shownWaiting)) {
-        return;
-    }
-    shownStateString = stringId;
-    shownWaiting = waiting;
-    if (hooks.showDatabaseState) {
+    if (notices.StateChanged(State(), waiting, stringId) && hooks.showDatabaseState) {
         hooks.showDatabaseState(stringId, waiting);
     }
 }
 
-void CRecordingControl::PostJournalFailure() {
-    journalFailureShown = true;
-    journalFailurePending = false;
-    std::string text = res::LoadStr(res::str::JournalUnwritable);
-    const auto at = text.find("%s");
-    if (at != std::string::npos) {
-        text.replace(at, 2, journal.Path() + "\n" + JournalErrorReason(journal.LastError()));
-    }
-    PostNotice(std::move(text));
-}
-
 void CRecordingControl::PostNotice(std::string text) {
-    notices.push_back(std::move(text));
+    notices.Queue(std::move(text));
     PostMessage(this, kMsgNotice, 0, 0);
 }
 
@@ -566,18 +498,15 @@ LRESULT CRecordingControl::WindowProc(unsigned message, WPARAM wParam, LPARAM lP
     }
     if (message == kMsgStatementFailure) {
         // Taken first: a failure while the dialog is open may post its own.
-        const std::string text = std::move(statementFailureText);
-        statementFailureText.clear();
-        statementFailurePosted = false;
+        const std::string text = notices.TakeStatementFailure();
         ShowStatementFailure(text);
         return 0;
     }
-    if (message != kMsgNotice || notices.empty()) {
+    // Taken first: what happens while the box is open may post further notices.
+    std::string text;
+    if (message != kMsgNotice || !notices.Next(text)) {
         return CMsgTarget::WindowProc(message, wParam, lParam);
     }
-    // Taken first: what happens while the box is open may post further notices.
-    const std::string text = std::move(notices.front());
-    notices.pop_front();
     ShowMessageBox(MB_ICONWARNING, text);
     return 0;
 }

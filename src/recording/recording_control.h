@@ -27,7 +27,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -43,6 +42,7 @@
 #include "recording/database_link.h"
 #include "recording/event_journal.h"
 #include "recording/journal_drain.h"
+#include "recording/recording_notices.h"
 #include "recording/rejected_events.h"
 #include "recording/run_servers.h"
 #include "recording/status_notices.h"
@@ -215,7 +215,6 @@ private:
     void TryReconnect();
     void FinishReconnect();
     void ReportState();
-    void PostJournalFailure();
     // Shows text in a warning box from the event loop, never inside the tick.
     void PostNotice(std::string text);
     // After a failed attempt: the login dialog, posted, when a login is still missing and
@@ -231,8 +230,6 @@ private:
     db::CRecordingProgress progress;
     recording::CRejectedEvents rejected;
     std::string configurationPath;
-    bool findingsShown = false;
-    bool rejectionReported = false;
     // The servers of this run: their recorders, start, status marks and DeviceIDs.
     recording::CRunServers runServers;
     // The writer's part: batches from the journal into the database.
@@ -241,20 +238,13 @@ private:
     recording::CDatabaseLink link;
     bool running = false;
     bool stopPosted = false;
-    bool journalFailureShown = false;
-    bool journalFailurePending = false;
-    // The error dialog of a failure in the tick, posted and not yet shown.
-    bool statementFailurePosted = false;
-    std::string statementFailureText;
     bool ticking = false;
     // The stop reads what has arrived: events stay in the journal until the drain.
     bool stopping = false;
     int journalRetryTicks = 0;
-    // Warnings posted and not yet shown, oldest first.
-    std::deque<std::string> notices;
+    // The status texts, the warnings and dialogs posted, and what is shown once.
+    recording::CRecordingNotices notices;
     std::uintptr_t socketTimer = 0;
-    unsigned shownStateString = 0;
-    int shownWaiting = -1;
     // When what waits in the journal is stored, and the backlog beside the groups.
     recording::CCommitGroup group;
     // How long the loop waits for the drains it hands over.

@@ -136,7 +136,7 @@ bool CRecordingControl::AppendToJournal(const recording::RecordedServer* server,
                                     : journal.Append(kind, none, 0, 0, none, row))) {
         return true;
     }
-    journalFailurePending = true;
+    notices.JournalFailed();
     return false;
 }
 
@@ -226,8 +226,7 @@ void CRecordingControl::ReportRejected(const JournalEntry& entry, const std::str
     const std::string file = rejected.FileFor(entry.host, entry.port);
     std::fprintf(stderr, "Veltrana: Ereignis von %s:%d abgelehnt und in %s abgelegt: %s\n",
                  entry.host.c_str(), entry.port, file.c_str(), diagnostics.c_str());
-    if (!rejectionReported) {
-        rejectionReported = true;
+    if (notices.FirstRejection()) {
         PostNotice(res::Filled(res::LoadStr(res::str::EventRejected), {diagnostics, file}));
     }
 }
@@ -242,7 +241,7 @@ bool CRecordingControl::MayAcknowledgeBuffer(const CRfidServerConnection& connec
     // delete them. Whether they are stored yet does not matter.
     bool durable = journal.Flush();
     if (!durable) {
-        journalFailurePending = true;
+        notices.JournalFailed();
     }
     if (runServers.TakeUndurable(connection)) {
         durable = false;
