@@ -24,11 +24,9 @@
 // veltrana-recorder).
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,7 +34,6 @@
 #include "config/rfid_server.h"
 #include "db/event_row.h"
 #include "db/recording_progress.h"
-#include "db/registration_result.h"
 #include "platform/messages.h"
 #include "recording/commit_group.h"
 #include "recording/database_link.h"
@@ -191,7 +188,7 @@ private:
     // the database's position).
     void CollectDrain(const recording::CJournalDrain::Result& result, bool shown);
     void CollectConnect(const recording::CWriterJobs::ConnectResult& result);
-    // Ends a running drain after its statement and waits for it.
+    // Ends a running job of the writer after its statement and waits for it.
     void StopWriter();
     // Lost or Failed for the failure just seen on the store's connection.
     Outcome Classify(const std::string& sqlState);
