@@ -3,25 +3,17 @@
 #include "recording/recording_control.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <utility>
 
 #include "config/rfid_server.h"
-#include <QString>
-
-#include <cstdio>
-
 #include "datasource/data_source_choice.h"
 #include "datasource/database_settings.h"
-#include "datasource/login_prompt.h"
-#include "db/device_registration.h"
 #include "db/event_store.h"
 #include "link/async_tcp_socket.h"
 #include "link/buffer_acknowledge_guard.h"
 #include "link/device_recorder.h"
 #include "link/rfid_server_connection.h"
-#include "link/rfid_server_recorder.h"
 #include "link/waiting_data.h"
 #include "odbc/bounded_waits.h"
 #include "odbc/odbc_error_report.h"
@@ -38,16 +30,12 @@ using namespace platform;
 
 namespace {
 
-// How long a tick waits for an attempt to reach the database before leaving it to run on.
-constexpr auto kQuickAttempt = std::chrono::milliseconds(50);
 // How long a tick reads the live connections before the replay takes its share.
 constexpr auto kLiveReadBound = std::chrono::milliseconds(100);
 // How long a stop reads what the servers have already sent.
 constexpr auto kStopReadBound = std::chrono::milliseconds(2000);
 // How long the stop reads again right before it closes the connections.
 constexpr auto kFinalReadBound = std::chrono::milliseconds(200);
-// A drain whose statement has not returned for this long: the database does not answer.
-constexpr auto kNotAnsweringAfter = std::chrono::seconds(1);
 // How long the stop waits at most for each turn of its drain.
 constexpr auto kStopDrainTurn = std::chrono::milliseconds(100);
 // Ticks between attempts to open a journal that could not be opened.
@@ -62,26 +50,6 @@ constexpr unsigned kMsgAskLogin = platform::WM_APP + 0x42;
 // modal loop would run inside the timer's handler, and the timer does not fire again
 // until that returns: no reconnection, journal flush or status while the dialog is open.
 constexpr unsigned kMsgStatementFailure = platform::WM_APP + 0x43;
-
-std::string JournalErrorReason(int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return res::LoadStr(res::str::JournalDiskFull);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return res::LoadStr(res::str::JournalNoPermission);
-    case ENOTDIR:
-    case ENOENT:
-        return res::LoadStr(res::str::JournalNoFolder);
-    default: {
-        std::string text = res::LoadStr(res::str::JournalSystemError);
-        const auto at = text.find("%d");
-        return at == std::string::npos ? text : text.replace(at, 2, std::to_string(error));
-    }
-    }
-}
 
 } // namespace
 
@@ -101,34 +69,15 @@ CRecordingControl::~CRecordingControl() {
 int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
                              const std::string& configuration) {
     configurationPath = configuration;
-    state = DatabaseState::Storing;
+    link.Begin();
     stopPosted = false;
-    reconnectAttempts = 0;
-    journalFailureShown = false;
-    journalFailurePending = false;
-    undurable.clear();
-    directory.Clear();
-    groupCommitMs = db::LoadGroupCommitMs();
+    notices.Begin();
+    runServers.Reset();
     // Entries left by an earlier run are due at once.
-    groupDue = std::chrono::steady_clock::time_point::min();
-    registered = false;
-    journalBacklog = false;
+    group.Begin(db::LoadGroupCommitMs());
     journalRetryTicks = 0;
-    progressKnown = false;
-    findingsShown = false;
-    rejectionReported = false;
     drain.Reset();
-    retryStep = 0;
-    retryTicks = 0;
-    retryPauseTicks = 0;
-    failureShownThisEpisode = false;
-    lastDiagnostics.clear();
-    drainResult = {};
-    drainShown = false;
-    singleRowTime = {};
-    waitBudget = kWaitBudget;
-    budgetRefilled = std::chrono::steady_clock::now();
-    connectResult = {};
+    waitBudget.Reset(std::chrono::steady_clock::now());
     store.ReadDataSourceName();
     // The journal first: while another process records into it, nothing starts.
     if (OpenJournal() == CEventJournal::OpenResult::Locked) {
@@ -153,104 +102,42 @@ int CRecordingControl::Start(const std::vector<RfidServer*>& servers,
         return 0;
     }
     socketTimer = SetTimer(IDT_SOCKET_TICK, kTickPeriodMs);
-    for (RfidServer* server : servers) {
-        // The recorder puts itself into recorderList, which owns it from here on.
-        auto* recorder = new CRfidServerRecorder(*server, -1);
-        server->recorder = recorder;
-        directory.Add(*server, -1, recorder->connection);
+    if (std::string heldBack = runServers.Begin(servers, recording::CConnectionBudget::Measure());
+        !heldBack.empty()) {
+        PostNotice(std::move(heldBack));
     }
-    std::size_t enabled = 0;
-    const auto budget = recording::CConnectionBudget::Measure();
-    if (const std::size_t heldBack = budget.HoldBack(servers, enabled)) {
-        PostNotice(budget.Message(heldBack, enabled));
-    }
-    statusNotices.Reset(recorderList);
-    loginMissing = !opened && store.Settings().quickConnect == 0;
-    loginAsked = false;
+    link.SetLoginMissing(!opened && store.Settings().quickConnect == 0);
     if (opened) {
         RegisterServers();
         SyncWithDatabase();
     } else {
         // Registered once the database is first reached.
-        state = DatabaseState::Reconnecting;
-        schedule.Reset();
+        link.Lose();
     }
     if (store.Connection().userCancelled) {
         // "Abbrechen" in a registration's error dialog: nothing is written this run, the
         // events wait in the journal for the next start.
-        state = DatabaseState::Held;
+        link.Hold();
     }
     rfidlink::SetBufferAcknowledgeGuard([this](const CRfidServerConnection& connection) {
         return MayAcknowledgeBuffer(connection);
     });
     rfidlink::SetBufferAcknowledgedNotice([this](const CRfidServerConnection& connection) {
-        if (const recording::RecordedServer* server = directory.ByRecord(&connection.Record())) {
+        if (const recording::RecordedServer* server =
+                runServers.Directory().ByRecord(&connection.Record())) {
             unacknowledged.Acknowledged(server->host, server->port);
         }
     });
     running = true;
-    shownStateString = 0;
-    shownWaiting = -1;
+    notices.ForgetShownState();
     ReportState();
     return 1;
 }
 
-std::vector<RfidServer> CRecordingControl::ServerRecords() const {
-    std::vector<RfidServer> records;
-    records.reserve(directory.Size());
-    for (std::size_t i = 0; i < directory.Size(); ++i) {
-        const recording::RecordedServer& server = directory.At(i);
-        records.push_back(
-            recording::ServerRecord(server.host, server.port, server.eventClass, server.comment));
-    }
-    return records;
-}
-
 void CRecordingControl::RegisterServers() {
     // All servers in one pass over Devices.
-    const std::vector<RfidServer> records = ServerRecords();
-    ApplyRegistration(store.RegisterServers(Pointers(records)));
-}
-
-std::vector<const RfidServer*> CRecordingControl::Pointers(const std::vector<RfidServer>& records) {
-    std::vector<const RfidServer*> batch;
-    batch.reserve(records.size());
-    for (const RfidServer& record : records) {
-        batch.push_back(&record);
-    }
-    return batch;
-}
-
-void CRecordingControl::ApplyRegistration(const DeviceRegistrationResult& result) {
-    const std::vector<int>& deviceIds = result.ids;
-    for (const RefusedServer& refused : result.refused) {
-        RefuseServer(refused);
-    }
-    for (std::size_t i = 0; i < directory.Size() && i < deviceIds.size(); ++i) {
-        directory.SetDeviceId(i, deviceIds[i]);
-        if (const recording::RecordedServer& server = directory.At(i); server.connection) {
-            server.connection->SetDeviceId(deviceIds[i]);
-        }
-    }
-    registered = true;
-}
-
-void CRecordingControl::RefuseServer(const RefusedServer& refused) {
-    // Its events would have no DeviceID: the server is not recorded, the others are.
-    const QString host = QString::fromStdString(refused.host);
-    for (CDeviceRecorder* recorder = recorderList; recorder; recorder = recorder->next) {
-        if (recorder->configuration.port == refused.port &&
-            host.compare(QString::fromStdString(recorder->configuration.host),
-                         Qt::CaseInsensitive) == 0) {
-            recorder->SetHold(CDeviceRecorder::Hold::Refused);
-            recorder->Stop();
-            statusNotices.Note(recorder);
-        }
-    }
-    std::fprintf(stderr, "Veltrana: %s\n",
-                 res::Filled(res::LoadStr(res::str::ServerRefusedLog),
-                             {refused.host, std::to_string(refused.port), refused.reason})
-                     .c_str());
+    const std::vector<RfidServer> records = runServers.Records();
+    runServers.ApplyRegistration(store.RegisterServers(recording::RecordPointers(records)));
 }
 
 CEventJournal::OpenResult CRecordingControl::OpenJournal() {
@@ -264,7 +151,7 @@ CEventJournal::OpenResult CRecordingControl::OpenJournal() {
         [this](const std::string& host, int port) { journal.AppendAcknowledged(host, port); });
     const CEventJournal::OpenResult opened = journal.Open(folder, &unacknowledged);
     if (opened == CEventJournal::OpenResult::Failed) {
-        journalFailurePending = true;
+        notices.JournalFailed();
     }
     if (opened != CEventJournal::OpenResult::Opened) {
         return opened;
@@ -273,9 +160,11 @@ CEventJournal::OpenResult CRecordingControl::OpenJournal() {
     // once, by the first recording of that data source.
     journal.Adopt(recording::JournalPathFor(dataSource));
     // The database's position decides again what of it is stored.
-    progressKnown = false;
+    link.SetProgressKnown(false);
     // What an earlier run left waits beside this run's groups.
-    journalBacklog = journalBacklog || journal.PendingCount() > 0;
+    if (journal.PendingCount() > 0) {
+        group.MarkBacklog();
+    }
     return opened;
 }
 
@@ -291,7 +180,7 @@ bool CRecordingControl::SyncWithDatabase() {
         prepared = progress.Prepare(stored);
     }
     if (!prepared) {
-        lastDiagnostics = connection.GetDiagnostics(SQL_HANDLE_STMT);
+        link.SetLastDiagnostics(connection.GetDiagnostics(SQL_HANDLE_STMT));
         HandleFailure(Classify(connection.LastSqlState()));
         return false;
     }
@@ -301,10 +190,11 @@ bool CRecordingControl::SyncWithDatabase() {
 
 void CRecordingControl::ApplyProgress(const db::JournalProgress& stored) {
     journal.SetStoredPosition({stored.segment, stored.offset});
-    progressKnown = true;
-    journalBacklog = journalBacklog || journal.PendingCount() > 0;
-    if (!findingsShown && !journal.OpenFindings().empty()) {
-        findingsShown = true;
+    link.SetProgressKnown(true);
+    if (journal.PendingCount() > 0) {
+        group.MarkBacklog();
+    }
+    if (!journal.OpenFindings().empty() && notices.FirstFindings()) {
         PostNotice(res::Filled(
             res::LoadStr(res::str::JournalFindings),
             {journal.Path(), journal.OpenFindings(), std::to_string(journal.PendingCount())}));
@@ -324,11 +214,11 @@ void CRecordingControl::ReadArrivedEvents() {
     for (auto now = std::chrono::steady_clock::now(); now < deadline;
          now = std::chrono::steady_clock::now()) {
         CollectWriter();
-        if (state != DatabaseState::Storing || !progressKnown || journal.PendingCount() == 0) {
+        if (!link.IsStoring() || !link.ProgressKnown() || journal.PendingCount() == 0) {
             break;
         }
         DrainJournal(false);
-        writer.WaitIdle(std::min(
+        jobs.WaitIdle(std::min(
             kStopDrainTurn, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)));
     }
     // What the writer has not stored by now waits in the journal for the next start.
@@ -341,25 +231,25 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     // What the servers have sent is read first: stored, or journaled for the next start.
     ReadArrivedEvents();
     StopWriter();
-    loginMissing = false;
-    loginAsked = false;
-    statusNotices.Clear();
+    link.SetLoginMissing(false);
+    link.SetLoginAsked(false);
+    runServers.Notices().Clear();
     store.Connection().Close();
     drain.ConnectionLost();
     // Outside recording (statistics, export) a long statement is no fault.
     store.Connection().SetStatementBound(std::chrono::milliseconds::zero());
     // An attempt still waiting for a silent server ends on its own; it counts for nothing.
-    reconnectAttempt.Forget();
+    link.ForgetAttempt();
     KillTimer(socketTimer);
     socketTimer = 0;
-    startQueue.Clear();
+    runServers.EndStart();
     // Cleared first, so the last status messages of the closing connections match no row.
     for (RfidServer* server : servers) {
         server->recorder = nullptr;
     }
     // What came in since the read above would be lost with the connections: it is read
     // once more right before they close, into the journal (the database is closed now).
-    state = DatabaseState::Held;
+    link.Hold();
     rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kFinalReadBound);
     StopAllRecorders();
     DestroyAllRecorders();
@@ -367,18 +257,15 @@ void CRecordingControl::Stop(const std::vector<RfidServer*>& servers) {
     rfidlink::SetBufferAcknowledgedNotice(nullptr);
     journal.Close();
     unacknowledged.Clear();
-    directory.Clear();
-    undurable.clear();
+    runServers.Reset();
     running = false;
-    if (shownStateString != 0 && hooks.showDatabaseState) {
+    if (notices.TakeShownState() && hooks.showDatabaseState) {
         hooks.showDatabaseState(0, 0);
     }
-    shownStateString = 0;
 }
 
 void CRecordingControl::StartAllRecorders(CMsgTarget* window) {
-    startQueue.Begin(recorderList, window);
-    startQueue.RunSlice();
+    runServers.StartAll(window);
 }
 
 void CRecordingControl::StopAllRecorders() {
@@ -390,33 +277,24 @@ void CRecordingControl::StopAllRecorders() {
 }
 
 void CRecordingControl::EnterReconnecting() {
-    state = DatabaseState::Reconnecting;
-    progressKnown = false;
+    link.Lose();
     store.Connection().Close();
     drain.ConnectionLost();
-    schedule.Reset();
     ReportState();
 }
 
 void CRecordingControl::EnterRetrying(const std::string& diagnostics) {
     // The pauses grow from 10 s to 60 s; the next try comes without a restart.
-    static constexpr int kRetryPauses[] = {100, 200, 400, 600};
-    state = DatabaseState::Retrying;
-    retryTicks = 0;
-    retryPauseTicks = kRetryPauses[std::min<std::size_t>(retryStep, std::size(kRetryPauses) - 1)];
-    ++retryStep;
+    link.Refuse();
     drain.ShrinkBatches();
     ReportState();
-    if (stopping || failureShownThisEpisode) {
+    if (stopping || !link.TakeFailureDialog()) {
         // Nobody waits for a dialog at the stop, and one dialog per failure is enough.
         return;
     }
-    failureShownThisEpisode = true;
     if (ticking) {
         // One dialog at a time: a later failure before it is shown joins the posted one.
-        if (!statementFailurePosted) {
-            statementFailurePosted = true;
-            statementFailureText = diagnostics;
+        if (notices.PostStatementFailure(diagnostics)) {
             PostMessage(this, kMsgStatementFailure, 0, 0);
         }
         return;
@@ -429,9 +307,9 @@ void CRecordingControl::ShowStatementFailure(const std::string& diagnostics) {
         return;
     }
     store.Connection().userCancelled = 1;
-    state = DatabaseState::Held;
+    link.Hold();
     // Nothing more is written this run: a drain that runs ends after its statement.
-    writer.RequestCancel();
+    jobs.RequestCancel();
     ReportState();
     if (running && !stopPosted && store.PostStopWhileRecording()) {
         stopPosted = true;
@@ -447,11 +325,11 @@ void CRecordingControl::OnTimer(std::uintptr_t timerId) {
 void CRecordingControl::Tick() {
     DispatchSocketMessage(WM_TIMER, 0, 0);
     // Also while a dialog of an outer tick is open: the status column keeps moving.
-    if (running && statusNotices.Any()) {
+    if (running && runServers.Notices().Any()) {
         if (hooks.showStatusChanges) {
             hooks.showStatusChanges();
         }
-        statusNotices.Done();
+        runServers.Notices().Done();
     }
     if (!running || ticking) {
         return;
@@ -459,49 +337,47 @@ void CRecordingControl::Tick() {
     ticking = true;
     // A job of the writer that ended since the last tick: what it found is acted upon now.
     CollectWriter();
-    if (startQueue.Pending()) {
-        startQueue.RunSlice();
-    }
+    runServers.ContinueStart();
     if (!journal.Flush()) {
-        journalFailurePending = true;
+        notices.JournalFailed();
     }
-    if (!journal.IsOpen() && !writer.Busy() && ++journalRetryTicks >= kJournalRetryTicks) {
+    if (!journal.IsOpen() && !jobs.Busy() && ++journalRetryTicks >= kJournalRetryTicks) {
         // The journal's folder may be writable again.
         journalRetryTicks = 0;
         OpenJournal();
     }
-    if (state == DatabaseState::Reconnecting) {
+    if (link.Current() == DatabaseState::Reconnecting) {
         FinishReconnect();
     }
-    if (state == DatabaseState::Reconnecting && schedule.Tick()) {
+    if (link.ReconnectDue()) {
         TryReconnect();
     }
-    if (state == DatabaseState::Retrying && ++retryTicks >= retryPauseTicks) {
-        state = DatabaseState::Storing;
-        journalBacklog = true;
+    if (link.RetryDue()) {
+        group.MarkBacklog();
     }
-    if (state == DatabaseState::Storing && !progressKnown && !writer.Busy()) {
+    if (link.IsStoring() && !link.ProgressKnown() && !jobs.Busy()) {
         SyncWithDatabase();
     }
     // A group that would be due before the next tick is stored now, as is whatever an
     // outage or an earlier run left.
     const auto nextTick =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickPeriodMs);
-    if (state == DatabaseState::Storing && GroupDueBy(nextTick)) {
+    if (link.IsStoring() && group.DueBy(nextTick, journal.PendingCount())) {
         // Before a backlog's slice the live connections are read first, so that what they
         // have sent is stored before the journal. A group of their own events needs no
         // such pass (it would ask every socket once per group).
-        if (journalBacklog) {
+        if (group.Backlog()) {
             rfidlink::ReadWaitingData(std::chrono::steady_clock::now() + kLiveReadBound);
         }
-        if (state == DatabaseState::Storing && GroupDueBy(nextTick)) {
-            DrainJournal(groupCommitMs > 0);
+        if (link.IsStoring() && group.DueBy(nextTick, journal.PendingCount())) {
+            DrainJournal(group.GroupCommitMs() > 0);
         }
     }
     ReportState();
     ticking = false;
-    if (journalFailurePending && !journalFailureShown) {
-        PostJournalFailure();
+    if (notices.TakeJournalFailure()) {
+        PostNotice(
+            recording::CRecordingNotices::JournalFailureText(journal.Path(), journal.LastError()));
     }
 }
 
@@ -512,23 +388,21 @@ void CRecordingControl::TryReconnect() {
     target.dataSourceName = settings.dataSourceName;
     target.userName = settings.userName;
     target.password = settings.password;
-    if (!reconnectAttempt.Start(std::move(target))) {
+    if (!link.Attempt(std::move(target))) {
         // The previous attempt still waits for its server.
         return;
     }
-    ++reconnectAttempts;
     // A refused connection or a local file answers at once: then this tick goes on as if
     // the attempt had been made here; a silent server is waited for on the next ticks.
-    reconnectAttempt.WaitFor(kQuickAttempt);
     FinishReconnect();
 }
 
 void CRecordingControl::FinishReconnect() {
-    if (writer.Busy()) {
+    if (jobs.Busy()) {
         // The connect that an earlier attempt started still runs.
         return;
     }
-    const int reached = reconnectAttempt.TakeResult();
+    const int reached = link.TakeAttemptResult();
     if (reached == 0) {
         AskLoginIfMissing();
     }
@@ -537,62 +411,25 @@ void CRecordingControl::FinishReconnect() {
     }
     // The database answers again: the own connection is made now, on the writer, which
     // takes a moment (and the servers are registered when this run has not reached it).
-    connectResult = {};
     std::vector<RfidServer> records;
-    if (!registered) {
-        records = ServerRecords();
+    if (!runServers.Registered()) {
+        records = runServers.Records();
     }
-    runningJob = WriterJob::Connect;
-    writer.Run([this, firstReach = !registered, records = std::move(records)] {
-        ConnectOnWriter(firstReach, records);
-    });
-    if (writer.WaitIdle(kWriterWait)) {
+    jobs.StartConnect(!runServers.Registered(), std::move(records));
+    if (jobs.WaitIdle(kWriterWait)) {
         CollectWriter();
     }
 }
 
-void CRecordingControl::ConnectOnWriter(bool firstReach, const std::vector<RfidServer>& records) {
-    std::unique_lock inUse(store.ConnectionInUse(), std::defer_lock);
-    if (!LockForWriter(inUse)) {
-        return;
-    }
-    COdbcConnection& connection = store.Connection();
-    const CDatabaseSettings& settings = store.Settings();
-    CQuietConnection quiet(connection);
-    const int connected = settings.quickConnect
-                              ? connection.DriverConnect("DSN=" + settings.dataSourceName)
-                              : connection.Connect(settings.dataSourceName);
-    if (connected && firstReach) {
-        // First reached in this run: the tables and the servers' DeviceIDs now.
-        if (!store.CreateMissingTables()) {
-            connection.Close();
-            return;
-        }
-        CDeviceRegistration registration(connection, store.DevicesTable());
-        registration.SetStopRequest([this] { return writer.CancelRequested(); });
-        connectResult.registration = registration.RegisterAll(Pointers(records));
-        connectResult.registered = true;
-    }
-    if (connection.IsConnected()) {
-        connectResult.prepared = progress.Prepare(connectResult.stored);
-        if (!connectResult.prepared) {
-            connectResult.diagnostics = connection.GetDiagnostics(SQL_HANDLE_STMT);
-        }
-    }
-}
-
-void CRecordingControl::CollectConnect() {
-    ConnectResult result = std::move(connectResult);
-    connectResult = {};
+void CRecordingControl::CollectConnect(const recording::CWriterJobs::ConnectResult& result) {
     if (result.registered) {
-        ApplyRegistration(result.registration);
+        runServers.ApplyRegistration(result.registration);
     }
     if (!running || !store.Connection().IsConnected()) {
         return;
     }
     // The pause keeps growing until an event has really been stored again.
-    state = DatabaseState::Storing;
-    loginMissing = false;
+    link.Reached();
     if (!journal.IsOpen()) {
         // The position is read once the journal is open again; events are stored as rows.
         return;
@@ -600,21 +437,21 @@ void CRecordingControl::CollectConnect() {
     if (result.prepared) {
         ApplyProgress(result.stored);
     } else {
-        lastDiagnostics = result.diagnostics;
+        link.SetLastDiagnostics(result.diagnostics);
         HandleFailure(Classify(store.Connection().LastSqlState()));
     }
 }
 
 void CRecordingControl::AskLoginIfMissing() {
-    if (loginMissing && !loginAsked && db::IsLoginPromptInstalled() && hooks.isWindowShown &&
-        hooks.isWindowShown()) {
-        loginAsked = true;
+    if (link.LoginMissing() && !link.LoginAsked() && db::IsLoginPromptInstalled() &&
+        hooks.isWindowShown && hooks.isWindowShown()) {
+        link.SetLoginAsked(true);
         PostMessage(this, kMsgAskLogin, 0, 0);
     }
 }
 
 void CRecordingControl::OnLoginAsked() {
-    if (!loginAsked) {
+    if (!link.LoginAsked()) {
         // Recording stopped (and maybe started again) since it was posted.
         return;
     }
@@ -624,8 +461,8 @@ void CRecordingControl::OnLoginAsked() {
     // The window is shown: somebody is there to answer.
     const bool given =
         db::RunLoginPrompt(settings.dataSourceName, userName, password, false) == IDOK;
-    loginAsked = false;
-    if (!given || !running || state != DatabaseState::Reconnecting) {
+    link.SetLoginAsked(false);
+    if (!given || !running || link.Current() != DatabaseState::Reconnecting) {
         // Asked again after the next failed attempt.
         return;
     }
@@ -633,60 +470,24 @@ void CRecordingControl::OnLoginAsked() {
     settings.password = password;
     store.Connection().SetUserName(userName);
     store.Connection().SetPassword(password);
-    loginMissing = false;
+    link.SetLoginMissing(false);
     TryReconnect();
 }
 
 CRecordingControl::DatabaseState CRecordingControl::State() const {
-    if (state == DatabaseState::Storing && writer.RunningFor() > kNotAnsweringAfter) {
-        return DatabaseState::NotAnswering;
-    }
-    return state;
+    return link.Shown(jobs.RunningFor());
 }
 
 void CRecordingControl::ReportState() {
     const int waiting = static_cast<int>(journal.PendingCount());
     unsigned stringId = 0;
-    switch (State()) {
-    case DatabaseState::Reconnecting:
-        stringId = res::str::DatabaseUnreachable;
-        break;
-    case DatabaseState::Retrying:
-        stringId = res::str::DatabaseRefusing;
-        break;
-    case DatabaseState::Held:
-        stringId = waiting > 0 ? res::str::EventsWaitForRestart : 0;
-        break;
-    case DatabaseState::Storing:
-        stringId = waiting > 0 ? res::str::DatabaseCatchingUp : 0;
-        break;
-    case DatabaseState::NotAnswering:
-        stringId = res::str::DatabaseNotAnswering;
-        break;
-    }
-    if (stringId == shownStateString && (stringId == 0 || waiting == shownWaiting)) {
-        return;
-    }
-    shownStateString = stringId;
-    shownWaiting = waiting;
-    if (hooks.showDatabaseState) {
+    if (notices.StateChanged(State(), waiting, stringId) && hooks.showDatabaseState) {
         hooks.showDatabaseState(stringId, waiting);
     }
 }
 
-void CRecordingControl::PostJournalFailure() {
-    journalFailureShown = true;
-    journalFailurePending = false;
-    std::string text = res::LoadStr(res::str::JournalUnwritable);
-    const auto at = text.find("%s");
-    if (at != std::string::npos) {
-        text.replace(at, 2, journal.Path() + "\n" + JournalErrorReason(journal.LastError()));
-    }
-    PostNotice(std::move(text));
-}
-
 void CRecordingControl::PostNotice(std::string text) {
-    notices.push_back(std::move(text));
+    notices.Queue(std::move(text));
     PostMessage(this, kMsgNotice, 0, 0);
 }
 
@@ -697,18 +498,15 @@ LRESULT CRecordingControl::WindowProc(unsigned message, WPARAM wParam, LPARAM lP
     }
     if (message == kMsgStatementFailure) {
         // Taken first: a failure while the dialog is open may post its own.
-        const std::string text = std::move(statementFailureText);
-        statementFailureText.clear();
-        statementFailurePosted = false;
+        const std::string text = notices.TakeStatementFailure();
         ShowStatementFailure(text);
         return 0;
     }
-    if (message != kMsgNotice || notices.empty()) {
+    // Taken first: what happens while the box is open may post further notices.
+    std::string text;
+    if (message != kMsgNotice || !notices.Next(text)) {
         return CMsgTarget::WindowProc(message, wParam, lParam);
     }
-    // Taken first: what happens while the box is open may post further notices.
-    const std::string text = std::move(notices.front());
-    notices.pop_front();
     ShowMessageBox(MB_ICONWARNING, text);
     return 0;
 }

@@ -24,33 +24,29 @@
 // veltrana-recorder).
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "config/rfid_server.h"
 #include "db/event_row.h"
 #include "db/recording_progress.h"
-#include "db/registration_result.h"
 #include "platform/messages.h"
-#include "recording/connect_attempt.h"
-#include "recording/database_writer.h"
+#include "recording/commit_group.h"
+#include "recording/database_link.h"
 #include "recording/event_journal.h"
 #include "recording/journal_drain.h"
-#include "recording/reconnect_schedule.h"
+#include "recording/recording_notices.h"
 #include "recording/rejected_events.h"
-#include "recording/server_directory.h"
-#include "recording/start_queue.h"
+#include "recording/run_servers.h"
 #include "recording/status_notices.h"
 #include "recording/store_outcome.h"
 #include "recording/unacknowledged_buffers.h"
+#include "recording/wait_budget.h"
+#include "recording/writer_jobs.h"
 
 class CEventStore;
 class CRfidServerConnection;
@@ -81,21 +77,14 @@ public:
     static constexpr unsigned kTickPeriodMs = 100;
     // How long the event loop waits for a job it handed to the database writer before it
     // goes on (the writer goes on with it, the loop takes its end on a later tick).
-    static constexpr std::chrono::milliseconds kWriterWait{100};
+    static constexpr std::chrono::milliseconds kWriterWait = recording::CWaitBudget::kWriterWait;
     // The most the loop waits for stores of single events in a row, before it goes on
     // and leaves what arrives to the writer's batches; it refills with half the time
     // that passes otherwise.
-    static constexpr std::chrono::milliseconds kWaitBudget{50};
+    static constexpr std::chrono::milliseconds kWaitBudget = recording::CWaitBudget::kBudget;
 
-    enum class DatabaseState {
-        Storing,      // events go to the database (the journal drains on the ticks)
-        Reconnecting, // connection lost: events go to the journal until it stands again
-        Retrying,     // the database refused them: journal, tried again after a pause
-        Held,         // the user gave up: journal until the next start
-        // Only as State(): Storing, but the database writer's statement has not returned
-        // for a while (a frozen or unreachable server); it ends by the statement bound.
-        NotAnswering,
-    };
+    // Storing, Reconnecting, Retrying, Held, or (only as State()) NotAnswering.
+    using DatabaseState = recording::DatabaseState;
 
     explicit CRecordingControl(CEventStore& store);
     // Destroys recorders that still run and closes the journal, flushed.
@@ -119,7 +108,7 @@ public:
     // Starts the recorders in slices: the first one now, then one per tick.
     void StartAllRecorders(platform::CMsgTarget* window);
     // Recorders that still wait for their slice of the start.
-    std::size_t RecordersWaitingToStart() const { return startQueue.Waiting(); }
+    std::size_t RecordersWaitingToStart() const { return runServers.WaitingToStart(); }
     void StopAllRecorders();
 
     // An event delivered by a connection (WM_TAG_EVENT). 1 = held durably: stored, or in
@@ -128,8 +117,8 @@ public:
 
     // WM_SOCKET_STATUS: marks recorder for the next tick; false when it is no recorder
     // of this run.
-    bool NoteStatus(const void* recorder) { return running && statusNotices.Note(recorder); }
-    const recording::CStatusNotices& StatusNotices() const { return statusNotices; }
+    bool NoteStatus(const void* recorder) { return running && runServers.Notices().Note(recorder); }
+    const recording::CStatusNotices& StatusNotices() const { return runServers.Notices(); }
 
     // Timer 1541: ticks every socket, passes on the status changes, flushes the journal,
     // reconnects or replays.
@@ -141,7 +130,7 @@ public:
 
     // Waits up to bound for the database writer's job to end; true when none runs. A tick
     // that a test drives stands for the timer's period with it.
-    bool WaitForWriter(std::chrono::milliseconds bound) { return writer.WaitIdle(bound); }
+    bool WaitForWriter(std::chrono::milliseconds bound) { return jobs.WaitIdle(bound); }
 
     // The guard before a 770: the journal flushed, and nothing of connection lost.
     bool MayAcknowledgeBuffer(const CRfidServerConnection& connection);
@@ -150,15 +139,15 @@ public:
     std::uintptr_t SocketTimer() const { return socketTimer; }
     DatabaseState State() const;
     std::size_t WaitingEvents() const { return journal.PendingCount(); }
-    int ReconnectAttempts() const { return reconnectAttempts; }
+    int ReconnectAttempts() const { return link.Attempts(); }
     // An attempt to reach the database is waiting for its server.
-    bool ReconnectPending() const { return reconnectAttempt.IsRunning(); }
-    const recording::CReconnectSchedule& Schedule() const { return schedule; }
+    bool ReconnectPending() const { return link.AttemptPending(); }
+    const recording::CReconnectSchedule& Schedule() const { return link.Schedule(); }
     CEventJournal& Journal() { return journal; }
     // Set when this run posted command 32788 itself (after "Abbrechen").
     bool StopPosted() const { return stopPosted; }
     // The "GroupCommitMs" of this run (read at Start); 0 = every event stored at once.
-    int GroupCommitMs() const { return groupCommitMs; }
+    int GroupCommitMs() const { return group.GroupCommitMs(); }
     // Bytes of the journal's segment files.
     std::uint64_t JournalBytes() const { return journal.SizeInBytes(); }
     // Events set aside as refused by the database in this run, and where they go.
@@ -167,9 +156,9 @@ public:
     // Transactions committed in this run.
     long Commits() const { return drain.Commits(); }
     // Ticks of the pause before the next try while Retrying.
-    int RetryPauseTicks() const { return retryPauseTicks; }
+    int RetryPauseTicks() const { return link.RetryPauseTicks(); }
     // The database's message of the last failure (empty after none).
-    const std::string& LastDiagnostics() const { return lastDiagnostics; }
+    const std::string& LastDiagnostics() const { return link.LastDiagnostics(); }
 
     void SetHooks(RecordingHooks newHooks) { hooks = std::move(newHooks); }
 
@@ -189,27 +178,17 @@ private:
     Outcome TryStore(const EventRow& row);
     bool AppendToJournal(const recording::RecordedServer* server, const EventRow& row,
                          JournalLineKind kind);
-    // Whether the waiting entries are to be stored by when: always without grouping, else
-    // once the group is due (entries of an outage or an earlier run are due at once).
-    bool GroupDueBy(std::chrono::steady_clock::time_point when) const;
     // Hands a drain of what waits in the journal to the writer (CJournalDrain),
     // unless one runs, and waits for it a bounded time; shown = with the status texts of
     // an insert.
     void DrainJournal(bool shown);
-    // On the writer: the drain, once the connection is free of commands.
-    void DrainOnWriter(std::size_t limit);
     // On the event loop: what the writer's job that ended found.
     void CollectWriter();
     // What the drain found (failures, rows set aside), and the connect (registration,
     // the database's position).
-    void CollectDrain();
-    void CollectConnect();
-    // On the writer: the connect after an attempt reached the database; at the first
-    // reach of this run also the tables and the registration of records.
-    void ConnectOnWriter(bool firstReach, const std::vector<RfidServer>& records);
-    // Takes the connection for a job of the writer; false when asked to end meanwhile.
-    bool LockForWriter(std::unique_lock<std::recursive_mutex>& inUse);
-    // Ends a running drain after its statement and waits for it.
+    void CollectDrain(const recording::CJournalDrain::Result& result, bool shown);
+    void CollectConnect(const recording::CWriterJobs::ConnectResult& result);
+    // Ends a running job of the writer after its statement and waits for it.
     void StopWriter();
     // Lost or Failed for the failure just seen on the store's connection.
     Outcome Classify(const std::string& sqlState);
@@ -217,15 +196,8 @@ private:
     void ReportRejected(const JournalEntry& entry, const std::string& diagnostics);
     // Gives every server of this run its DeviceID in Devices.
     void RegisterServers();
-    // The records of this run's servers for registration, and pointers to them.
-    std::vector<RfidServer> ServerRecords() const;
-    static std::vector<const RfidServer*> Pointers(const std::vector<RfidServer>& records);
-    // The DeviceIDs of a registration given to the servers, the refused ones shown so.
-    void ApplyRegistration(const DeviceRegistrationResult& result);
     // The database's position given to the journal.
     void ApplyProgress(const db::JournalProgress& stored);
-    // A server whose row the database refused: shown so, not recorded, and logged.
-    void RefuseServer(const RefusedServer& refused);
     // After a connect: the progress table and row, and the journal's stored position from
     // it; false (and the failure handled) when that failed.
     bool SyncWithDatabase();
@@ -240,7 +212,6 @@ private:
     void TryReconnect();
     void FinishReconnect();
     void ReportState();
-    void PostJournalFailure();
     // Shows text in a warning box from the event loop, never inside the tick.
     void PostNotice(std::string text);
     // After a failed attempt: the login dialog, posted, when a login is still missing and
@@ -256,72 +227,26 @@ private:
     db::CRecordingProgress progress;
     recording::CRejectedEvents rejected;
     std::string configurationPath;
-    // The database's position has been read since the last connect: the drain may run.
-    bool progressKnown = false;
-    bool findingsShown = false;
-    bool rejectionReported = false;
-    int retryStep = 0;
-    int retryTicks = 0;
-    int retryPauseTicks = 0;
-    bool failureShownThisEpisode = false;
-    recording::CServerDirectory directory;
+    // The servers of this run: their recorders, start, status marks and DeviceIDs.
+    recording::CRunServers runServers;
     // The writer's part: batches from the journal into the database.
-    recording::CJournalDrain drain{store, journal, progress, directory, rejected};
-    recording::CReconnectSchedule schedule;
-    recording::CStatusNotices statusNotices;
-    recording::CConnectAttempt reconnectAttempt;
-    recording::CStartQueue startQueue;
-    std::unordered_set<const CRfidServerConnection*> undurable;
-    DatabaseState state = DatabaseState::Storing;
+    recording::CJournalDrain drain{store, journal, progress, runServers.Directory(), rejected};
+    // The database's state, the reconnection and what belongs to a failure.
+    recording::CDatabaseLink link;
     bool running = false;
     bool stopPosted = false;
-    bool journalFailureShown = false;
-    bool journalFailurePending = false;
-    // The error dialog of a failure in the tick, posted and not yet shown.
-    bool statementFailurePosted = false;
-    std::string statementFailureText;
     bool ticking = false;
-    // The servers of this run have their DeviceIDs (the database was reached).
-    bool registered = false;
     // The stop reads what has arrived: events stay in the journal until the drain.
     bool stopping = false;
-    // A login is needed and the start did not get one; the dialog for it is posted.
-    bool loginMissing = false;
-    bool loginAsked = false;
     int journalRetryTicks = 0;
-    // Warnings posted and not yet shown, oldest first.
-    std::deque<std::string> notices;
-    std::string lastDiagnostics;
-    int reconnectAttempts = 0;
+    // The status texts, the warnings and dialogs posted, and what is shown once.
+    recording::CRecordingNotices notices;
     std::uintptr_t socketTimer = 0;
-    unsigned shownStateString = 0;
-    int shownWaiting = -1;
-    int groupCommitMs = 0;
-    // The journal holds entries that are no group of grouped commits: an outage's, a held
-    // statement's or an earlier run's, which may take many slices to drain.
-    bool journalBacklog = false;
-    // When the group that the first waiting entry began is to be stored.
-    std::chrono::steady_clock::time_point groupDue;
+    // When what waits in the journal is stored, and the backlog beside the groups.
+    recording::CCommitGroup group;
+    // How long the loop waits for the drains it hands over.
+    recording::CWaitBudget waitBudget;
     RecordingHooks hooks;
-    // What a drain on the writer found, for the event loop once it has ended.
-    recording::CJournalDrain::Result drainResult;
-    bool drainShown = false;
-    // The running mean of how long the writer's transactions of a single row take.
-    std::chrono::steady_clock::duration singleRowTime{};
-    // What the loop may still wait for single stores, and when that was last refilled.
-    std::chrono::steady_clock::duration waitBudget{};
-    std::chrono::steady_clock::time_point budgetRefilled;
-    // What the connect on the writer found, for the event loop once it has ended.
-    struct ConnectResult {
-        bool registered = false;
-        DeviceRegistrationResult registration;
-        bool prepared = false;
-        db::JournalProgress stored;
-        std::string diagnostics;
-    };
-    ConnectResult connectResult;
-    enum class WriterJob { None, Drain, Connect };
-    WriterJob runningJob = WriterJob::None;
-    // Last: it ends its thread before anything that a drain uses goes.
-    recording::CDatabaseWriter writer;
+    // Last: its thread ends before anything that a job uses goes.
+    recording::CWriterJobs jobs{store, drain, progress};
 };

@@ -89,4 +89,13 @@ RfidServer ServerRecord(const std::string& host, int port, int eventClass,
     return server;
 }
 
+std::vector<const RfidServer*> RecordPointers(const std::vector<RfidServer>& records) {
+    std::vector<const RfidServer*> pointers;
+    pointers.reserve(records.size());
+    for (const RfidServer& record : records) {
+        pointers.push_back(&record);
+    }
+    return pointers;
+}
+
 } // namespace recording

@@ -50,5 +50,7 @@ private:
 // know of it.
 RfidServer ServerRecord(const std::string& host, int port, int eventClass,
                         const std::string& comment);
+// Pointers to records, as registration takes them.
+std::vector<const RfidServer*> RecordPointers(const std::vector<RfidServer>& records);
 
 } // namespace recording
