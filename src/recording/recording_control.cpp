@@ -9,6 +9,7 @@
 #include "config/rfid_server.h"
 #include "datasource/data_source_choice.h"
 #include "datasource/database_settings.h"
+#include "datasource/login_prompt.h"
 #include "db/event_store.h"
 #include "link/async_tcp_socket.h"
 #include "link/buffer_acknowledge_guard.h"
