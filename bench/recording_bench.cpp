@@ -4,11 +4,11 @@
 // counted in the database; once with the window shown (live status column and status
 // bar) and once minimised, as the program runs when started with -R. On SQLite3 and
 // PostgreSQL, in turns with the bare insert loop on the same database and with the limit
-// shapes of grouped commits (bench/limit_shapes.h) on databases of their own on the same
-// server and disk; the ratios are printed at the end, those of the grouped recording to the
-// best shape through ODBC and to the physical limit round by round. Then 1,000 connected
-// idle servers: the share of one core while the 100 ms timer runs, and the heap that
-// recording takes per connection.
+// shapes of grouped commits (bench/limit_shapes.h, in the writer's transactions of 5,000
+// rows) on databases of their own on the same server and disk; the ratios are printed at
+// the end, those of the grouped recording to the best shape through ODBC and to the
+// physical limit round by round. Then 1,000 connected idle servers: the share of one core
+// while the 100 ms timer runs, and the heap that recording takes per connection.
 // PostgreSQL: the server named by VELTRANA_PG_PORT (and _USER, _DATABASE); without it
 // only SQLite3 is measured. Start one with
 //   eval "$(bash scripts/pg_test_server.sh start DIR)"  (and stop DIR afterwards).
@@ -92,6 +92,10 @@ constexpr int kConnectTimeoutMs = 30000;
 constexpr int kGroupCommitMs = 100;
 // Time that a limit shape stores for in a run (generating its rows is not counted).
 constexpr int kLimitMs = kMeasureMs;
+// The limit shapes' transactions: as large as the database writer makes them under a
+// flood (its bound, recording/journal_drain.cpp), so that a limit is one for the
+// program's own transactions. In whole statements of every shape.
+constexpr std::size_t kWriterTransactionRows = 5000;
 // The limit shapes' tag ids start far above the bare loop's.
 constexpr std::uint64_t kFirstLimitRow = std::uint64_t{1} << 40;
 constexpr const char* kDatabaseNames[] = {"SQLite3", "PostgreSQL"};
@@ -374,7 +378,7 @@ LimitDatabase* LimitDatabaseFor(const bench::LimitShape& shape, bool postgreSql)
     return database.get();
 }
 
-// The limit shape stores for kLimitMs, in the transactions of its batch sizes, into its
+// The limit shape stores for kLimitMs, in transactions of kWriterTransactionRows, into its
 // database emptied before; the rate is that of the stores alone.
 void BM_Limit(benchmark::State& state, bool postgreSql, const bench::LimitShape& shape) {
     if (postgreSql && bench::Env().pgPort.empty()) {
@@ -522,8 +526,12 @@ void Register(const std::string& name, std::function<void(benchmark::State&)> ru
 // every round, so that the database's background work (checkpoints, file growth) falls
 // on all alike.
 void RegisterBenchmarks() {
-    limitShapes[0] = bench::LimitShapes(false);
-    limitShapes[1] = bench::LimitShapes(true);
+    for (const bool postgreSql : {false, true}) {
+        limitShapes[postgreSql ? 1 : 0] = bench::LimitShapes(postgreSql);
+        for (bench::LimitShape& shape : limitShapes[postgreSql ? 1 : 0]) {
+            shape.batchSizes = {kWriterTransactionRows};
+        }
+    }
     for (int round = 1; round <= kRounds; ++round) {
         for (const bool postgreSql : {false, true}) {
             const std::string database = kDatabaseNames[postgreSql ? 1 : 0];
