@@ -121,11 +121,16 @@ inline void AppendDataSource(const std::string& name, const std::string& body) {
     std::ofstream(Env().root + "/odbc.ini", std::ios::app) << "\n[" << name << "]\n" << body;
 }
 
+// The file of the SQLite3 data source that NewDataSource made.
+inline std::string SqliteFileOf(const std::string& source) {
+    return Env().root + "/" + source + ".db";
+}
+
 // A new data source on an empty database; empty when the database is not available.
 inline std::string NewDataSource(bool postgreSql) {
     const std::string name = "bench" + std::to_string(++Env().sources);
     if (!postgreSql) {
-        AppendDataSource(name, "Driver=SQLite3\nDatabase=" + Env().root + "/" + name + ".db\n");
+        AppendDataSource(name, "Driver=SQLite3\nDatabase=" + SqliteFileOf(name) + "\n");
         return name;
     }
     if (Env().pgPort.empty()) {

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "spread_print.h"
+
 namespace bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -45,40 +47,47 @@ public:
         return found.empty() ? 0 : sum / static_cast<double>(found.size());
     }
 
-    // Min, median and max of the ratios of the n-th run of compared to the n-th run of
-    // base; zeros when there are none.
+    // Min, median and max of some values; zeros when there are none.
     struct Spread {
         double min = 0, median = 0, max = 0;
     };
-    Spread RatioSpread(const std::string& base, const std::string& compared) const {
-        const std::vector<double> ratios = Ratios(base, compared);
-        if (ratios.empty()) {
+    static Spread SpreadOf(std::vector<double> values) {
+        if (values.empty()) {
             return {};
         }
-        return {ratios.front(), MedianRatio(base, compared), ratios.back()};
+        std::sort(values.begin(), values.end());
+        const std::size_t middle = values.size() / 2;
+        const double median =
+            values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+        return {values.front(), median, values.back()};
+    }
+
+    // Of the rows per second of the runs of key.
+    Spread RateSpread(const std::string& key) const {
+        return SpreadOf(Values(key, "items_per_second"));
+    }
+
+    // Of the ratios of the n-th run of compared to the n-th run of base.
+    Spread RatioSpread(const std::string& base, const std::string& compared) const {
+        return SpreadOf(Ratios(base, compared));
+    }
+
+    // Of the ratios of the n-th run of compared to the best (highest rate) of the n-th runs
+    // of bases; none for a run that one of bases lacks.
+    Spread RatioSpread(const std::vector<std::string>& bases, const std::string& compared) const {
+        return SpreadOf(RoundRatios(Values(compared, "items_per_second"), BestOf(bases)));
     }
 
     // Median of the ratios of the n-th run of compared to the n-th run of base (the rows
     // per second of runs that took turns); 0 when there are none.
     double MedianRatio(const std::string& base, const std::string& compared) const {
-        const std::vector<double> ratios = Ratios(base, compared);
-        if (ratios.empty()) {
-            return 0;
-        }
-        const std::size_t middle = ratios.size() / 2;
-        return ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+        return RatioSpread(base, compared).median;
     }
 
     // The ratios run by run, sorted.
     std::vector<double> Ratios(const std::string& base, const std::string& compared) const {
-        const std::vector<double>& a = Values(base, "items_per_second");
-        const std::vector<double>& b = Values(compared, "items_per_second");
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-            if (a[i] > 0) {
-                ratios.push_back(b[i] / a[i]);
-            }
-        }
+        std::vector<double> ratios =
+            RoundRatios(Values(compared, "items_per_second"), Values(base, "items_per_second"));
         std::sort(ratios.begin(), ratios.end());
         return ratios;
     }
@@ -102,6 +111,23 @@ public:
     }
 
 private:
+    // The highest of the n-th rates of keys, for the runs that every one of keys has.
+    std::vector<double> BestOf(const std::vector<std::string>& keys) const {
+        std::vector<double> best;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const std::vector<double>& rates = Values(keys[k], "items_per_second");
+            if (k == 0) {
+                best = rates;
+                continue;
+            }
+            best.resize(std::min(best.size(), rates.size()));
+            for (std::size_t i = 0; i < best.size(); ++i) {
+                best[i] = std::max(best[i], rates[i]);
+            }
+        }
+        return best;
+    }
+
     const std::vector<double>& Values(const std::string& key, const std::string& counter) const {
         static const std::vector<double> none;
         const auto forKey = values.find(key);

@@ -3,11 +3,17 @@
 // started with command 32788, the event loop running for a fixed time and the stored rows
 // counted in the database; once with the window shown (live status column and status
 // bar) and once minimised, as the program runs when started with -R. On SQLite3 and
-// PostgreSQL, in turns with the bare insert loop on the same database; the ratios are
-// printed at the end. Then 1,000 connected idle servers: the share of one core while the
-// 100 ms timer runs, and the heap that recording takes per connection.
+// PostgreSQL, in turns with the bare insert loop on the same database and with the limit
+// shapes of grouped commits (bench/limit_shapes.h, in the writer's transactions of 5,000
+// rows) on databases of their own on the same server and disk; the ratios are printed at
+// the end, those of the grouped recording to the best shape through ODBC and to the
+// physical limit round by round. Then 1,000 connected idle servers: the share of one core
+// while the 100 ms timer runs, and the heap that recording takes per connection.
 // PostgreSQL: the server named by VELTRANA_PG_PORT (and _USER, _DATABASE); without it
-// only SQLite3 is measured.
+// only SQLite3 is measured. Start one with
+//   eval "$(bash scripts/pg_test_server.sh start DIR)"  (and stop DIR afterwards).
+// The grouped recording against its limits alone:
+//   build/bench/recording_bench --benchmark_filter='Bare|Grouped|Limit'.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <malloc.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -31,6 +38,7 @@
 #include "bench_databases.h"
 #include "bench_timing.h"
 #include "config/ostrel_doc.h"
+#include "limit_shapes.h"
 #include "link/async_tcp_socket.h"
 #include "odbc/odbc_error_report.h"
 #include "platform/fd_limit.h"
@@ -82,6 +90,15 @@ constexpr int kIdleMs = 10000;
 constexpr int kConnectTimeoutMs = 30000;
 // GroupCommitMs of the grouped recording runs.
 constexpr int kGroupCommitMs = 100;
+// Time that a limit shape stores for in a run (generating its rows is not counted).
+constexpr int kLimitMs = kMeasureMs;
+// The limit shapes' transactions: as large as the database writer makes them under a
+// flood (its bound, recording/journal_drain.cpp), so that a limit is one for the
+// program's own transactions. In whole statements of every shape.
+constexpr std::size_t kWriterTransactionRows = 5000;
+// The limit shapes' tag ids start far above the bare loop's.
+constexpr std::uint64_t kFirstLimitRow = std::uint64_t{1} << 40;
+constexpr const char* kDatabaseNames[] = {"SQLite3", "PostgreSQL"};
 
 void RunEventLoopFor(int ms) {
     QEventLoop loop;
@@ -332,6 +349,121 @@ void BM_Recording(benchmark::State& state, bool postgreSql, bool minimised, int 
     }
 }
 
+// The limit shapes of SQLite3 and PostgreSQL, as registered.
+std::vector<bench::LimitShape> limitShapes[2];
+
+// A limit shape on a database of its own, made on its first run.
+struct LimitDatabase {
+    CEventStore store;
+    std::unique_ptr<bench::BatchStore> shape;
+};
+std::map<std::string, std::unique_ptr<LimitDatabase>> limitDatabases;
+
+std::string LimitKey(const bench::LimitShape& shape, bool postgreSql) {
+    return "BM_Limit" + shape.id + "/" + kDatabaseNames[postgreSql ? 1 : 0];
+}
+
+// The shape's database, made on first use; null when it is not available.
+LimitDatabase* LimitDatabaseFor(const bench::LimitShape& shape, bool postgreSql) {
+    std::unique_ptr<LimitDatabase>& database = limitDatabases[LimitKey(shape, postgreSql)];
+    if (!database) {
+        auto made = std::make_unique<LimitDatabase>();
+        const std::string source = bench::NewDataSource(postgreSql);
+        if (source.empty() || !bench::OpenEventStore(made->store, source)) {
+            return nullptr;
+        }
+        made->shape = shape.make(made->store, source);
+        database = std::move(made);
+    }
+    return database.get();
+}
+
+// The limit shape stores for kLimitMs, in transactions of kWriterTransactionRows, into its
+// database emptied before; the rate is that of the stores alone.
+void BM_Limit(benchmark::State& state, bool postgreSql, const bench::LimitShape& shape) {
+    if (postgreSql && bench::Env().pgPort.empty()) {
+        state.SkipWithError("VELTRANA_PG_PORT is not set");
+        return;
+    }
+    LimitDatabase* database = LimitDatabaseFor(shape, postgreSql);
+    if (!database) {
+        state.SkipWithError("the data source did not open");
+        return;
+    }
+    static std::uint64_t row = kFirstLimitRow;
+    std::vector<EventRow> batch;
+    for (auto _ : state) {
+        database->store.Connection().Execute(postgreSql ? "TRUNCATE Events" : "DELETE FROM Events");
+        long rows = 0;
+        std::int64_t storingNs = 0;
+        for (std::size_t turn = 0; storingNs < std::int64_t{kLimitMs} * 1000000; ++turn) {
+            batch.resize(shape.batchSizes[turn % shape.batchSizes.size()]);
+            for (EventRow& made : batch) {
+                made = MakeEventRow(1, bench::NextEvent(++row));
+            }
+            QElapsedTimer clock;
+            clock.start();
+            if (!database->shape->Store(batch.data(), batch.size())) {
+                state.SkipWithError("store failed");
+                break;
+            }
+            storingNs += clock.nsecsElapsed();
+            rows += static_cast<long>(batch.size());
+        }
+        state.SetIterationTime(static_cast<double>(storingNs) * 1e-9);
+        state.SetItemsProcessed(rows);
+        state.counters["rows"] = static_cast<double>(rows);
+    }
+}
+
+// For each database: the grouped recording's rates, the limit shapes' and the ratios round
+// by round of the one to the best shape through ODBC (the higher of them in each round)
+// and to the physical limit.
+void PrintLimitRatios(const bench::RatioReporter& reporter) {
+    const auto print = [](const std::string& database, const std::string& what,
+                          const bench::RatioReporter::Spread& spread, const char* unit) {
+        std::printf("%-10s %-50s min %9.3f  median %9.3f  max %9.3f %s\n", database.c_str(),
+                    what.c_str(), spread.min, spread.median, spread.max, unit);
+    };
+    for (const bool postgreSql : {false, true}) {
+        const std::string database = kDatabaseNames[postgreSql ? 1 : 0];
+        const std::string grouped = "BM_RecordingGrouped/" + database;
+        const auto thousands = [&](const std::string& key) {
+            bench::RatioReporter::Spread spread = reporter.RateSpread(key);
+            return bench::RatioReporter::Spread{spread.min / 1000, spread.median / 1000,
+                                                spread.max / 1000};
+        };
+        if (reporter.Mean(grouped) <= 0) {
+            continue;
+        }
+        print(database, "grouped", thousands(grouped), "k rows/s");
+        std::vector<std::string> odbc;
+        std::string odbcNames, physical, physicalName;
+        for (const bench::LimitShape& shape : limitShapes[postgreSql ? 1 : 0]) {
+            const std::string key = LimitKey(shape, postgreSql);
+            if (reporter.Mean(key) <= 0) {
+                continue;
+            }
+            print(database, shape.name, thousands(key), "k rows/s");
+            if (shape.kind == bench::LimitKind::Odbc) {
+                odbc.push_back(key);
+                odbcNames += (odbcNames.empty() ? "" : ", ") + shape.name;
+            } else {
+                physical = key;
+                physicalName = shape.name;
+            }
+        }
+        if (!odbc.empty()) {
+            print(database, "grouped / best ODBC (" + odbcNames + ")",
+                  reporter.RatioSpread(odbc, grouped), "");
+        }
+        if (!physical.empty()) {
+            print(database, "grouped / physical limit (" + physicalName + ")",
+                  reporter.RatioSpread(physical, grouped), "");
+        }
+    }
+}
+
 // 1,000 connected servers that send nothing: recording into SQLite3 with the 100 ms
 // timer running. The heap per connection is the growth of a start with 1,000 servers
 // less that of a start with one (the open database, the same in both).
@@ -394,9 +526,15 @@ void Register(const std::string& name, std::function<void(benchmark::State&)> ru
 // every round, so that the database's background work (checkpoints, file growth) falls
 // on all alike.
 void RegisterBenchmarks() {
+    for (const bool postgreSql : {false, true}) {
+        limitShapes[postgreSql ? 1 : 0] = bench::LimitShapes(postgreSql);
+        for (bench::LimitShape& shape : limitShapes[postgreSql ? 1 : 0]) {
+            shape.batchSizes = {kWriterTransactionRows};
+        }
+    }
     for (int round = 1; round <= kRounds; ++round) {
         for (const bool postgreSql : {false, true}) {
-            const std::string database = postgreSql ? "PostgreSQL" : "SQLite3";
+            const std::string database = kDatabaseNames[postgreSql ? 1 : 0];
             const std::string suffix = "/" + database + "/round:" + std::to_string(round);
             std::vector<std::pair<std::string, std::function<void(benchmark::State&)>>> runs = {
                 {"BM_BareInsert",
@@ -410,6 +548,11 @@ void RegisterBenchmarks() {
                      BM_Recording(s, postgreSql, true, kGroupCommitMs);
                  }},
             };
+            for (const bench::LimitShape& shape : limitShapes[postgreSql ? 1 : 0]) {
+                runs.emplace_back("BM_Limit" + shape.id, [postgreSql, shape](benchmark::State& s) {
+                    BM_Limit(s, postgreSql, shape);
+                });
+            }
             if (round % 2 == 0) {
                 std::reverse(runs.begin(), runs.end());
             }
@@ -453,22 +596,21 @@ int main(int argc, char** argv) {
     loaded.reset();
     databases[0].reset();
     databases[1].reset();
+    limitDatabases.clear();
     reporter.PrintRatios("BM_Recording", "recording", "events/s");
     reporter.PrintRatios("BM_RecordingMinimised", "minimised", "events/s");
     reporter.PrintRatios("BM_RecordingGrouped", "grouped", "events/s");
-    // The program's own CPU per stored event, beside the wall time of one bare insert:
-    // unlike the rates, it hardly depends on how busy the disk and the machine are.
+    PrintLimitRatios(reporter);
+    // The whole process's CPU per stored event beside the bare loop's per row. The program
+    // commits in batches under this flood, so its CPU per event can be below the bare
+    // loop's, which commits every row: the two are shown, not subtracted.
     for (const std::string database : {"SQLite3", "PostgreSQL"}) {
         for (const std::string benchmark : {"BM_Recording", "BM_RecordingMinimised"}) {
-            const double bareRate = reporter.Mean("BM_BareInsert/" + database);
-            const double own = reporter.Mean(benchmark + "/" + database, "cpu_us_per_row") -
-                               reporter.Mean("BM_BareInsert/" + database, "cpu_us_per_row");
-            if (bareRate > 0 && reporter.Mean(benchmark + "/" + database) > 0) {
-                const double insertUs = 1e6 / bareRate;
-                std::printf("%-10s %-21s own CPU per event %5.1f us beside %.0f us per bare "
-                            "insert: ratio %.3f if nothing else differed\n",
-                            database.c_str(), benchmark.c_str(), own, insertUs,
-                            insertUs / (insertUs + own));
+            const double program = reporter.Mean(benchmark + "/" + database, "cpu_us_per_row");
+            const double bare = reporter.Mean("BM_BareInsert/" + database, "cpu_us_per_row");
+            if (program > 0 && bare > 0) {
+                std::printf("%-10s %-21s CPU per event %6.1f us, bare loop per row %6.1f us\n",
+                            database.c_str(), benchmark.c_str(), program, bare);
             }
         }
     }

@@ -1,10 +1,11 @@
 // The storage shapes of grouped commits, side by side in one run. SQLite3: the store's
 // multi-row INSERT (100-row statements and one for the rest) with the recording's position
 // in the same transaction, against the 1-row INSERT prepared once and executed per row in
-// one transaction, and the bare 100-row statement. PostgreSQL: the same store on ODBC and
-// the COPY writer, both with the position, against bare 1,000-row INSERTs through
-// psqlODBC and a bare COPY FROM STDIN through libpq. And the import on both. The store's
-// statements are bounded as the recording bounds them.
+// one transaction, the bare 100-row statement and, through SQLite3's own C API, the 1-row
+// INSERT prepared once. PostgreSQL: the same store on ODBC and the COPY writer, both with
+// the position, against bare 1,000-row INSERTs through psqlODBC and a bare COPY FROM STDIN
+// through libpq. And the import on both. The store's statements are bounded as the
+// recording bounds them.
 // Every shape writes VELTRANA_SHAPES_ROWS rows (100,000 unless set) into a database of its
 // own, emptied before each round, in transactions of irregular size around 1,000 rows as
 // grouped commits give them; the shapes take turns, in another order every round
@@ -21,20 +22,14 @@
 #include <vector>
 
 #include "bench_databases.h"
-#include "db/event_insert_rows.h"
 #include "db/event_row.h"
-#include "db/pg_connect_parameters.h"
-#include "db/pg_copy_text.h"
 #include "db/pg_copy_writer.h"
 #include "db/recording_progress.h"
+#include "limit_shapes.h"
 #include "odbc/bounded_waits.h"
 #include "odbc/scoped_transaction.h"
 #include "spread_print.h"
 #include "transfer/event_import.h"
-
-#ifdef VELTRANA_HAVE_LIBPQ
-#include <libpq-fe.h>
-#endif
 
 namespace {
 
@@ -42,133 +37,11 @@ using namespace bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kProgressKey = "bench|shapes.ini";
-// Transaction sizes in turn: full groups of 100 and rests of every kind.
-constexpr std::size_t kBatchSizes[] = {1000, 937, 1000, 613, 1000, 1051};
-constexpr std::size_t kBareGroupRows = 1000;
-constexpr std::size_t kGroupRows = CEventStore::kGroupRows;
 
 long Setting(const char* name, long fallback) {
     const std::string text = Getenv(name);
     return text.empty() ? fallback : std::max(1L, std::atol(text.c_str()));
 }
-
-// The rows in the transactions of kBatchSizes, in turn; false when one failed.
-bool InBatches(const std::vector<EventRow>& rows,
-               const std::function<bool(const EventRow*, std::size_t)>& store) {
-    std::size_t done = 0;
-    for (std::size_t turn = 0; done < rows.size(); ++turn) {
-        const std::size_t count =
-            std::min(kBatchSizes[turn % std::size(kBatchSizes)], rows.size() - done);
-        if (!store(rows.data() + done, count)) {
-            return false;
-        }
-        done += count;
-    }
-    return true;
-}
-
-// A multi-row INSERT of rowsPerStatement rows prepared once on the connection, executed
-// for every full group, each batch in a transaction of its own; the rest of a batch in
-// single rows of a second prepared statement. The bare shape that the store is measured
-// against.
-class BareMultiRowInsert {
-public:
-    BareMultiRowInsert(COdbcConnection& connection, std::size_t rowsPerStatement)
-        : connection(connection), group(rowsPerStatement), one(1) {
-        SQLAllocHandle(SQL_HANDLE_STMT, connection.GetConnectionHandle(), &groupStatement);
-        SQLAllocHandle(SQL_HANDLE_STMT, connection.GetConnectionHandle(), &oneStatement);
-        ready = Prepare(groupStatement, group, rowsPerStatement) && Prepare(oneStatement, one, 1);
-    }
-    ~BareMultiRowInsert() {
-        SQLFreeHandle(SQL_HANDLE_STMT, groupStatement);
-        SQLFreeHandle(SQL_HANDLE_STMT, oneStatement);
-    }
-    BareMultiRowInsert(const BareMultiRowInsert&) = delete;
-    BareMultiRowInsert& operator=(const BareMultiRowInsert&) = delete;
-
-    bool Store(const EventRow* rows, std::size_t count) {
-        if (!ready || !connection.SetAutoCommit(false)) {
-            return false;
-        }
-        bool ok = true;
-        std::size_t done = 0;
-        for (; ok && count - done >= group.Capacity(); done += group.Capacity()) {
-            group.Clear();
-            for (std::size_t i = 0; i < group.Capacity(); ++i) {
-                group.Add(rows[done + i]);
-            }
-            ok = SQL_SUCCEEDED(SQLExecute(groupStatement));
-        }
-        for (; ok && done < count; ++done) {
-            one.Clear();
-            one.Add(rows[done]);
-            ok = SQL_SUCCEEDED(SQLExecute(oneStatement));
-        }
-        ok = connection.EndTransaction(ok) && ok;
-        return connection.SetAutoCommit(true) && ok;
-    }
-
-private:
-    static bool Prepare(SQLHSTMT statement, CEventInsertRows& values, std::size_t rows) {
-        std::string text = CEventInsertRows::InsertText("Events", rows);
-        return SQL_SUCCEEDED(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(text.data()),
-                                        static_cast<SQLINTEGER>(text.size()))) &&
-               SQL_SUCCEEDED(values.Bind(statement, rows));
-    }
-
-    COdbcConnection& connection;
-    CEventInsertRows group;
-    CEventInsertRows one;
-    SQLHSTMT groupStatement = SQL_NULL_HSTMT;
-    SQLHSTMT oneStatement = SQL_NULL_HSTMT;
-    bool ready = false;
-};
-
-#ifdef VELTRANA_HAVE_LIBPQ
-// COPY FROM STDIN through libpq alone, a transaction per batch: the physical limit.
-class BareCopy {
-public:
-    explicit BareCopy(const std::string& dataSource) {
-        std::vector<const char*> keywords, values;
-        const db::PgConnectParameters parameters = db::PgParametersOfDataSource(dataSource);
-        for (const auto& [keyword, value] : parameters) {
-            keywords.push_back(keyword.c_str());
-            values.push_back(value.c_str());
-        }
-        keywords.push_back(nullptr);
-        values.push_back(nullptr);
-        connection = PQconnectdbParams(keywords.data(), values.data(), 0);
-    }
-    ~BareCopy() { PQfinish(connection); }
-    BareCopy(const BareCopy&) = delete;
-    BareCopy& operator=(const BareCopy&) = delete;
-
-    bool Store(const EventRow* rows, std::size_t count) {
-        data.clear();
-        for (std::size_t i = 0; i < count; ++i) {
-            db::AppendCopyLine(data, rows[i]);
-        }
-        PGresult* copying = PQexec(connection, "BEGIN; COPY Events (TagID, Recorded, Direction, "
-                                               "Filterset, DeviceID) FROM STDIN");
-        bool ok = PQresultStatus(copying) == PGRES_COPY_IN;
-        PQclear(copying);
-        ok = ok && PQputCopyData(connection, data.data(), static_cast<int>(data.size())) == 1 &&
-             PQputCopyEnd(connection, nullptr) == 1;
-        while (PGresult* result = PQgetResult(connection)) {
-            ok = ok && PQresultStatus(result) == PGRES_COMMAND_OK;
-            PQclear(result);
-        }
-        PGresult* committed = PQexec(connection, "COMMIT");
-        ok = ok && PQresultStatus(committed) == PGRES_COMMAND_OK;
-        PQclear(committed);
-        return ok;
-    }
-
-private:
-    PGconn* connection = nullptr;
-    std::string data;
-};
-#endif
 
 // Makes what a shape does in a round, on its store and data source.
 using ShapeMaker = std::function<std::function<bool()>(CEventStore&, const std::string&)>;
@@ -306,15 +179,25 @@ std::function<bool()> ImportInto(CEventStore& store, const std::string& path, lo
     };
 }
 
-// The bare multi-row INSERT of rowsPerStatement rows, in the transactions of kBatchSizes.
-ShapeMaker BareShape(const std::vector<EventRow>& rows, std::size_t rowsPerStatement) {
-    return [&rows, rowsPerStatement](CEventStore& store, const std::string&) {
-        auto bare = std::make_shared<BareMultiRowInsert>(store.Connection(), rowsPerStatement);
-        return [&rows, bare] {
-            return InBatches(rows,
-                             [&](const EventRow* r, std::size_t n) { return bare->Store(r, n); });
+// A limit shape, in the transactions of its batch sizes.
+ShapeMaker LimitShapeMaker(const std::vector<EventRow>& rows, const LimitShape& limit) {
+    return [&rows, limit](CEventStore& store, const std::string& source) {
+        std::shared_ptr<BatchStore> bare = limit.make(store, source);
+        return [&rows, bare, sizes = limit.batchSizes] {
+            return InBatches(
+                rows, [&](const EventRow* r, std::size_t n) { return bare->Store(r, n); }, sizes);
         };
     };
+}
+
+// Every limit shape of the run's database; false when the database is not available.
+bool AddLimitShapes(ShapeRun& run, bool postgreSql) {
+    for (const LimitShape& limit : LimitShapes(postgreSql)) {
+        if (!run.Add(limit.name, LimitShapeMaker(run.Rows(), limit))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The store with the recording's position, in the transactions of kBatchSizes.
@@ -333,47 +216,31 @@ void RunSqlite(long rowCount, long rounds) {
     ShapeRun run(false, rowCount);
     const auto& rows = run.Rows();
     const long expected = static_cast<long>(rows.size());
-    run.Add("bare 1-row prepared", BareShape(rows, 1));
-    run.Add("bare 100-row multi-row INSERT", BareShape(rows, kGroupRows));
+    AddLimitShapes(run, false);
     run.Add("store + position", StoreShape(rows), true);
     run.Add("import", [&](CEventStore& store, const std::string&) {
         return ImportInto(store, run.ImportPath(), expected);
     });
     run.Rounds(rounds);
-    run.Print({{"store + position", "bare 1-row prepared"},
-               {"import", "bare 1-row prepared"},
-               {"bare 100-row multi-row INSERT", "bare 1-row prepared"}});
+    run.Print({{"store + position", kOdbcOneRowName},
+               {"import", kOdbcOneRowName},
+               {kOdbcGroupRowsName, kOdbcOneRowName},
+               {"store + position", kNativeSqliteName},
+               {"import", kNativeSqliteName},
+               {kOdbcOneRowName, kNativeSqliteName},
+               {kOdbcGroupRowsName, kNativeSqliteName}});
 }
 
 void RunPostgreSql(long rowCount, long rounds) {
     ShapeRun run(true, rowCount);
     const auto& rows = run.Rows();
     const long expected = static_cast<long>(rows.size());
-    if (!run.Add("bare 1000-row INSERT", [&](CEventStore& store, const std::string&) {
-            auto bare = std::make_shared<BareMultiRowInsert>(store.Connection(), kBareGroupRows);
-            return [&rows, bare] {
-                // Transactions of whole statements: the limit of the multi-row shape.
-                for (std::size_t done = 0; done < rows.size(); done += kBareGroupRows) {
-                    if (!bare->Store(rows.data() + done,
-                                     std::min(kBareGroupRows, rows.size() - done))) {
-                        return false;
-                    }
-                }
-                return true;
-            };
-        })) {
+    if (!AddLimitShapes(run, true)) {
         std::printf("PostgreSQL not available\n");
         return;
     }
     run.Add("ODBC store + position", StoreShape(rows), true);
 #ifdef VELTRANA_HAVE_LIBPQ
-    run.Add("bare COPY (libpq)", [&](CEventStore&, const std::string& source) {
-        auto bare = std::make_shared<BareCopy>(source);
-        return [&rows, bare] {
-            return InBatches(rows,
-                             [&](const EventRow* r, std::size_t n) { return bare->Store(r, n); });
-        };
-    });
     run.Add("COPY writer + position", [&](CEventStore& store, const std::string& source) {
         ProgressOf made(store);
         auto writer = std::make_shared<db::CPgCopyWriter>();
@@ -393,11 +260,11 @@ void RunPostgreSql(long rowCount, long rounds) {
         return ImportInto(store, run.ImportPath(), expected);
     });
     run.Rounds(rounds);
-    run.Print({{"ODBC store + position", "bare 1000-row INSERT"},
-               {"COPY writer + position", "bare COPY (libpq)"},
-               {"import", "bare COPY (libpq)"},
+    run.Print({{"ODBC store + position", kOdbcThousandRowsName},
+               {"COPY writer + position", kLibpqCopyName},
+               {"import", kLibpqCopyName},
                {"COPY writer + position", "ODBC store + position"},
-               {"bare COPY (libpq)", "bare 1000-row INSERT"}});
+               {kLibpqCopyName, kOdbcThousandRowsName}});
 }
 
 } // namespace

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n qt6-httpserver-dev
     qt6-websockets-dev  # the HTTP server's CMake package asks for it
     unixodbc unixodbc-dev odbcinst
-    libsqliteodbc sqlite3 libsystemd-dev
+    libsqliteodbc sqlite3 libsqlite3-dev libsystemd-dev
     odbc-postgresql postgresql libpq-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth trayer openbox xdotool xclip x11-xserver-utils imagemagick x11-utils
